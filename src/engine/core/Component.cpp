@@ -1,0 +1,31 @@
+#include "engine/core/Component.h"
+
+#include "engine/core/Engine.h"
+
+namespace engine {
+
+Transform& Component::transform() const { return owner_->transform(); }
+
+bool Component::isActiveAndEnabled() const {
+    return enabled_ && owner_ && owner_->activeInHierarchy() && !pendingDestroy_;
+}
+
+void Component::SetEnabled(bool enabled) {
+    if (enabled_ == enabled) return;
+    enabled_ = enabled;
+    if (!created_ || destroyed_) return;
+    if (Engine* e = Engine::CurrentOrNull()) e->ComponentEffectiveChanged(*this, isActiveAndEnabled());
+}
+
+RoutineHandle Component::StartRoutine(Routine routine) {
+    if (!owner_ || !owner_->activeInHierarchy() || pendingDestroy_) return {};
+    return Engine::Current().routines().Start(std::move(routine), this);
+}
+
+void Component::StopRoutine(const RoutineHandle& handle) { Engine::Current().routines().Stop(handle); }
+
+void Component::StopAllRoutines() {
+    if (Engine* e = Engine::CurrentOrNull()) e->routines().StopOwnedBy(this);
+}
+
+}  // namespace engine

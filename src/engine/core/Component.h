@@ -1,0 +1,98 @@
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+#include "engine/core/Ref.h"
+#include "engine/core/Routine.h"
+
+namespace engine {
+
+class GameObject;
+class Transform;
+class Collider;
+struct Collision;
+struct ComponentType;
+
+/// Behaviour attached to a scene object. The engine calls the lifecycle hooks in a
+/// fixed order each frame: physics steps (OnPhysicsStep, then trigger/collision events),
+/// OnFrame, routines, OnLateFrame, end-of-frame routines, then deferred destroys.
+///
+/// Guarantees callers rely on:
+/// - OnCreate runs once, when the object is first active in a live scene (at once
+///   for objects created or loaded active; on first activation otherwise). Scene
+///   singletons set their static Ref here.
+/// - OnStart runs once, before the component's first OnFrame and first OnPhysicsStep,
+///   and only while enabled.
+/// - OnEnable/OnDisable follow the effective state (enabled and object active in hierarchy).
+/// - OnDestroy runs at the end of the frame Destroy was called in; Refs read empty after it.
+class Component : public std::enable_shared_from_this<Component> {
+public:
+    Component() = default;
+    Component(const Component&) = delete;
+    Component& operator=(const Component&) = delete;
+    virtual ~Component() = default;
+
+    GameObject& gameObject() const { return *owner_; }
+    Transform& transform() const;
+
+    bool enabled() const { return enabled_; }
+    void SetEnabled(bool enabled);
+    /// Enabled and on an object that is active in its hierarchy.
+    bool isActiveAndEnabled() const;
+    /// Destroy was called on this component or its object; it goes at the end of the frame.
+    bool IsPendingDestroy() const { return pendingDestroy_; }
+
+    /// Starts a routine owned by this component: it runs at once up to its first wait,
+    /// and is stopped when the component is destroyed or its object deactivated.
+    RoutineHandle StartRoutine(Routine routine);
+    void StopRoutine(const RoutineHandle& handle);
+    void StopAllRoutines();
+
+    template <typename T>
+    T* GetComponent() const;
+
+    /// Registry descriptor when the type was registered for content, else nullptr.
+    const ComponentType* Type() const { return type_; }
+
+    /// A Ref to this component typed as T (empty when it is not a T).
+    template <typename T = Component>
+    Ref<T> RefTo() {
+        return Ref<T>(std::dynamic_pointer_cast<T>(shared_from_this()));
+    }
+
+protected:
+    virtual void OnCreate() {}
+    virtual void OnEnable() {}
+    virtual void OnDisable() {}
+    virtual void OnStart() {}
+    virtual void OnPhysicsStep() {}
+    virtual void OnFrame() {}
+    virtual void OnLateFrame() {}
+    virtual void OnTriggerEnter(Collider& /*other*/) {}
+    virtual void OnTriggerExit(Collider& /*other*/) {}
+    virtual void OnCollisionEnter(const Collision& /*collision*/) {}
+    virtual void OnCollisionExit(const Collision& /*collision*/) {}
+    virtual void OnDestroy() {}
+
+private:
+    friend class GameObject;
+    friend class Engine;
+    friend class ComponentLifecycle;
+    friend class ContactDispatch;  // physics delivers trigger and collision events
+    friend struct ComponentType;
+
+    GameObject* owner_ = nullptr;
+    const ComponentType* type_ = nullptr;
+    bool enabled_ = true;
+    bool created_ = false;
+    bool started_ = false;
+    bool effectiveEnabled_ = false;  // OnEnable delivered and OnDisable not yet
+    bool pendingDestroy_ = false;
+    bool destroyed_ = false;
+};
+
+}  // namespace engine
+
+// Component::GetComponent is defined after GameObject, which needs Component complete.
+#include "engine/core/GameObject.h"

@@ -1,0 +1,140 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "engine/core/Routine.h"
+#include "engine/core/Scene.h"
+#include "engine/core/Time.h"
+
+namespace engine {
+
+class Component;
+
+/// An engine facility stepped with the frame (physics, rendering, audio, input).
+/// Hooks run in the order the systems were added.
+class System {
+public:
+    virtual ~System() = default;
+    /// Start of a frame, before any physics step (input polling).
+    virtual void BeginFrame() {}
+    /// Before each physics step's component calls (teleport moved bodies).
+    virtual void BeforePhysicsStep() {}
+    /// The simulation of one fixed step, after the components' OnPhysicsStep.
+    virtual void PhysicsStep(float /*dt*/) {}
+    /// After the simulation: write back poses, deliver queued contact events.
+    virtual void AfterPhysicsStep() {}
+    /// After late frame, before end-of-frame routines (drawing).
+    virtual void Render() {}
+    /// After deferred destroys: the frame is over.
+    virtual void EndFrame() {}
+};
+
+/// Frame-loop settings.
+struct EngineDef {
+    /// Frame delta used by StepFrames (headless runs): fixed so runs are deterministic.
+    float fixedFrameDelta = 1.0f / 60.0f;
+    /// Longest frame delta fed to the clocks; a stall must not explode physics.
+    float maxFrameDelta = 1.0f / 3.0f;
+    /// Physics steps one frame may run at most (the rest of the backlog is dropped).
+    int maxPhysicsStepsPerFrame = 8;
+    /// Seed given to the engine random source (engine::Rng()) at construction.
+    uint64_t randomSeed = 0x4b6f7276ull;
+};
+
+/// The engine: clocks, scenes, component lifecycle, routines and systems. Exactly one
+/// is current at a time (the most recently constructed one still alive).
+class Engine {
+public:
+    explicit Engine(EngineDef def = {});
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+    ~Engine();
+
+    static Engine& Current();
+    static Engine* CurrentOrNull();
+
+    const EngineDef& def() const { return def_; }
+    Clock& clock() { return clock_; }
+    RoutineScheduler& routines() { return routines_; }
+
+    /// The scene being played; a fresh empty one exists from the start.
+    Scene& activeScene() { return *active_; }
+    /// Holder of process-wide objects (managers) that survive scene changes.
+    Scene& persistentScene() { return *persistent_; }
+    /// Moves a root object into the persistent scene.
+    void KeepAcrossScenes(GameObject& object);
+    /// Replaces the active scene: the old one's objects are destroyed, then the new
+    /// scene goes live (OnCreate/OnEnable in scene order).
+    void SetActiveScene(std::unique_ptr<Scene> scene);
+    /// Called each time a scene went live, with that scene.
+    std::vector<std::function<void(Scene&)>> sceneLoaded;
+
+    /// One frame: `realDelta` seconds of real time passed since the last one.
+    void Step(float realDelta);
+    /// `count` frames of the fixed frame delta.
+    void StepFrames(int count);
+
+    /// Deferred to the end of the frame; children go with their parent.
+    void Destroy(GameObject& object);
+    void Destroy(Component& component);
+
+    void AddSystem(System* system);
+    void RemoveSystem(System* system);
+
+    void RequestQuit() { quitRequested_ = true; }
+    bool quitRequested() const { return quitRequested_; }
+
+    // Lifecycle plumbing for GameObject and Component.
+    void ComponentBecameLive(Component& c);
+    void ComponentEffectiveChanged(Component& c, bool effective);
+    void ObjectDeactivated(GameObject& o);
+
+private:
+    void RunPendingStarts();
+    void RunPhysics();
+    void ProcessDestroys();
+    void DestroyNow(GameObject& o);
+    void DestroyComponentNow(Component& c);
+    void TearDownScene(Scene& scene);
+    void CompactLive();
+
+    EngineDef def_;
+    Clock clock_;
+    RoutineScheduler routines_;
+    std::unique_ptr<Scene> active_;
+    std::unique_ptr<Scene> persistent_;
+    std::vector<System*> systems_;
+    // Created components in creation order; entries are cleared (not erased) while iterating.
+    std::vector<Component*> live_;
+    std::vector<Component*> pendingStart_;
+    std::vector<std::weak_ptr<GameObject>> destroyObjects_;
+    std::vector<std::weak_ptr<Component>> destroyComponents_;
+    bool liveDirty_ = false;
+    bool quitRequested_ = false;
+    Engine* previous_ = nullptr;
+};
+
+/// Shorthands for the current engine.
+inline void Destroy(GameObject* object) {
+    if (object) Engine::Current().Destroy(*object);
+}
+inline void Destroy(Component* component) {
+    if (component) Engine::Current().Destroy(*component);
+}
+/// Components of type T in the active scene, then the persistent one, in scene order.
+template <typename T>
+std::vector<T*> FindObjectsOfType(bool includeInactive = false) {
+    std::vector<T*> out;
+    Engine::Current().activeScene().FindComponents<T>(out, includeInactive);
+    Engine::Current().persistentScene().FindComponents<T>(out, includeInactive);
+    return out;
+}
+template <typename T>
+T* FindObjectOfType(bool includeInactive = false) {
+    auto all = FindObjectsOfType<T>(includeInactive);
+    return all.empty() ? nullptr : all.front();
+}
+
+}  // namespace engine

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <memory>
+
+namespace engine {
+
+/// A non-owning reference to an engine-owned object (scene object, component).
+/// Reads as empty once the object has been released, so nothing dangles: scene
+/// singletons and cross-object links are all kept as Refs.
+template <typename T>
+class Ref {
+public:
+    Ref() = default;
+    Ref(std::nullptr_t) {}
+    Ref(const std::shared_ptr<T>& p) : ptr_(p) {}
+    Ref(std::weak_ptr<T> p) : ptr_(std::move(p)) {}
+    template <typename U, typename = std::enable_if_t<std::is_convertible_v<U*, T*>>>
+    Ref(const Ref<U>& other) : ptr_(other.Weak()) {}
+
+    /// The object, or nullptr when it is gone (or was never set).
+    T* Get() const { return ptr_.lock().get(); }
+    T* operator->() const { return Get(); }
+    T& operator*() const { return *Get(); }
+    explicit operator bool() const { return Get() != nullptr; }
+    bool operator==(const Ref& o) const { return Get() == o.Get(); }
+    bool operator==(const T* p) const { return Get() == p; }
+    void Reset() { ptr_.reset(); }
+    std::shared_ptr<T> Lock() const { return ptr_.lock(); }
+    const std::weak_ptr<T>& Weak() const { return ptr_; }
+
+    /// Downcast; empty when the object is not a U.
+    template <typename U>
+    Ref<U> As() const {
+        auto strong = ptr_.lock();
+        return Ref<U>(std::dynamic_pointer_cast<U>(strong));
+    }
+
+private:
+    std::weak_ptr<T> ptr_;
+};
+
+}  // namespace engine

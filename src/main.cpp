@@ -1,0 +1,6 @@
+#include <iostream>
+
+int main() {
+    std::cout << "korvex\n";
+    return 0;
+}
