@@ -8,6 +8,7 @@
 
 namespace engine {
 
+class Engine;
 class GameObject;
 class Transform;
 class Collider;
@@ -24,14 +25,18 @@ struct ComponentType;
 ///   singletons set their static Ref here.
 /// - OnStart runs once, before the component's first OnFrame and first OnPhysicsStep,
 ///   and only while enabled.
+/// - One activation (a scene going live, an object added or switched on) runs every OnCreate
+///   it causes before any OnEnable.
 /// - OnEnable/OnDisable follow the effective state (enabled and object active in hierarchy).
-/// - OnDestroy runs at the end of the frame Destroy was called in; Refs read empty after it.
+/// - Once Destroy is called (on the component or its object) no frame hooks run and its
+///   routines are stopped; OnDisable then OnDestroy run at the end of that frame, and Refs
+///   read empty after it. While an object is torn down its components still find each other.
 class Component : public std::enable_shared_from_this<Component> {
 public:
     Component() = default;
     Component(const Component&) = delete;
     Component& operator=(const Component&) = delete;
-    virtual ~Component() = default;
+    virtual ~Component();
 
     GameObject& gameObject() const { return *owner_; }
     Transform& transform() const;
@@ -44,7 +49,8 @@ public:
     bool IsPendingDestroy() const { return pendingDestroy_; }
 
     /// Starts a routine owned by this component: it runs at once up to its first wait,
-    /// and is stopped when the component is destroyed or its object deactivated.
+    /// and is stopped when the component is destroyed or its object deactivated (not when
+    /// the component is merely disabled). On an inactive object nothing starts (logged).
     RoutineHandle StartRoutine(Routine routine);
     void StopRoutine(const RoutineHandle& handle);
     void StopAllRoutines();
@@ -83,12 +89,14 @@ private:
     friend struct ComponentType;
 
     GameObject* owner_ = nullptr;
+    Engine* engine_ = nullptr;  // the engine that created it; told if it is freed unannounced
     const ComponentType* type_ = nullptr;
     bool enabled_ = true;
     bool created_ = false;
     bool started_ = false;
     bool effectiveEnabled_ = false;  // OnEnable delivered and OnDisable not yet
     bool pendingDestroy_ = false;
+    bool removed_ = false;  // destroyed on its own, so no longer handed out by GetComponent
     bool destroyed_ = false;
 };
 

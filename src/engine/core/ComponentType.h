@@ -24,6 +24,12 @@ struct ComponentType {
 
     const FieldInfo* FindField(std::string_view fieldName) const;
     const std::function<void(Component&)>* FindMethod(std::string_view methodName) const;
+
+    /// Sets a component's descriptor (the registry's factories and content loading do).
+    static void Assign(Component& component, const ComponentType* type);
 };
+
+/// Finds the registered descriptor of a component added in code; set by the content layer.
+inline const ComponentType* (*g_componentTypeLookup)(const Component&) = nullptr;
 
 }  // namespace engine

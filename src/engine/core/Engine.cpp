@@ -9,8 +9,20 @@
 namespace engine {
 
 namespace {
+
 Engine* g_current = nullptr;
+
+std::vector<Engine*>& LiveEngines() {
+    static std::vector<Engine*> engines;
+    return engines;
 }
+
+bool IsLive(Engine* e) {
+    auto& all = LiveEngines();
+    return e && std::find(all.begin(), all.end(), e) != all.end();
+}
+
+}  // namespace
 
 // Friend of Component: the engine's calls into the protected lifecycle hooks.
 class ComponentLifecycle {
@@ -25,11 +37,27 @@ public:
     static void Destroyed(Component& c) { c.OnDestroy(); }
 };
 
+// Makes an engine current while it steps or tears down, so hooks, Time and routines reach
+// the engine that called them even when several are alive.
+class Engine::CurrentScope {
+public:
+    explicit CurrentScope(Engine* e) : outer_(g_current) { g_current = e; }
+    ~CurrentScope() {
+        auto& all = LiveEngines();
+        g_current = IsLive(outer_) ? outer_ : (all.empty() ? nullptr : all.back());
+    }
+    CurrentScope(const CurrentScope&) = delete;
+    CurrentScope& operator=(const CurrentScope&) = delete;
+
+private:
+    Engine* outer_;
+};
+
 Engine::Engine(EngineDef def)
     : def_(def),
       active_(std::make_unique<Scene>("Untitled")),
       persistent_(std::make_unique<Scene>("Persistent")) {
-    previous_ = g_current;
+    LiveEngines().push_back(this);
     g_current = this;
     active_->live_ = true;
     persistent_->live_ = true;
@@ -37,16 +65,31 @@ Engine::Engine(EngineDef def)
 }
 
 Engine::~Engine() {
-    routines_.StopAll();
-    TearDownScene(*active_);
-    TearDownScene(*persistent_);
-    active_.reset();
-    persistent_.reset();
-    if (g_current == this) g_current = previous_;
+    {
+        CurrentScope scope(this);
+        switching_ = true;  // a scene asked for by teardown hooks is never loaded
+        routines_.StopAll();
+        TearDownScene(*active_);
+        TearDownScene(*persistent_);
+        pendingScene_.reset();
+        active_.reset();
+        persistent_.reset();
+        // Created components that outlive us (their objects are held outside any scene)
+        // must not call back into a freed engine.
+        for (Component* c : live_)
+            if (c) c->engine_ = nullptr;
+        live_.clear();
+        auto& all = LiveEngines();
+        all.erase(std::remove(all.begin(), all.end(), this), all.end());
+    }
 }
 
-Engine& Engine::Current() { return *g_current; }
-Engine* Engine::CurrentOrNull() { return g_current; }
+Engine& Engine::Current() {
+    return *g_current;
+}
+Engine* Engine::CurrentOrNull() {
+    return g_current;
+}
 
 void Engine::KeepAcrossScenes(GameObject& object) {
     GameObject* root = &object;
@@ -56,34 +99,80 @@ void Engine::KeepAcrossScenes(GameObject& object) {
 }
 
 void Engine::SetActiveScene(std::unique_ptr<Scene> scene) {
-    TearDownScene(*active_);
-    ProcessDestroys();
-    active_ = std::move(scene);
-    active_->live_ = true;
-    for (size_t i = 0; i < active_->roots_.size(); ++i) {
-        auto keep = active_->roots_[i];
-        keep->RefreshActive(true);
+    if (!scene) scene = std::make_unique<Scene>("Untitled");
+    // Asked from inside a frame or another switch: the caller may live in the scene that
+    // would go, so it waits until nothing of that scene is running.
+    if (inFrame_ || switching_) {
+        pendingScene_ = std::move(scene);
+        return;
     }
-    for (auto& cb : sceneLoaded) cb(*active_);
+    ActivateScene(std::move(scene));
+}
+
+void Engine::ActivateScene(std::unique_ptr<Scene> scene) {
+    switching_ = true;
+    while (scene) {
+        TearDownScene(*active_);
+        active_ = std::move(scene);
+        active_->live_ = true;
+        BeginActivation();
+        for (size_t i = 0; i < active_->roots_.size(); ++i) {
+            auto keep = active_->roots_[i];
+            keep->RefreshActive(true);
+        }
+        EndActivation();
+        for (size_t i = 0; i < sceneLoaded.size(); ++i) sceneLoaded[i](*active_);
+        scene = std::move(pendingScene_);
+    }
+    switching_ = false;
 }
 
 void Engine::TearDownScene(Scene& scene) {
-    for (auto& root : scene.roots_) Destroy(*root);
-    ProcessDestroys();
+    // No longer live: whatever OnDestroy spawns into it never comes alive.
+    scene.live_ = false;
+    // A few passes catch live objects moved into it by those hooks; what is left never ran.
+    for (int pass = 0; pass < 4 && !scene.roots_.empty(); ++pass) {
+        for (size_t i = 0; i < scene.roots_.size(); ++i) Destroy(*scene.roots_[i]);
+        ProcessDestroys();
+    }
+    for (auto& root : scene.roots_) root->SetSceneRecursive(nullptr);
     scene.roots_.clear();
 }
 
 void Engine::ComponentBecameLive(Component& c) {
     if (c.destroyed_ || c.pendingDestroy_) return;
-    if (!c.created_) {
-        c.created_ = true;
-        live_.push_back(&c);
-        ComponentLifecycle::Create(c);
-    }
-    if (!c.effectiveEnabled_ && c.isActiveAndEnabled()) {
-        c.effectiveEnabled_ = true;
-        ComponentLifecycle::Enable(c);
-        if (!c.started_) pendingStart_.push_back(&c);
+    activating_.push_back(c.weak_from_this());
+    if (activationDepth_ == 0) FlushActivation();
+}
+
+void Engine::EndActivation() {
+    if (activationDepth_ > 0 && --activationDepth_ == 0) FlushActivation();
+}
+
+void Engine::FlushActivation() {
+    // Everything an activation brought live is created before any of it is enabled, so
+    // OnEnable may use what others published in OnCreate (scene singletons).
+    while (!activating_.empty()) {
+        auto batch = std::move(activating_);
+        activating_.clear();
+        for (auto& w : batch) {
+            auto c = w.lock();
+            if (!c || c->created_ || c->destroyed_ || c->pendingDestroy_) continue;
+            // An earlier OnCreate may have switched the object off again.
+            if (!c->owner_ || !c->owner_->activeInHierarchy()) continue;
+            c->created_ = true;
+            c->engine_ = this;
+            live_.push_back(c.get());
+            ComponentLifecycle::Create(*c);
+        }
+        for (auto& w : batch) {
+            auto c = w.lock();
+            if (!c || !c->created_ || c->destroyed_ || c->effectiveEnabled_ || !c->isActiveAndEnabled())
+                continue;
+            c->effectiveEnabled_ = true;
+            ComponentLifecycle::Enable(*c);
+            if (!c->started_) pendingStart_.push_back(c.get());
+        }
     }
 }
 
@@ -109,6 +198,16 @@ void Engine::ObjectDeactivated(GameObject& o) {
     }
 }
 
+void Engine::ForgetComponent(Component& c) {
+    routines_.StopOwnedBy(&c);
+    auto it = std::find(live_.begin(), live_.end(), &c);
+    if (it != live_.end()) {
+        *it = nullptr;
+        liveDirty_ = true;
+    }
+    std::replace(pendingStart_.begin(), pendingStart_.end(), &c, static_cast<Component*>(nullptr));
+}
+
 void Engine::Destroy(GameObject& object) {
     if (object.pendingDestroy_) return;
     destroyObjects_.push_back(object.weak_from_this());
@@ -129,36 +228,53 @@ void Engine::Destroy(GameObject& object) {
 void Engine::Destroy(Component& component) {
     if (component.pendingDestroy_) return;
     component.pendingDestroy_ = true;
+    component.removed_ = true;
     routines_.StopOwnedBy(&component);
     destroyComponents_.push_back(component.weak_from_this());
 }
 
-void Engine::DestroyComponentNow(Component& c) {
+void Engine::DisableForDestroy(Component& c) {
     if (c.destroyed_) return;
     routines_.StopOwnedBy(&c);
     if (c.effectiveEnabled_) {
         c.effectiveEnabled_ = false;
         ComponentLifecycle::Disable(c);
     }
-    if (c.created_) ComponentLifecycle::Destroyed(c);
-    c.destroyed_ = true;
-    auto it = std::find(live_.begin(), live_.end(), &c);
-    if (it != live_.end()) {
-        *it = nullptr;
-        liveDirty_ = true;
-    }
-    std::replace(pendingStart_.begin(), pendingStart_.end(), &c, static_cast<Component*>(nullptr));
 }
 
-void Engine::DestroyNow(GameObject& o) {
-    // Disable callbacks for the whole subtree first, then destroy callbacks.
-    for (size_t i = 0; i < o.children_.size(); ++i) {
-        auto keep = o.children_[i];
-        DestroyNow(*keep);
-    }
-    for (size_t i = 0; i < o.components_.size(); ++i) {
-        auto keep = o.components_[i];
-        DestroyComponentNow(*keep);
+void Engine::FinishDestroy(Component& c) {
+    if (c.destroyed_) return;
+    c.destroyed_ = true;
+    if (c.created_) ComponentLifecycle::Destroyed(c);
+    ForgetComponent(c);
+}
+
+namespace {
+void CollectChildrenFirst(const std::shared_ptr<GameObject>& o,
+                          std::vector<std::shared_ptr<GameObject>>& out) {
+    for (size_t i = 0; i < o->children().size(); ++i) CollectChildrenFirst(o->children()[i], out);
+    out.push_back(o);
+}
+}  // namespace
+
+void Engine::DestroyNow(GameObject& root) {
+    // Every OnDisable of the subtree before any OnDestroy, children before their parent: while
+    // a component lets go of the others (a collider of its body) they are all still there.
+    std::vector<std::shared_ptr<GameObject>> order;
+    CollectChildrenFirst(root.shared_from_this(), order);
+    for (auto& o : order)
+        for (size_t i = 0; i < o->components_.size(); ++i) {
+            auto keep = o->components_[i];
+            DisableForDestroy(*keep);
+        }
+    for (auto& o : order)
+        for (size_t i = 0; i < o->components_.size(); ++i) {
+            auto keep = o->components_[i];
+            FinishDestroy(*keep);
+        }
+    for (auto& o : order) {
+        o->pendingDestroy_ = true;
+        o->activeInHierarchy_ = false;
     }
 }
 
@@ -170,7 +286,8 @@ void Engine::ProcessDestroys() {
         for (auto& w : comps) {
             auto c = w.lock();
             if (!c || c->destroyed_) continue;
-            DestroyComponentNow(*c);
+            DisableForDestroy(*c);
+            FinishDestroy(*c);
             auto& list = c->owner_->components_;
             list.erase(std::remove(list.begin(), list.end(), c), list.end());
         }
@@ -180,7 +297,6 @@ void Engine::ProcessDestroys() {
             auto o = w.lock();
             if (!o) continue;
             DestroyNow(*o);
-            if (o->activeInHierarchy_) o->activeInHierarchy_ = false;
             if (GameObject* p = o->parent_) {
                 auto& siblings = p->children_;
                 siblings.erase(std::remove(siblings.begin(), siblings.end(), o), siblings.end());
@@ -207,9 +323,11 @@ void Engine::RunPendingStarts() {
         c->started_ = true;
         ComponentLifecycle::Start(*c);
     }
-    pendingStart_.erase(std::remove_if(pendingStart_.begin(), pendingStart_.end(),
-                                       [](Component* c) { return !c || c->started_; }),
-                        pendingStart_.end());
+    // Disabled ones are queued again when next enabled.
+    pendingStart_.erase(
+        std::remove_if(pendingStart_.begin(), pendingStart_.end(),
+                       [](Component* c) { return !c || c->started_ || !c->effectiveEnabled_; }),
+        pendingStart_.end());
 }
 
 void Engine::AddSystem(System* system) {
@@ -220,34 +338,46 @@ void Engine::RemoveSystem(System* system) {
     systems_.erase(std::remove(systems_.begin(), systems_.end(), system), systems_.end());
 }
 
+namespace {
+// Indexed, so a system may remove itself from inside its own hook.
+template <typename F>
+void ForEachSystem(const std::vector<System*>& systems, F&& f) {
+    for (size_t i = 0; i < systems.size(); ++i) f(*systems[i]);
+}
+}  // namespace
+
 void Engine::RunPhysics() {
     clock_.accumulator += clock_.delta;
     int steps = 0;
     while (clock_.accumulator >= Time::kFixedStep - 1e-9) {
         clock_.accumulator -= Time::kFixedStep;
         if (++steps > def_.maxPhysicsStepsPerFrame) {
+            // The backlog is dropped; the physics clock jumps with game time instead of trailing it for good.
             clock_.accumulator = 0;
+            clock_.physicsTime = clock_.gameTime;
             break;
         }
         RunPendingStarts();
         clock_.inPhysicsStep = true;
         clock_.physicsTime += Time::kFixedStep;
         ++clock_.physicsSteps;
-        for (System* s : systems_) s->BeforePhysicsStep();
+        ForEachSystem(systems_, [](System& s) { s.BeforePhysicsStep(); });
         for (size_t i = 0; i < live_.size(); ++i) {
             Component* c = live_[i];
             if (c && c->started_ && c->effectiveEnabled_ && !c->pendingDestroy_)
                 ComponentLifecycle::PhysicsStep(*c);
         }
-        for (System* s : systems_) s->PhysicsStep(Time::kFixedStep);
-        for (System* s : systems_) s->AfterPhysicsStep();
+        ForEachSystem(systems_, [](System& s) { s.PhysicsStep(Time::kFixedStep); });
+        ForEachSystem(systems_, [](System& s) { s.AfterPhysicsStep(); });
         clock_.inPhysicsStep = false;
         routines_.StepPhysics(clock_.physicsSteps);
     }
 }
 
 void Engine::Step(float realDelta) {
-    if (realDelta < 0) realDelta = 0;
+    CurrentScope scope(this);
+    inFrame_ = true;
+    if (!(realDelta > 0)) realDelta = 0;
     ++clock_.frame;
     clock_.realDelta = realDelta;
     clock_.realTime += realDelta;
@@ -255,7 +385,7 @@ void Engine::Step(float realDelta) {
     clock_.delta = capped * clock_.scale;
     clock_.gameTime += clock_.delta;
 
-    for (System* s : systems_) s->BeginFrame();
+    ForEachSystem(systems_, [](System& s) { s.BeginFrame(); });
     RunPendingStarts();
     RunPhysics();
     RunPendingStarts();
@@ -269,30 +399,52 @@ void Engine::Step(float realDelta) {
         if (c && c->started_ && c->effectiveEnabled_ && !c->pendingDestroy_)
             ComponentLifecycle::LateFrame(*c);
     }
-    for (System* s : systems_) s->Render();
+    ForEachSystem(systems_, [](System& s) { s.Render(); });
     routines_.StepEndOfFrame(clock_.frame);
     ProcessDestroys();
-    for (System* s : systems_) s->EndFrame();
+    inFrame_ = false;
+    if (pendingScene_) ActivateScene(std::move(pendingScene_));
+    ForEachSystem(systems_, [](System& s) { s.EndFrame(); });
 }
 
 void Engine::StepFrames(int count) {
     for (int i = 0; i < count && !quitRequested_; ++i) Step(def_.fixedFrameDelta);
 }
 
-// Time reads the current engine's clock.
+// Time reads the current engine's clock; with none alive it reads a clock that never ran.
+namespace {
+const Clock& CurrentClock() {
+    static const Clock idle;
+    Engine* e = Engine::CurrentOrNull();
+    return e ? e->clock() : idle;
+}
+}  // namespace
+
 float Time::GameTime() {
-    const Clock& c = Engine::Current().clock();
+    const Clock& c = CurrentClock();
     return static_cast<float>(c.inPhysicsStep ? c.physicsTime : c.gameTime);
 }
-float Time::RealTime() { return static_cast<float>(Engine::Current().clock().realTime); }
+float Time::RealTime() {
+    return static_cast<float>(CurrentClock().realTime);
+}
 float Time::Delta() {
-    const Clock& c = Engine::Current().clock();
+    const Clock& c = CurrentClock();
     return c.inPhysicsStep ? kFixedStep : c.delta;
 }
-float Time::RealDelta() { return Engine::Current().clock().realDelta; }
-float Time::Scale() { return Engine::Current().clock().scale; }
-void Time::SetScale(float scale) { Engine::Current().clock().scale = scale < 0 ? 0 : scale; }
-uint64_t Time::FrameCount() { return Engine::Current().clock().frame; }
-bool Time::InPhysicsStep() { return Engine::Current().clock().inPhysicsStep; }
+float Time::RealDelta() {
+    return CurrentClock().realDelta;
+}
+float Time::Scale() {
+    return CurrentClock().scale;
+}
+void Time::SetScale(float scale) {
+    if (Engine* e = Engine::CurrentOrNull()) e->clock().scale = scale > 0 ? scale : 0;
+}
+uint64_t Time::FrameCount() {
+    return CurrentClock().frame;
+}
+bool Time::InPhysicsStep() {
+    return CurrentClock().inPhysicsStep;
+}
 
 }  // namespace engine

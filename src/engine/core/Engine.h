@@ -44,7 +44,8 @@ struct EngineDef {
 };
 
 /// The engine: clocks, scenes, component lifecycle, routines and systems. Exactly one
-/// is current at a time (the most recently constructed one still alive).
+/// is current at a time: the one stepping or being torn down, else the most recently
+/// constructed one still alive. Objects created outside a step go to the current one.
 class Engine {
 public:
     explicit Engine(EngineDef def = {});
@@ -66,7 +67,9 @@ public:
     /// Moves a root object into the persistent scene.
     void KeepAcrossScenes(GameObject& object);
     /// Replaces the active scene: the old one's objects are destroyed, then the new
-    /// scene goes live (OnCreate/OnEnable in scene order).
+    /// scene goes live (every OnCreate in scene order, then every OnEnable).
+    /// @warning Called during a frame (or a scene switch) it takes effect at the end of it,
+    /// after the deferred destroys: the caller usually lives in the scene being replaced.
     void SetActiveScene(std::unique_ptr<Scene> scene);
     /// Called each time a scene went live, with that scene.
     std::vector<std::function<void(Scene&)>> sceneLoaded;
@@ -76,7 +79,8 @@ public:
     /// `count` frames of the fixed frame delta.
     void StepFrames(int count);
 
-    /// Deferred to the end of the frame; children go with their parent.
+    /// Deferred to the end of the frame; children go with their parent. From the call on the
+    /// object gets no frame hooks, its routines are stopped and searches skip it.
     void Destroy(GameObject& object);
     void Destroy(Component& component);
 
@@ -90,8 +94,19 @@ public:
     void ComponentBecameLive(Component& c);
     void ComponentEffectiveChanged(Component& c, bool effective);
     void ObjectDeactivated(GameObject& o);
+    /// Components brought live between Begin and the outermost End all get OnCreate before
+    /// any of them gets OnEnable.
+    void BeginActivation() { ++activationDepth_; }
+    void EndActivation();
+    /// A created component freed without Destroy (its object was dropped outside any scene).
+    void ForgetComponent(Component& c);
 
 private:
+    class CurrentScope;
+    void FlushActivation();
+    void ActivateScene(std::unique_ptr<Scene> scene);
+    void DisableForDestroy(Component& c);
+    void FinishDestroy(Component& c);
     void RunPendingStarts();
     void RunPhysics();
     void ProcessDestroys();
@@ -111,9 +126,13 @@ private:
     std::vector<Component*> pendingStart_;
     std::vector<std::weak_ptr<GameObject>> destroyObjects_;
     std::vector<std::weak_ptr<Component>> destroyComponents_;
+    std::vector<std::weak_ptr<Component>> activating_;
+    std::unique_ptr<Scene> pendingScene_;
+    int activationDepth_ = 0;
+    bool inFrame_ = false;
+    bool switching_ = false;
     bool liveDirty_ = false;
     bool quitRequested_ = false;
-    Engine* previous_ = nullptr;
 };
 
 /// Shorthands for the current engine.

@@ -26,7 +26,9 @@ GameObject& GameObject::CreateIn(std::string name, GameObject* parent) {
     return Engine::Current().activeScene().AddRoot(std::move(obj));
 }
 
-void GameObject::SetLayer(int layer) { layer_ = layer; }
+void GameObject::SetLayer(int layer) {
+    layer_ = layer;
+}
 
 Ref<Transform> GameObject::TransformRef() {
     return Ref<Transform>(std::shared_ptr<Transform>(shared_from_this(), &transform_));
@@ -41,22 +43,22 @@ void GameObject::SetActive(bool active) {
 
 void GameObject::RefreshActive(bool parentActive) {
     bool now = parentActive && activeSelf_ && !pendingDestroy_;
-    if (now == activeInHierarchy_) {
-        // Still recurse when nothing changed here only if children may differ (never).
-        return;
-    }
+    // Children depend only on this object's state: unchanged here means unchanged below.
+    if (now == activeInHierarchy_) return;
     activeInHierarchy_ = now;
     Engine* engine = Engine::CurrentOrNull();
     if (now) {
-        // Created before enabled, parent's components before children's.
+        // Queued in scene order; the outermost activation runs all OnCreate, then all OnEnable.
+        if (engine) engine->BeginActivation();
         for (size_t i = 0; i < components_.size(); ++i) {
             auto keep = components_[i];
             if (engine) engine->ComponentBecameLive(*keep);
         }
         for (size_t i = 0; i < children_.size(); ++i) {
             auto keep = children_[i];
-            keep->RefreshActive(true);
+            keep->RefreshActive(activeInHierarchy_);
         }
+        if (engine) engine->EndActivation();
     } else {
         for (size_t i = 0; i < children_.size(); ++i) {
             auto keep = children_[i];
@@ -64,6 +66,11 @@ void GameObject::RefreshActive(bool parentActive) {
         }
         if (engine) engine->ObjectDeactivated(*this);
     }
+}
+
+bool GameObject::SearchActive() const {
+    if (scene_ && scene_->isLive()) return activeInHierarchy_;
+    return activeSelf_;
 }
 
 void GameObject::SetSceneRecursive(Scene* scene) {
@@ -103,6 +110,10 @@ void GameObject::SetParent(GameObject* newParent, bool keepWorldPose) {
         transform_.localScale_.y = ps.y != 0 ? worldScale.y / ps.y : 0;
     }
     NotifyMoved();
+    // Put under an object on its way out: it goes too, and never comes alive.
+    if (newParent && newParent->pendingDestroy_ && !pendingDestroy_) {
+        if (Engine* engine = Engine::CurrentOrNull()) engine->Destroy(*this);
+    }
     bool parentActive = newParent ? newParent->activeInHierarchy_ : (targetScene && targetScene->isLive());
     RefreshActive(parentActive);
 }
@@ -147,7 +158,11 @@ Component* GameObject::AddComponent(std::shared_ptr<Component> component) {
 
 void GameObject::Attach(std::shared_ptr<Component> component) {
     component->owner_ = this;
+    // Added in code rather than built by content: SendEvent still needs its registered methods.
+    if (!component->type_ && g_componentTypeLookup) component->type_ = g_componentTypeLookup(*component);
     components_.push_back(component);
+    // Added to an object on its way out: it goes with it and never comes alive.
+    if (pendingDestroy_) component->pendingDestroy_ = true;
     if (activeInHierarchy_) {
         if (Engine* engine = Engine::CurrentOrNull()) engine->ComponentBecameLive(*component);
     }

@@ -61,7 +61,9 @@ public:
     void SetParent(GameObject* newParent, bool keepWorldPose = true);
     const std::vector<std::shared_ptr<GameObject>>& children() const { return children_; }
     size_t childCount() const { return children_.size(); }
-    GameObject* child(size_t index) const { return index < children_.size() ? children_[index].get() : nullptr; }
+    GameObject* child(size_t index) const {
+        return index < children_.size() ? children_[index].get() : nullptr;
+    }
     /// Index among the parent's children (or among the scene's roots).
     int siblingIndex() const;
     /// Finds a descendant by slash-separated path of names ("Animation/Bones/Head").
@@ -83,21 +85,24 @@ public:
     /// Adds an already constructed component (content loading builds them by type name).
     Component* AddComponent(std::shared_ptr<Component> component);
 
+    /// The first component that is a T. A component destroyed on its own is skipped at once;
+    /// those of an object being destroyed stay findable until it goes (teardown needs them).
     template <typename T>
     T* GetComponent() const {
         for (auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->IsPendingDestroy()) return t;
+            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->removed_) return t;
         return nullptr;
     }
     template <typename T>
     void GetComponents(std::vector<T*>& out) const {
         for (auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->IsPendingDestroy()) out.push_back(t);
+            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->removed_) out.push_back(t);
     }
-    /// Self first, then descendants depth-first; inactive objects only when asked.
+    /// Self first, then descendants depth-first; inactive objects only when asked. In a scene
+    /// that is not live yet (being built) "inactive" means switched off with SetActive(false).
     template <typename T>
     T* GetComponentInChildren(bool includeInactive = false) const {
-        if (!includeInactive && !activeInHierarchy_) return nullptr;
+        if (!includeInactive && !SearchActive()) return nullptr;
         if (T* t = GetComponent<T>()) return t;
         for (auto& ch : children_)
             if (T* t = ch->GetComponentInChildren<T>(includeInactive)) return t;
@@ -105,7 +110,7 @@ public:
     }
     template <typename T>
     void GetComponentsInChildren(std::vector<T*>& out, bool includeInactive = false) const {
-        if (!includeInactive && !activeInHierarchy_) return;
+        if (!includeInactive && !SearchActive()) return;
         GetComponents<T>(out);
         for (auto& ch : children_) ch->GetComponentsInChildren<T>(out, includeInactive);
     }
@@ -141,6 +146,7 @@ private:
     void NotifyMoved();
     void SetSceneRecursive(Scene* scene);
     void RefreshActive(bool parentActive);
+    bool SearchActive() const;
 
     std::string name_;
     std::string tag_ = "Untagged";

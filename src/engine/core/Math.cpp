@@ -4,7 +4,9 @@ namespace engine::math {
 
 float Repeat360(float degrees) {
     float r = std::fmod(degrees, 360.0f);
-    return r < 0 ? r + 360.0f : r;
+    if (r < 0) r += 360.0f;
+    // A tiny negative angle rounds up to 360 itself.
+    return r >= 360.0f ? 0.0f : r;
 }
 
 float DeltaAngle(float from, float to) {
@@ -30,8 +32,12 @@ Vec2 Rotate(Vec2 v, float degrees) {
     return {v.x * c - v.y * s, v.x * s + v.y * c};
 }
 
-Vec2 Direction(float degrees) { return Rotate({1, 0}, degrees); }
+Vec2 Direction(float degrees) {
+    return Rotate({1, 0}, degrees);
+}
 
-float Angle(Vec2 v) { return std::atan2(v.y, v.x) * kRadToDeg; }
+float Angle(Vec2 v) {
+    return std::atan2(v.y, v.x) * kRadToDeg;
+}
 
 }  // namespace engine::math

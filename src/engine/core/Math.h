@@ -19,9 +19,21 @@ struct Vec2 {
     constexpr Vec2 operator-() const { return {-x, -y}; }
     constexpr Vec2 operator*(float s) const { return {x * s, y * s}; }
     constexpr Vec2 operator/(float s) const { return {x / s, y / s}; }
-    constexpr Vec2& operator+=(Vec2 o) { x += o.x; y += o.y; return *this; }
-    constexpr Vec2& operator-=(Vec2 o) { x -= o.x; y -= o.y; return *this; }
-    constexpr Vec2& operator*=(float s) { x *= s; y *= s; return *this; }
+    constexpr Vec2& operator+=(Vec2 o) {
+        x += o.x;
+        y += o.y;
+        return *this;
+    }
+    constexpr Vec2& operator-=(Vec2 o) {
+        x -= o.x;
+        y -= o.y;
+        return *this;
+    }
+    constexpr Vec2& operator*=(float s) {
+        x *= s;
+        y *= s;
+        return *this;
+    }
     constexpr bool operator==(const Vec2&) const = default;
 
     float Length() const { return std::sqrt(x * x + y * y); }
@@ -36,7 +48,9 @@ struct Vec2 {
     static float Distance(Vec2 a, Vec2 b) { return (a - b).Length(); }
 };
 
-constexpr Vec2 operator*(float s, Vec2 v) { return {v.x * s, v.y * s}; }
+constexpr Vec2 operator*(float s, Vec2 v) {
+    return {v.x * s, v.y * s};
+}
 
 /// A 3D position: x, y in world units, z for draw depth and designer data.
 struct Vec3 {
@@ -70,13 +84,25 @@ constexpr float kPi = 3.14159265358979323846f;
 constexpr float kDegToRad = kPi / 180.0f;
 constexpr float kRadToDeg = 180.0f / kPi;
 
-constexpr float Clamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
-constexpr int Clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
-constexpr float Clamp01(float v) { return Clamp(v, 0.0f, 1.0f); }
-constexpr float Lerp(float a, float b, float t) { return a + (b - a) * Clamp01(t); }
-constexpr float LerpUnclamped(float a, float b, float t) { return a + (b - a) * t; }
+constexpr float Clamp(float v, float lo, float hi) {
+    return v < lo ? lo : (v > hi ? hi : v);
+}
+constexpr int Clamp(int v, int lo, int hi) {
+    return v < lo ? lo : (v > hi ? hi : v);
+}
+constexpr float Clamp01(float v) {
+    return Clamp(v, 0.0f, 1.0f);
+}
+constexpr float Lerp(float a, float b, float t) {
+    return a + (b - a) * Clamp01(t);
+}
+constexpr float LerpUnclamped(float a, float b, float t) {
+    return a + (b - a) * t;
+}
 /// Sign with sign(0) == 1, the convention the movement code is tuned for.
-constexpr float Sign(float v) { return v >= 0 ? 1.0f : -1.0f; }
+constexpr float Sign(float v) {
+    return v >= 0 ? 1.0f : -1.0f;
+}
 /// Wraps an angle into [0, 360).
 float Repeat360(float degrees);
 /// Shortest signed angle from `from` to `to` in degrees, in (-180, 180].

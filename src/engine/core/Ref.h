@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <type_traits>
 
 namespace engine {
 
@@ -13,6 +14,9 @@ public:
     Ref() = default;
     Ref(std::nullptr_t) {}
     Ref(const std::shared_ptr<T>& p) : ptr_(p) {}
+    // Without this a derived owner would convert both to shared_ptr<T> and weak_ptr<T>: ambiguous.
+    template <typename U, typename = std::enable_if_t<std::is_convertible_v<U*, T*>>>
+    Ref(const std::shared_ptr<U>& p) : ptr_(p) {}
     Ref(std::weak_ptr<T> p) : ptr_(std::move(p)) {}
     template <typename U, typename = std::enable_if_t<std::is_convertible_v<U*, T*>>>
     Ref(const Ref<U>& other) : ptr_(other.Weak()) {}

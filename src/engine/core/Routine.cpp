@@ -13,7 +13,9 @@ namespace {
 RoutineState* g_running = nullptr;
 }
 
-RoutineState* CurrentRoutine() { return g_running; }
+RoutineState* CurrentRoutine() {
+    return g_running;
+}
 
 void ArmWait(RoutineState* s, std::coroutine_handle<> leaf, WaitKind kind) {
     s->leaf = leaf;
@@ -38,12 +40,24 @@ void LogRoutineException(std::exception_ptr e) {
 using detail::RoutineState;
 using detail::WaitKind;
 
+namespace {
+// Frame deltas are floats: 50 frames of 1/50 s add up to a hair under 1 s. A wait that is due
+// within this slack is due now, instead of a whole frame late.
+double DueAt(double now, float seconds) {
+    double s = seconds > 0 ? seconds : 0;
+    return now + s - (1e-5 + s * 1e-6);
+}
+}  // namespace
+
 detail::WaitAwaiter WaitSeconds(float seconds) {
-    return {WaitKind::GameTime, static_cast<double>(Time::GameTime()) + seconds, {}};
+    Engine* e = Engine::CurrentOrNull();
+    double now = !e ? 0 : (e->clock().inPhysicsStep ? e->clock().physicsTime : e->clock().gameTime);
+    return {WaitKind::GameTime, DueAt(now, seconds), {}};
 }
 
 detail::WaitAwaiter WaitRealSeconds(float seconds) {
-    return {WaitKind::RealTime, Engine::Current().clock().realTime + seconds, {}};
+    Engine* e = Engine::CurrentOrNull();
+    return {WaitKind::RealTime, DueAt(e ? e->clock().realTime : 0, seconds), {}};
 }
 
 detail::WaitAwaiter WaitUntil(std::function<bool()> condition) {
@@ -59,7 +73,9 @@ bool RoutineHandle::IsRunning() const {
     return s && !s->done && !s->stopRequested;
 }
 
-RoutineScheduler::~RoutineScheduler() { StopAll(); }
+RoutineScheduler::~RoutineScheduler() {
+    StopAll();
+}
 
 RoutineHandle RoutineScheduler::Start(Routine routine, Component* owner) {
     if (!routine.valid()) return {};
@@ -126,9 +142,22 @@ void RoutineScheduler::StopAll() {
     if (depth_ == 0) routines_.clear();
 }
 
-bool RoutineScheduler::Ready(RoutineState& s, WaitKind phase, uint64_t frame, double gameTime,
-                             double realTime, uint64_t physicsStep) const {
+bool RoutineScheduler::Ready(const std::shared_ptr<RoutineState>& state, WaitKind phase, uint64_t frame,
+                             double gameTime, double realTime, uint64_t physicsStep) {
+    RoutineState& s = *state;
     if (s.done || s.stopRequested || s.running) return false;
+    if (s.wait == WaitKind::Until || s.wait == WaitKind::While) {
+        if (phase != WaitKind::NextFrame || frame <= s.frame) return false;
+        // A throwing condition is the routine's own failure: logged, and it stops.
+        try {
+            bool holds = s.predicate && s.predicate();
+            return s.wait == WaitKind::Until ? holds : !holds;
+        } catch (...) {
+            detail::LogRoutineException(std::current_exception());
+            Stop(RoutineHandle(state));
+            return false;
+        }
+    }
     switch (s.wait) {
         case WaitKind::NextFrame:
             return phase == WaitKind::NextFrame && frame > s.frame;
@@ -141,9 +170,7 @@ bool RoutineScheduler::Ready(RoutineState& s, WaitKind phase, uint64_t frame, do
         case WaitKind::RealTime:
             return phase == WaitKind::NextFrame && frame > s.frame && realTime >= s.until;
         case WaitKind::Until:
-            return phase == WaitKind::NextFrame && frame > s.frame && s.predicate && s.predicate();
         case WaitKind::While:
-            return phase == WaitKind::NextFrame && frame > s.frame && !(s.predicate && s.predicate());
         case WaitKind::Routine: {
             if (phase != WaitKind::NextFrame) return false;
             auto awaited = s.awaited.lock();
@@ -161,7 +188,7 @@ void RoutineScheduler::StepFrame(uint64_t frame, double gameTime, double realTim
     size_t count = routines_.size();
     for (size_t i = 0; i < count && i < routines_.size(); ++i) {
         auto s = routines_[i];
-        if (Ready(*s, WaitKind::NextFrame, frame, gameTime, realTime, 0)) Resume(s);
+        if (Ready(s, WaitKind::NextFrame, frame, gameTime, realTime, 0)) Resume(s);
     }
     Compact();
 }
@@ -170,7 +197,7 @@ void RoutineScheduler::StepEndOfFrame(uint64_t frame) {
     size_t count = routines_.size();
     for (size_t i = 0; i < count && i < routines_.size(); ++i) {
         auto s = routines_[i];
-        if (Ready(*s, WaitKind::EndOfFrame, frame, 0, 0, 0)) Resume(s);
+        if (Ready(s, WaitKind::EndOfFrame, frame, 0, 0, 0)) Resume(s);
     }
     Compact();
 }
@@ -179,7 +206,7 @@ void RoutineScheduler::StepPhysics(uint64_t physicsStep) {
     size_t count = routines_.size();
     for (size_t i = 0; i < count && i < routines_.size(); ++i) {
         auto s = routines_[i];
-        if (Ready(*s, WaitKind::PhysicsStep, 0, 0, 0, physicsStep)) Resume(s);
+        if (Ready(s, WaitKind::PhysicsStep, 0, 0, 0, physicsStep)) Resume(s);
     }
     Compact();
 }

@@ -15,7 +15,17 @@ class RoutineScheduler;
 
 namespace detail {
 
-enum class WaitKind : uint8_t { None, NextFrame, EndOfFrame, PhysicsStep, GameTime, RealTime, Until, While, Routine };
+enum class WaitKind : uint8_t {
+    None,
+    NextFrame,
+    EndOfFrame,
+    PhysicsStep,
+    GameTime,
+    RealTime,
+    Until,
+    While,
+    Routine
+};
 
 struct RoutineState;
 
@@ -61,7 +71,9 @@ template <typename T>
 struct TaskPromiseStorage : PromiseBase {
     std::optional<T> value;
     template <typename U>
-    void return_value(U&& v) { value.emplace(std::forward<U>(v)); }
+    void return_value(U&& v) {
+        value.emplace(std::forward<U>(v));
+    }
 };
 template <>
 struct TaskPromiseStorage<void> : PromiseBase {
@@ -82,8 +94,8 @@ struct RoutineState {
     std::function<void()> destroyRoot;  // destroys the root frame (and every nested one)
     Component* owner = nullptr;         // valid while the routine runs (stopped with the owner)
     WaitKind wait = WaitKind::None;
-    double until = 0;                   // game or real time target
-    uint64_t frame = 0;                 // frame the wait was entered in
+    double until = 0;    // game or real time target
+    uint64_t frame = 0;  // frame the wait was entered in
     uint64_t physicsStep = 0;
     std::function<bool()> predicate;
     std::weak_ptr<RoutineState> awaited;
@@ -185,11 +197,17 @@ void TaskPromise<T>::unhandled_exception() noexcept {
 }  // namespace detail
 
 /// Resumes on the next frame, after the frame step.
-inline detail::WaitAwaiter NextFrame() { return {detail::WaitKind::NextFrame, 0, {}}; }
+inline detail::WaitAwaiter NextFrame() {
+    return {detail::WaitKind::NextFrame, 0, {}};
+}
 /// Resumes at the end of this frame (after late frame and drawing).
-inline detail::WaitAwaiter EndOfFrame() { return {detail::WaitKind::EndOfFrame, 0, {}}; }
+inline detail::WaitAwaiter EndOfFrame() {
+    return {detail::WaitKind::EndOfFrame, 0, {}};
+}
 /// Resumes after the next physics step.
-inline detail::WaitAwaiter NextPhysicsStep() { return {detail::WaitKind::PhysicsStep, 0, {}}; }
+inline detail::WaitAwaiter NextPhysicsStep() {
+    return {detail::WaitKind::PhysicsStep, 0, {}};
+}
 /// Resumes on the first frame at which `seconds` of game time have passed (never at time scale 0).
 detail::WaitAwaiter WaitSeconds(float seconds);
 /// Resumes on the first frame at which `seconds` of real time have passed.
@@ -211,7 +229,9 @@ struct RoutineAwaiter {
     }
     void await_resume() const noexcept {}
 };
-inline RoutineAwaiter operator co_await(RoutineHandle h) { return {std::move(h)}; }
+inline RoutineAwaiter operator co_await(RoutineHandle h) {
+    return {std::move(h)};
+}
 
 /// Steps every running routine at the frame's routine phases, in start order.
 class RoutineScheduler {
@@ -236,8 +256,8 @@ public:
 private:
     void Resume(const std::shared_ptr<detail::RoutineState>& s);
     void Compact();
-    bool Ready(detail::RoutineState& s, detail::WaitKind phase, uint64_t frame, double gameTime,
-               double realTime, uint64_t physicsStep) const;
+    bool Ready(const std::shared_ptr<detail::RoutineState>& s, detail::WaitKind phase, uint64_t frame,
+               double gameTime, double realTime, uint64_t physicsStep);
 
     std::vector<std::shared_ptr<detail::RoutineState>> routines_;
     int depth_ = 0;  // nested stepping guard

@@ -4,7 +4,10 @@
 
 namespace engine {
 
-Scene::~Scene() = default;
+Scene::~Scene() {
+    // Objects someone still holds must not point at a freed scene.
+    for (auto& r : roots_) r->SetSceneRecursive(nullptr);
+}
 
 GameObject& Scene::AddRoot(std::shared_ptr<GameObject> object) {
     GameObject& ref = *object;

@@ -12,7 +12,8 @@ namespace engine {
 /// built into a scene that is not yet live get their OnCreate at activation.
 class Scene {
 public:
-    explicit Scene(std::string name, std::string path = {}) : name_(std::move(name)), path_(std::move(path)) {}
+    explicit Scene(std::string name, std::string path = {})
+        : name_(std::move(name)), path_(std::move(path)) {}
     Scene(const Scene&) = delete;
     Scene& operator=(const Scene&) = delete;
     ~Scene();
@@ -28,7 +29,7 @@ public:
     /// Finds a root by name, or a descendant by "Root/Child/..." path.
     GameObject* Find(std::string_view path) const;
 
-    /// Every object of the scene depth-first in scene order.
+    /// Every object of the scene depth-first in scene order, skipping those being destroyed.
     template <typename F>
     void ForEachObject(F&& f, bool includeInactive = false) const {
         for (auto& r : roots_) Visit(*r, f, includeInactive);
@@ -42,9 +43,10 @@ public:
 private:
     friend class Engine;
     friend class GameObject;
+    // What is being destroyed is gone for searches; see GameObject::SearchActive for "inactive".
     template <typename F>
     static void Visit(GameObject& o, F& f, bool includeInactive) {
-        if (!includeInactive && !o.activeInHierarchy() && o.scene() && o.scene()->live_) return;
+        if (o.pendingDestroy_ || (!includeInactive && !o.SearchActive())) return;
         f(o);
         for (size_t i = 0; i < o.children().size(); ++i) Visit(*o.children()[i], f, includeInactive);
     }

@@ -16,7 +16,9 @@ Transform* Transform::parent() const {
     return p ? &p->transform() : nullptr;
 }
 
-void Transform::Changed() { owner_.NotifyMoved(); }
+void Transform::Changed() {
+    owner_.NotifyMoved();
+}
 
 void Transform::SetLocalPosition(Vec3 p) {
     localPosition_ = p;

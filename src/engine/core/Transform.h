@@ -9,8 +9,8 @@ class GameObject;
 /// A 2D affine pose: world = origin + basis * local.
 struct Pose2D {
     Vec2 origin;
-    Vec2 axisX{1, 0};  ///< image of local +x (rotation and scale included)
-    Vec2 axisY{0, 1};  ///< image of local +y
+    Vec2 axisX{1, 0};    ///< image of local +x (rotation and scale included)
+    Vec2 axisY{0, 1};    ///< image of local +y
     float rotation = 0;  ///< degrees; rotations add down the tree whatever the scales
     float z = 0;
 
