@@ -1,0 +1,246 @@
+#include "engine/physics/Queries.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/WorldInternals.h"
+
+namespace engine {
+
+namespace {
+
+using detail::ColliderOf;
+using detail::FromB2;
+using detail::ToB2;
+
+// Ray hits kept nearest first, one per collider, in a caller's fixed buffer.
+struct HitList {
+    RayHit* out;
+    int capacity;
+    int count = 0;
+
+    static bool Before(float fa, const Collider* a, float fb, const Collider* b) {
+        return fa < fb || (fa == fb && a->id() < b->id());
+    }
+    bool Full() const { return count == capacity; }
+    void Offer(const RayHit& hit) {
+        for (int i = 0; i < count; ++i) {
+            if (out[i].collider != hit.collider) continue;
+            if (!Before(hit.fraction, hit.collider, out[i].fraction, out[i].collider)) return;
+            for (int k = i; k + 1 < count; ++k) out[k] = out[k + 1];
+            --count;
+            break;
+        }
+        if (Full() && !Before(hit.fraction, hit.collider, out[count - 1].fraction, out[count - 1].collider))
+            return;
+        int at = Full() ? count - 1 : count++;
+        while (at > 0 && Before(hit.fraction, hit.collider, out[at - 1].fraction, out[at - 1].collider)) {
+            out[at] = out[at - 1];
+            --at;
+        }
+        out[at] = hit;
+    }
+};
+
+// Colliders kept in enable order, one entry each, in a caller's fixed buffer.
+struct ColliderList {
+    Collider** out;
+    int capacity;
+    int count = 0;
+
+    void Offer(Collider* c) {
+        for (int i = 0; i < count; ++i)
+            if (out[i] == c) return;
+        if (count == capacity && c->id() > out[count - 1]->id()) return;
+        int at = count == capacity ? count - 1 : count++;
+        while (at > 0 && c->id() < out[at - 1]->id()) {
+            out[at] = out[at - 1];
+            --at;
+        }
+        out[at] = c;
+    }
+};
+
+// Visits the fixture proxies whose boxes overlap `box`, with the child index that
+// b2World::QueryAABB leaves out (a chain's edges are children of one fixture).
+template <typename F>
+struct ProxyVisitor {
+    const b2BroadPhase& broadPhase;
+    F& visit;
+    bool QueryCallback(int32 proxyId) {
+        auto* proxy = static_cast<const b2FixtureProxy*>(broadPhase.GetUserData(proxyId));
+        visit(proxy->fixture, proxy->childIndex);
+        return true;
+    }
+};
+
+template <typename F>
+void VisitProxies(const b2World& world, const b2AABB& box, F&& visit) {
+    const b2BroadPhase& bp = world.GetContactManager().m_broadPhase;
+    ProxyVisitor<F> visitor{bp, visit};
+    bp.Query(&visitor, box);
+}
+
+bool FiniteVec(Vec2 v) {
+    return std::isfinite(v.x) && std::isfinite(v.y);
+}
+
+class RayCollector final : public b2RayCastCallback {
+public:
+    RayCollector(detail::WorldState& state, uint32_t mask, HitList& hits, float distance)
+        : state_(state), mask_(mask), hits_(hits), distance_(distance) {}
+
+    float ReportFixture(b2Fixture* fixture, const b2Vec2& point, const b2Vec2& normal,
+                        float fraction) override {
+        Collider* c = ColliderOf(fixture);
+        if (!c || !state_.PassesQuery(*c, mask_)) return -1.0f;
+        hits_.Offer(RayHit{c, FromB2(point), FromB2(normal), fraction * distance_, fraction});
+        // A full buffer only takes nearer hits: let Box2D cut the ray there.
+        if (hits_.Full()) return std::max(hits_.out[hits_.count - 1].fraction, 1e-7f);
+        return 1.0f;
+    }
+
+private:
+    detail::WorldState& state_;
+    uint32_t mask_;
+    HitList& hits_;
+    float distance_;
+};
+
+}  // namespace
+
+namespace detail {
+
+bool WorldState::PassesQuery(const Collider& collider, uint32_t layerMask) const {
+    if (!(layerMask & LayerMask::Layer(collider.layer_))) return false;
+    if (collider.isTrigger && !owner.queriesHitTriggers) return false;
+    return true;
+}
+
+bool WorldState::PointInLoop(const Collider& collider, Vec2 point) const {
+    if (!collider.loopSolid_ || collider.fixtures_.empty()) return false;
+    const b2Body* body = collider.fixtures_.front()->GetBody();
+    if (!body->IsEnabled()) return false;
+    Vec2 p = FromB2(b2MulT(body->GetTransform(), ToB2(point)));
+    if (p.x < collider.loopMin_.x || p.y < collider.loopMin_.y || p.x > collider.loopMax_.x ||
+        p.y > collider.loopMax_.y)
+        return false;
+    const auto& v = collider.loopPoints_;
+    bool inside = false;
+    for (size_t i = 0, j = v.size() - 1; i < v.size(); j = i++) {
+        if ((v[i].y > p.y) != (v[j].y > p.y) &&
+            p.x < (v[j].x - v[i].x) * (p.y - v[i].y) / (v[j].y - v[i].y) + v[i].x)
+            inside = !inside;
+    }
+    return inside;
+}
+
+}  // namespace detail
+
+int PhysicsWorld::RayCast(Vec2 origin, Vec2 direction, float distance, uint32_t layerMask, RayHit* buffer,
+                          int capacity) {
+    if (!buffer || capacity <= 0 || !FiniteVec(origin) || !FiniteVec(direction) || !std::isfinite(distance) ||
+        distance < 0)
+        return 0;
+    detail::WorldState& s = *state_;
+    s.FlushTransforms();
+    Vec2 dir = direction.Normalized();
+    HitList hits{buffer, capacity};
+
+    // Box2D does not report a ray that starts inside a shape; probes rely on hearing it (a ray
+    // from inside a wall means "blocked").
+    Vec2 inward = -dir;
+    auto inside = [&](b2Fixture* f, int32) {
+        Collider* c = ColliderOf(f);
+        if (c && s.PassesQuery(*c, layerMask) && f->TestPoint(ToB2(origin)))
+            hits.Offer(RayHit{c, origin, inward, 0.0f, 0.0f});
+    };
+    b2AABB point;
+    point.lowerBound = ToB2(origin) - b2Vec2(b2_linearSlop, b2_linearSlop);
+    point.upperBound = ToB2(origin) + b2Vec2(b2_linearSlop, b2_linearSlop);
+    VisitProxies(s.world, point, inside);
+    for (Collider* c : s.loops)
+        if (s.PassesQuery(*c, layerMask) && s.PointInLoop(*c, origin))
+            hits.Offer(RayHit{c, origin, inward, 0, 0});
+
+    if (distance > 0 && dir != Vec2{}) {
+        RayCollector collector(s, layerMask, hits, distance);
+        s.world.RayCast(&collector, ToB2(origin), ToB2(origin + dir * distance));
+    }
+    return hits.count;
+}
+
+std::optional<RayHit> PhysicsWorld::RayCastFirst(Vec2 origin, Vec2 direction, float distance,
+                                                 uint32_t layerMask) {
+    RayHit hit;
+    if (RayCast(origin, direction, distance, layerMask, &hit, 1) == 0) return std::nullopt;
+    return hit;
+}
+
+Collider* PhysicsWorld::OverlapPoint(Vec2 point, uint32_t layerMask) {
+    Collider* found = nullptr;
+    return OverlapPoint(point, layerMask, &found, 1) ? found : nullptr;
+}
+
+int PhysicsWorld::OverlapPoint(Vec2 point, uint32_t layerMask, Collider** buffer, int capacity) {
+    if (!buffer || capacity <= 0 || !FiniteVec(point)) return 0;
+    detail::WorldState& s = *state_;
+    s.FlushTransforms();
+    ColliderList found{buffer, capacity};
+    b2AABB box;
+    box.lowerBound = ToB2(point) - b2Vec2(b2_linearSlop, b2_linearSlop);
+    box.upperBound = ToB2(point) + b2Vec2(b2_linearSlop, b2_linearSlop);
+    VisitProxies(s.world, box, [&](b2Fixture* f, int32) {
+        Collider* c = ColliderOf(f);
+        if (c && s.PassesQuery(*c, layerMask) && f->TestPoint(ToB2(point))) found.Offer(c);
+    });
+    for (Collider* c : s.loops)
+        if (s.PassesQuery(*c, layerMask) && s.PointInLoop(*c, point)) found.Offer(c);
+    return found.count;
+}
+
+namespace {
+
+int OverlapShape(detail::WorldState& s, const b2Shape& shape, Vec2 center, uint32_t layerMask,
+                 Collider** buffer, int capacity) {
+    ColliderList found{buffer, capacity};
+    b2Transform identity;
+    identity.SetIdentity();
+    b2AABB box;
+    shape.ComputeAABB(&box, identity, 0);
+    VisitProxies(s.world, box, [&](b2Fixture* f, int32 child) {
+        Collider* c = ColliderOf(f);
+        if (c && s.PassesQuery(*c, layerMask) &&
+            b2TestOverlap(&shape, 0, f->GetShape(), child, identity, f->GetBody()->GetTransform()))
+            found.Offer(c);
+    });
+    // A shape wholly inside a solid loop touches none of its edges.
+    for (Collider* c : s.loops)
+        if (s.PassesQuery(*c, layerMask) && s.PointInLoop(*c, center)) found.Offer(c);
+    return found.count;
+}
+
+}  // namespace
+
+int PhysicsWorld::OverlapCircle(Vec2 center, float radius, uint32_t layerMask, Collider** buffer,
+                                int capacity) {
+    if (!buffer || capacity <= 0 || !FiniteVec(center) || !std::isfinite(radius) || radius < 0) return 0;
+    state_->FlushTransforms();
+    b2CircleShape circle;
+    circle.m_p = ToB2(center);
+    circle.m_radius = std::max(radius, b2_linearSlop);
+    return OverlapShape(*state_, circle, center, layerMask, buffer, capacity);
+}
+
+int PhysicsWorld::OverlapBox(Vec2 center, Vec2 size, float angle, uint32_t layerMask, Collider** buffer,
+                             int capacity) {
+    if (!buffer || capacity <= 0 || !FiniteVec(center) || !FiniteVec(size) || !std::isfinite(angle)) return 0;
+    state_->FlushTransforms();
+    b2PolygonShape box;
+    box.SetAsBox(std::max(std::fabs(size.x) * 0.5f, b2_linearSlop),
+                 std::max(std::fabs(size.y) * 0.5f, b2_linearSlop), ToB2(center), angle * math::kDegToRad);
+    return OverlapShape(*state_, box, center, layerMask, buffer, capacity);
+}
+
+}  // namespace engine

@@ -1,0 +1,240 @@
+#pragma once
+
+// Engine-internal: the one physics header that includes Box2D, for the physics sources only.
+// Game code includes the component headers (Body.h, Collider.h, ...) and PhysicsWorld.h.
+
+#include <box2d/box2d.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Math.h"
+#include "engine/core/Transform.h"
+#include "engine/physics/Body.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Collision.h"
+#include "engine/physics/Joint.h"
+#include "engine/physics/PhysicsWorld.h"
+
+namespace engine::detail {
+
+inline b2Vec2 ToB2(Vec2 v) {
+    return b2Vec2(v.x, v.y);
+}
+inline Vec2 FromB2(const b2Vec2& v) {
+    return Vec2(v.x, v.y);
+}
+inline Collider* ColliderOf(const b2Fixture* f) {
+    return reinterpret_cast<Collider*>(const_cast<b2Fixture*>(f)->GetUserData().pointer);
+}
+inline bool Finite(Vec2 v) {
+    return std::isfinite(v.x) && std::isfinite(v.y);
+}
+
+/// A Box2D body and the colliders riding on it: a Body component's, or the implicit static body
+/// of scenery colliders (one per object).
+struct BodyHost {
+    b2Body* body = nullptr;
+    /// Dynamic, sensors only: carries the triggers of a kinematic body, or of a static one its
+    /// transform moved, because Box2D pairs nothing non-dynamic with scenery.
+    b2Body* companion = nullptr;
+    GameObject* object = nullptr;
+    /// Null for scenery.
+    Body* component = nullptr;
+    /// In attach order.
+    std::vector<Collider*> colliders;
+    bool movedByTransform = false;
+    /// The Body's mass field when the densities were last set.
+    float appliedMass = -1;
+    // The pose of a body that fell asleep is written once more, then not while it sleeps.
+    bool wroteAsleep = false;
+
+    bool WantsCompanion() const {
+        if (!body) return false;
+        return body->GetType() == b2_kinematicBody || (body->GetType() == b2_staticBody && movedByTransform);
+    }
+};
+
+/// Per scene object holding enabled physics components: hears direct transform writes.
+struct ObjectNode final : TransformListener {
+    WorldState* world = nullptr;
+    GameObject* object = nullptr;
+    /// The enabled Body on this object, once it is in the world.
+    Body* body = nullptr;
+    /// Enabled colliders on this object, wherever their body is.
+    std::vector<Collider*> colliders;
+    /// This object's implicit static body, while scenery colliders use it.
+    std::unique_ptr<BodyHost> scenery;
+    bool dirty = false;
+
+    void OnTransformMoved() override;
+};
+
+/// A contact event waiting for delivery. Holds both sides strongly so an exit can still name a
+/// collider destroyed this frame.
+struct ContactEvent {
+    enum class Kind : uint8_t { TriggerEnter, TriggerExit, CollisionEnter, CollisionExit };
+    Kind kind = Kind::TriggerEnter;
+    std::shared_ptr<Collider> a, b;
+    std::shared_ptr<GameObject> objectA, objectB;
+    // The body's object when it is not the collider's own (it hears its children's contacts).
+    std::shared_ptr<GameObject> bodyObjectA, bodyObjectB;
+    Vec2 point{};
+    Vec2 normal{};            // from a toward b
+    Vec2 relativeVelocity{};  // a's minus b's
+    int contactCount = 0;
+};
+
+/// Box2D's callbacks only record here (its world is locked inside them). Pairs of colliders are
+/// counted over all their fixture contacts, so a capsule's three parts or a chain's edges make
+/// one enter and one exit. A pair whose count drops to 0 waits until after the next step before
+/// it exits: a rebuilt shape (trigger switched, offset changed) touches again within that step
+/// and makes no noise. Removed colliders exit at once.
+class ContactTracker final : public b2ContactListener, public b2ContactFilter, public b2DestructionListener {
+public:
+    explicit ContactTracker(WorldState& world) : world_(world) {}
+
+    void BeginContact(b2Contact* contact) override;
+    void EndContact(b2Contact* contact) override;
+    bool ShouldCollide(b2Fixture* fixtureA, b2Fixture* fixtureB) override;
+    void SayGoodbye(b2Joint* joint) override;
+    void SayGoodbye(b2Fixture* fixture) override;
+
+    /// Exits for every pair `collider` is in; it is leaving the world.
+    void ColliderGone(Collider& collider);
+    /// Exits for the pairs that stayed apart through the step just taken.
+    void ResolveEnded();
+    /// Delivers the queued events in order (events raised meanwhile follow).
+    void Dispatch();
+    void Clear();
+    int TouchingPairs() const;
+
+private:
+    struct Pair {
+        Collider* a = nullptr;  // the lower id
+        Collider* b = nullptr;
+        int touching = 0;
+        bool trigger = false;
+        bool entered = false;
+    };
+    using Key = std::pair<uint32_t, uint32_t>;
+
+    void Queue(ContactEvent::Kind kind, const Pair& pair, Vec2 point, Vec2 normal, Vec2 relativeVelocity,
+               int count);
+    void Deliver(const ContactEvent& event);
+
+    WorldState& world_;
+    std::map<Key, Pair> pairs_;
+    std::vector<Key> ended_;
+    std::vector<ContactEvent> queue_;
+    std::vector<ContactEvent> delivering_;
+};
+
+/// Everything behind PhysicsWorld.
+struct WorldState {
+    WorldState(PhysicsWorld& owner);
+    ~WorldState();
+    WorldState(const WorldState&) = delete;
+    WorldState& operator=(const WorldState&) = delete;
+
+    PhysicsWorld& owner;
+    ContactTracker contacts;  // declared before the world, which points at it
+    b2World world;
+    /// Static, at the origin: "the world" end of joints without a connected body.
+    b2Body* ground = nullptr;
+
+    // Looked up by object only; never iterated where order shows.
+    std::unordered_map<const GameObject*, std::unique_ptr<ObjectNode>> nodes;
+    std::vector<ObjectNode*> dirty;
+    /// Enabled Body components in the world, in enable order.
+    std::vector<Body*> bodies;
+    /// Hosts that carry a companion body.
+    std::vector<BodyHost*> companions;
+    /// Closed chains: point tests ask them directly (their edges alone have no inside).
+    std::vector<Collider*> loops;
+    /// Enabled joint components, in enable order.
+    std::vector<Joint*> joints;
+    uint32_t nextColliderId = 1;
+    uint64_t layersVersion = 0;
+
+    // Scene objects.
+    ObjectNode& NodeFor(GameObject& object);
+    ObjectNode* FindNode(const GameObject& object);
+    void ReleaseNode(ObjectNode& node);
+    void MarkDirty(ObjectNode& node);
+    void FlushTransforms();
+    void ProcessMoved(ObjectNode& node);
+
+    // Colliders.
+    BodyHost& ResolveHost(Collider& collider);
+    void AttachCollider(Collider& collider);
+    void DetachCollider(Collider& collider);
+    void ReattachCollider(Collider& collider);
+    void RebuildCollider(Collider& collider);
+    void BuildFixtures(Collider& collider);
+    void DestroyFixtures(Collider& collider);
+    void HostLostCollider(BodyHost& host);
+    int ReadLayer(const Collider& collider) const;
+    void RefreshFilter(Collider& collider);
+    static Pose2D Placement(const GameObject& colliderObject, const GameObject& bodyObject);
+
+    // Bodies.
+    void AttachBody(Body& body);
+    void DetachBody(Body& body);
+    void ApplyBodyFields(Body& body);
+    void RefreshMass(BodyHost& host);
+    void RefreshCompanion(BodyHost& host);
+    b2Body* EnsureCompanion(BodyHost& host);
+    void DropCompanionIfUnused(BodyHost& host);
+    void TeleportHost(BodyHost& host);
+    void SyncCompanions();
+    void WriteBackPoses();
+    void RefreshMovingLayers();
+
+    // Joints.
+    void AttachJoint(Joint& joint);
+    void DetachJoint(Joint& joint);
+    bool TryConnect(Joint& joint);
+    void StepJoints();
+
+    // Queries.
+    bool PassesQuery(const Collider& collider, uint32_t layerMask) const;
+    bool PointInLoop(const Collider& collider, Vec2 point) const;
+
+    /// The world is going away: every component forgets its Box2D objects.
+    void DetachAll();
+};
+
+/// Builds a collider's fixtures on a Box2D body, placing shapes given in the collider object's
+/// local units into the body's frame.
+class FixtureSink final : public ShapeSink {
+public:
+    FixtureSink(Collider& collider, b2Body* target, const Pose2D& placement);
+
+    bool AddPolygon(const Vec2* points, int count) override;
+    bool AddCircle(Vec2 center, float radius) override;
+    bool AddCapsule(Vec2 center, Vec2 size, bool vertical) override;
+    bool AddEdge(Vec2 a, Vec2 b) override;
+    bool AddLoop(const Vec2* points, int count) override;
+
+private:
+    bool AddBodyPolygon(const Vec2* points, int count);
+    bool AddBodyCircle(Vec2 center, float radius);
+    void Create(const b2Shape& shape);
+    void Fail(const char* what);
+
+    Collider& collider_;
+    b2Body* target_;
+    Pose2D placement_;
+};
+
+/// Fills a Box2D polygon from up to 8 points in its body's frame: welded, made convex and
+/// counter-clockwise here, because Box2D's own setter aborts on degenerate input.
+bool MakePolygon(const Vec2* points, int count, b2PolygonShape& out);
+
+}  // namespace engine::detail

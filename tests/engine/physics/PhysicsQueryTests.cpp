@@ -1,0 +1,369 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/physics/Body.h"
+#include "engine/physics/BoxCollider.h"
+#include "engine/physics/CapsuleCollider.h"
+#include "engine/physics/ChainCollider.h"
+#include "engine/physics/CircleCollider.h"
+#include "engine/physics/EdgeCollider.h"
+#include "engine/physics/PhysicsSettings.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/PolygonCollider.h"
+#include "support/LogCapture.h"
+
+namespace {
+
+using namespace engine;
+
+GameObject& Spawn(const std::string& name, Vec2 at, int layer = Layers::kDefault) {
+    GameObject& o = GameObject::CreateIn(name);
+    o.transform().SetLocalPosition(at);
+    o.SetLayer(layer);
+    return o;
+}
+
+BoxCollider& AddBox(GameObject& o, Vec2 size = {1, 1}) {
+    auto* box = o.AddComponent<BoxCollider>();
+    box->size = size;
+    box->Rebuild();
+    return *box;
+}
+
+std::vector<std::string> Names(const RayHit* hits, int count) {
+    std::vector<std::string> names;
+    for (int i = 0; i < count; ++i) names.push_back(hits[i].collider->gameObject().name());
+    return names;
+}
+
+class PhysicsQueryTest : public ::testing::Test {
+protected:
+    void SetUp() override { PhysicsSettings::ResetToDefaults(); }
+    void TearDown() override { PhysicsSettings::ResetToDefaults(); }
+
+    PhysicsWorld& world() { return PhysicsWorld::Current(); }
+
+    Engine engine;
+};
+
+// Unit boxes along +x: A..G at x = 3, 5, ..., 15 on Scenario, except D on Hook.
+class PhysicsRayCastTest : public PhysicsQueryTest {
+protected:
+    void SetUp() override {
+        PhysicsQueryTest::SetUp();
+        const char* names[] = {"A", "B", "C", "D", "E", "F", "G"};
+        for (int i = 0; i < 7; ++i)
+            AddBox(Spawn(names[i], {3.0f + 2.0f * static_cast<float>(i), 0},
+                         i == 3 ? Layers::kHook : Layers::kScenario));
+    }
+};
+
+struct RayCase {
+    const char* what;
+    Vec2 origin;
+    Vec2 direction;
+    float distance;
+    uint32_t mask;
+    int capacity;
+    std::vector<std::string> hits;
+    float firstDistance;
+};
+
+TEST_F(PhysicsRayCastTest, HitsComeNearestFirstWithinMaskAndBuffer) {
+    const uint32_t all = LayerMask::kAll;
+    const uint32_t scenario = LayerMask::Layer(Layers::kScenario);
+    const RayCase cases[] = {
+        {"miss upward", {0, 0}, {0, 1}, 20, all, 5, {}, 0},
+        {"too short", {0, 0}, {1, 0}, 2, all, 5, {}, 0},
+        {"nearest first", {0, 0}, {1, 0}, 10, all, 5, {"A", "B", "C", "D"}, 2.5f},
+        {"from the far side", {20, 0}, {-1, 0}, 9, all, 5, {"G", "F", "E"}, 4.5f},
+        {"mask leaves out Hook", {0, 0}, {1, 0}, 10, scenario, 5, {"A", "B", "C"}, 2.5f},
+        {"direction need not be unit", {0, 0}, {7, 0}, 10, all, 5, {"A", "B", "C", "D"}, 2.5f},
+        {"start inside a solid", {3, 0.2f}, {1, 0}, 3, all, 5, {"A", "B"}, 0.0f},
+        {"full buffer keeps the nearest", {0, 0}, {1, 0}, 30, all, 5, {"A", "B", "C", "D", "E"}, 2.5f},
+        {"capacity one", {0, 0}, {1, 0}, 30, all, 1, {"A"}, 2.5f},
+        {"zero length inside", {5, 0}, {1, 0}, 0, all, 5, {"B"}, 0.0f},
+    };
+    for (const RayCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        RayHit hits[8];
+        int n = world().RayCast(c.origin, c.direction, c.distance, c.mask, hits, c.capacity);
+        ASSERT_EQ(Names(hits, n), c.hits);
+        if (n == 0) continue;
+        EXPECT_NEAR(hits[0].distance, c.firstDistance, 1e-4f);
+        EXPECT_NEAR(hits[0].fraction, c.distance > 0 ? c.firstDistance / c.distance : 0.0f, 1e-4f);
+        for (int i = 1; i < n; ++i) EXPECT_LT(hits[i - 1].distance, hits[i].distance);
+    }
+}
+
+TEST_F(PhysicsRayCastTest, HitCarriesPointAndNormal) {
+    auto hit = world().RayCastFirst({0, 0.25f}, {1, 0}, 10);
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->collider->gameObject().name(), "A");
+    EXPECT_NEAR(hit->point.x, 2.5f, 1e-4f);
+    EXPECT_NEAR(hit->point.y, 0.25f, 1e-4f);
+    EXPECT_NEAR(hit->normal.x, -1, 1e-4f);
+    auto inside = world().RayCastFirst({3, 0}, {0, 1}, 10);
+    ASSERT_TRUE(inside);
+    EXPECT_EQ(inside->distance, 0);
+    EXPECT_EQ(inside->normal, Vec2(0, -1));
+}
+
+TEST_F(PhysicsRayCastTest, TriggersAreSkippedUnlessAsked) {
+    world().queriesHitTriggers = false;
+    AddBox(Spawn("Zone", {1, 0})).SetTrigger(true);
+    EXPECT_EQ(world().RayCastFirst({0, 0}, {1, 0}, 10)->collider->gameObject().name(), "A");
+    world().queriesHitTriggers = true;
+    EXPECT_EQ(world().RayCastFirst({0, 0}, {1, 0}, 10)->collider->gameObject().name(), "Zone");
+}
+
+TEST_F(PhysicsRayCastTest, IgnoreRaycastLayerIsLeftOutByDefault) {
+    AddBox(Spawn("Ghost", {1, 0}, Layers::kIgnoreRaycast));
+    EXPECT_EQ(world().RayCastFirst({0, 0}, {1, 0}, 10)->collider->gameObject().name(), "A");
+    EXPECT_EQ(world().RayCastFirst({0, 0}, {1, 0}, 10, LayerMask::kAll)->collider->gameObject().name(),
+              "Ghost");
+}
+
+struct ShapeCase {
+    const char* shape;
+    std::function<void(GameObject&)> build;
+    float expected;  // distance of a ray from (-10, 0) along +x to the shape around the origin
+};
+
+TEST_F(PhysicsQueryTest, EachShapeAnswersRaysAtItsSurface) {
+    const ShapeCase cases[] = {
+        {"box",
+         [](GameObject& o) {
+             AddBox(o, {2, 1});
+         },
+         9},
+        {"box with offset",
+         [](GameObject& o) {
+             AddBox(o, {2, 1}).SetOffset({1, 0});
+         },
+         10},
+        {"turned box",
+         [](GameObject& o) {
+             auto& b = AddBox(o, {2, 2});
+             b.angle = 45;
+             b.Rebuild();
+         },
+         10 - std::sqrt(2.0f)},
+        {"scaled object",
+         [](GameObject& o) {
+             o.transform().SetLocalScale(Vec2(3, 1));
+             AddBox(o, {2, 1});
+         },
+         7},
+        {"mirrored object",
+         [](GameObject& o) {
+             o.transform().SetLocalScale(Vec2(-1, 1));
+             AddBox(o, {2, 1}).SetOffset({1, 0});
+         },
+         8},
+        {"circle", [](GameObject& o) { o.AddComponent<CircleCollider>()->SetRadius(1.5f); }, 8.5f},
+        {"circle under uneven scale",
+         [](GameObject& o) {
+             o.transform().SetLocalScale(Vec2(1, 2));
+             o.AddComponent<CircleCollider>()->SetRadius(1);
+         },
+         8},
+        {"capsule lying",
+         [](GameObject& o) {
+             auto* c = o.AddComponent<CapsuleCollider>();
+             c->size = {4, 1};
+             c->direction = CapsuleDirection::Horizontal;
+             c->Rebuild();
+         },
+         8},
+        {"capsule standing",
+         [](GameObject& o) {
+             o.AddComponent<CapsuleCollider>()->SetSize({1, 4});
+         },
+         9.5f},
+        {"polygon",
+         [](GameObject& o) {
+             o.AddComponent<PolygonCollider>()->SetPoints({{0, -1}, {2, 0}, {0, 1}, {-1, 0}});
+         },
+         9},
+        {"edge",
+         [](GameObject& o) {
+             o.AddComponent<EdgeCollider>()->SetPoints({{-2, -1}, {-2, 1}, {0, 3}});
+         },
+         8},
+        {"edge from behind",
+         [](GameObject& o) {
+             o.AddComponent<EdgeCollider>()->SetPoints({{-2, 1}, {-2, -1}});
+         },
+         8},
+        {"chain loop",
+         [](GameObject& o) {
+             o.AddComponent<ChainCollider>()->SetPoints({{-3, -1}, {3, -1}, {3, 1}, {-3, 1}});
+         },
+         7},
+    };
+    float y = 0;
+    for (const ShapeCase& c : cases) {
+        SCOPED_TRACE(c.shape);
+        y += 20;
+        GameObject& o = Spawn(c.shape, {0, y});
+        c.build(o);
+        auto hit = world().RayCastFirst({-10, y}, {1, 0}, 20);
+        ASSERT_TRUE(hit);
+        EXPECT_EQ(&hit->collider->gameObject(), &o);
+        EXPECT_NEAR(hit->distance, c.expected, 0.02f);
+    }
+}
+
+TEST_F(PhysicsQueryTest, OverlapPointFindsSolidsByMask) {
+    AddBox(Spawn("Wall", {0, 0}, Layers::kScenario), {2, 2});
+    GameObject& magnet = Spawn("Magnet", {5, 0}, Layers::kScenario);
+    magnet.SetTag("Magnet");
+    AddBox(magnet, {2, 2});
+    AddBox(Spawn("Zone", {5, 0}, Layers::kTrigger), {4, 4}).SetTrigger(true);
+    Spawn("Ground", {20, 0}).AddComponent<ChainCollider>()->SetPoints({{-5, -5}, {5, -5}, {5, 0}, {-5, 0}});
+
+    struct Case {
+        const char* what;
+        Vec2 point;
+        uint32_t mask;
+        const char* found;
+    };
+    const Case cases[] = {
+        {"inside", {0.5f, 0.5f}, LayerMask::kDefaultQueries, "Wall"},
+        {"outside", {0, 3}, LayerMask::kDefaultQueries, nullptr},
+        {"masked out", {0.5f, 0.5f}, LayerMask::Layer(Layers::kRunner), nullptr},
+        {"trigger not reported", {6.8f, 0}, LayerMask::kDefaultQueries, nullptr},
+        {"tagged", {5.5f, 0}, LayerMask::Of({"Scenario"}), "Magnet"},
+        {"inside a solid loop", {20, -2}, LayerMask::kDefaultQueries, "Ground"},
+        {"above the loop", {20, 1}, LayerMask::kDefaultQueries, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Collider* found = world().OverlapPoint(c.point, c.mask);
+        if (!c.found) {
+            EXPECT_EQ(found, nullptr);
+            continue;
+        }
+        ASSERT_NE(found, nullptr);
+        EXPECT_EQ(found->gameObject().name(), c.found);
+    }
+    EXPECT_TRUE(world().OverlapPoint({5.5f, 0}, LayerMask::kAll)->gameObject().CompareTag("Magnet"));
+
+    world().queriesHitTriggers = true;
+    Collider* both[4];
+    ASSERT_EQ(world().OverlapPoint({5.5f, 0}, LayerMask::kAll, both, 4), 2);
+    EXPECT_EQ(both[0]->gameObject().name(), "Magnet");
+    EXPECT_EQ(both[1]->gameObject().name(), "Zone");
+}
+
+TEST_F(PhysicsQueryTest, OverlapCircleAndBoxFindWhatTheyTouch) {
+    AddBox(Spawn("Left", {-3, 0}));
+    AddBox(Spawn("Right", {3, 0}));
+    Spawn("Ground", {0, -10})
+        .AddComponent<ChainCollider>()
+        ->SetPoints({{-20, -5}, {20, -5}, {20, 5}, {-20, 5}});
+    Collider* found[4];
+    EXPECT_EQ(world().OverlapCircle({0, 0}, 2, LayerMask::kAll, found, 4), 0);
+    ASSERT_EQ(world().OverlapCircle({0, 0}, 2.6f, LayerMask::kAll, found, 4), 2);
+    EXPECT_EQ(found[0]->gameObject().name(), "Left");
+    EXPECT_EQ(world().OverlapBox({0, 0}, {4.8f, 1}, 0, LayerMask::kAll, found, 4), 0);
+    EXPECT_EQ(world().OverlapBox({0, 0}, {5.2f, 1}, 0, LayerMask::kAll, found, 4), 2);
+    EXPECT_EQ(world().OverlapBox({0, 0}, {5.2f, 1}, 0, LayerMask::kAll, found, 1), 1);
+    EXPECT_EQ(world().OverlapBox({0, 0}, {4.8f, 1}, 90, LayerMask::kAll, found, 4), 0);
+    // Wholly inside the solid loop, touching none of its edges.
+    ASSERT_EQ(world().OverlapCircle({0, -10}, 1, LayerMask::kAll, found, 4), 1);
+    EXPECT_EQ(found[0]->gameObject().name(), "Ground");
+}
+
+TEST_F(PhysicsQueryTest, QueriesSeeTransformWritesAtOnce) {
+    GameObject& post = Spawn("Post", {5, 0});
+    AddBox(post);
+    EXPECT_NEAR(world().RayCastFirst({0, 0}, {1, 0}, 20)->distance, 4.5f, 1e-4f);
+    post.transform().SetPosition(Vec2(8, 0));
+    EXPECT_NEAR(world().RayCastFirst({0, 0}, {1, 0}, 20)->distance, 7.5f, 1e-4f);
+}
+
+struct BadShape {
+    const char* what;
+    std::function<void(GameObject&)> build;
+    const char* logged;  // nullptr: only a warning, or nothing
+};
+
+TEST_F(PhysicsQueryTest, BadShapesAreRefusedWithoutCrashing) {
+    const BadShape cases[] = {
+        {"nine points",
+         [](GameObject& o) {
+             std::vector<Vec2> p;
+             for (int i = 0; i < 9; ++i) p.push_back(math::Direction(40.0f * static_cast<float>(i)));
+             o.AddComponent<PolygonCollider>()->SetPoints(p);
+         },
+         "9 points, at most 8"},
+        {"not convex",
+         [](GameObject& o) {
+             o.AddComponent<PolygonCollider>()->SetPoints({{-1, -1}, {1, -1}, {0, -0.5f}, {1, 1}, {-1, 1}});
+         },
+         "not convex"},
+        {"on one line",
+         [](GameObject& o) {
+             o.AddComponent<PolygonCollider>()->SetPoints({{-1, 0}, {0, 0}, {1, 0}});
+         },
+         "on one line"},
+        {"two points",
+         [](GameObject& o) {
+             o.AddComponent<PolygonCollider>()->SetPoints({{-1, 0}, {1, 0}});
+         },
+         "at least 3"},
+        {"zero box",
+         [](GameObject& o) {
+             AddBox(o, {0, 0});
+         },
+         nullptr},
+        {"zero scale",
+         [](GameObject& o) {
+             o.transform().SetLocalScale(Vec2(0, 1));
+             AddBox(o);
+         },
+         nullptr},
+        {"zero circle", [](GameObject& o) { o.AddComponent<CircleCollider>()->SetRadius(0); }, nullptr},
+        {"welded loop",
+         [](GameObject& o) {
+             o.AddComponent<ChainCollider>()->SetPoints({{0, 0}, {0.001f, 0}, {0, 0.001f}, {0, 0}});
+         },
+         nullptr},
+        {"one-point edge",
+         [](GameObject& o) {
+             o.AddComponent<EdgeCollider>()->SetPoints({{0, 0}});
+         },
+         "an edge needs at least 2"},
+        {"not a number",
+         [](GameObject& o) {
+             AddBox(o, {std::nanf(""), 1});
+         },
+         nullptr},
+    };
+    float y = 0;
+    for (const BadShape& c : cases) {
+        SCOPED_TRACE(c.what);
+        korvex::test::LogCapture log;
+        y += 10;
+        GameObject& o = Spawn(c.what, {0, y});
+        o.AddComponent<Body>();
+        c.build(o);
+        EXPECT_FALSE(world().RayCastFirst({-5, y}, {1, 0}, 10));
+        if (c.logged) {
+            auto errors = log.Texts(LogLevel::Error);
+            ASSERT_FALSE(errors.empty());
+            EXPECT_NE(errors.back().find(c.logged), std::string::npos) << errors.back();
+            EXPECT_NE(errors.back().find(c.what), std::string::npos) << "names the object: " << errors.back();
+        }
+    }
+    engine.StepFrames(10);  // the bodies step without their shapes
+}
+
+}  // namespace
