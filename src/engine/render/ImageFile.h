@@ -1,0 +1,16 @@
+#pragma once
+
+#include <filesystem>
+
+#include "engine/content/Result.h"
+#include "engine/render/Image.h"
+
+namespace engine {
+
+/// Reads a PNG, JPEG, BMP, ... file into RGBA8. The failure names the file and the reason.
+Result<Image> ReadImageFile(const std::filesystem::path& path);
+
+/// Writes `image` as a PNG file (parent folders must exist). The failure names the file.
+Result<void> WritePng(const Image& image, const std::filesystem::path& path);
+
+}  // namespace engine
