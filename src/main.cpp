@@ -1,6 +1,148 @@
-#include <iostream>
+// The game executable. Until the menus exist it plays one scene: in a window when a display
+// is there, otherwise headless with a fixed frame step, printing what happened.
+#include <CLI/CLI.hpp>
 
-int main() {
-    std::cout << "korvex\n";
+#include <chrono>
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <thread>
+
+#include "GameRegistration.h"
+#include "demo/DemoComponents.h"
+#include "demo/ShapeView.h"
+#include "engine/anim/AnimComponents.h"
+#include "engine/audio/Audio.h"
+#include "engine/audio/AudioSystem.h"
+#include "engine/content/ComponentRegistry.h"
+#include "engine/content/Content.h"
+#include "engine/content/SceneManager.h"
+#include "engine/core/Engine.h"
+#include "engine/input/InputSystem.h"
+#include "engine/physics/Layers.h"
+#include "engine/physics/PhysicsRegistration.h"
+#include "engine/physics/PhysicsSettings.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/platform/DataFolder.h"
+#include "engine/platform/Log.h"
+#include "engine/platform/Preferences.h"
+#include "engine/render/RenderBackend.h"
+#include "engine/render/RenderSystem.h"
+
+namespace {
+
+struct Options {
+    bool headless = false;
+    int frames = -1;
+    std::string scene = "scenes/demo";
+    std::string dataDir;
+    std::string contentDir;
+    std::string screenshot;
+    uint64_t seed = 0x4b6f7276ull;
+};
+
+int Fail(const std::string& message) {
+    std::cerr << "korvex: " << message << "\n";
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options opt;
+    CLI::App app{"Korvex"};
+    app.add_flag("--headless", opt.headless, "No window, even when a display exists");
+    app.add_option("--frames", opt.frames, "Stop after N frames (headless default 600)")->check(CLI::NonNegativeNumber);
+    app.add_option("--scene,--level", opt.scene, "Scene name or content path to start");
+    app.add_option("--data-dir", opt.dataDir, "Folder for preferences, logs and saves");
+    app.add_option("--content", opt.contentDir, "Content root folder")->check(CLI::ExistingDirectory);
+    app.add_option("--screenshot", opt.screenshot, "Write the last frame as PNG");
+    app.add_option("--seed", opt.seed, "Seed of the engine random source");
+    CLI11_PARSE(app, argc, argv);
+
+    if (!opt.dataDir.empty()) engine::SetDataFolderOverride(opt.dataDir);
+    if (!opt.contentDir.empty()) engine::Content::SetRoot(opt.contentDir);
+
+    auto& registry = engine::ComponentRegistry::Get();
+    engine::RegisterPhysicsComponents(registry);
+    engine::RegisterAnimComponents(registry);
+    demo::RegisterDemoComponents(registry);
+    korvex::RegisterGameComponents(registry);
+    engine::Content::SetLayerLookup(engine::Layers::NameToLayer);
+    if (auto r = engine::PhysicsSettings::Load(); !r) return Fail(r.error());
+
+    engine::EngineDef def;
+    def.randomSeed = opt.seed;
+    engine::Engine eng(def);
+
+    bool windowed = !opt.headless && engine::HasDisplay();
+    std::unique_ptr<engine::Renderer> renderer;
+    if (windowed) {
+        engine::WindowDef window;
+        window.title = "Korvex";
+        auto created = engine::CreateWindowRenderer(window);
+        if (created) {
+            renderer = std::move(created.value());
+        } else {
+            engine::Log::Warning("No window (" + created.error() + "); running headless");
+            windowed = false;
+        }
+    }
+    if (!renderer && !opt.screenshot.empty()) {
+        auto created = engine::CreateHeadlessRenderer(1280, 720);
+        if (!created) return Fail(created.error());
+        renderer = std::move(created.value());
+    }
+
+    engine::InputSystem input(engine::InputSystemDef{.pollSdl = windowed});
+    eng.AddSystem(&input);
+    engine::PhysicsWorld::Current();
+    engine::AudioSystem audio;
+    eng.AddSystem(&audio);
+    if (windowed) engine::Audio::Open(engine::AudioOutput::Sdl);
+    engine::SceneManager scenes(eng);
+
+    std::unique_ptr<engine::RenderSystem> rendering;
+    demo::ShapeView shapes;
+    if (renderer) {
+        rendering = std::make_unique<engine::RenderSystem>(std::move(renderer));
+        rendering->view().centre = {0, 2};
+        rendering->view().halfHeight = 6;
+        rendering->AddDrawer(&shapes);
+        eng.AddSystem(rendering.get());
+    }
+
+    // Loaded in the background like every scene change; activation happens on a frame.
+    auto load = scenes.LoadSceneAsync(opt.scene);
+    scenes.WaitForLoads();
+    while (!load->isDone) eng.Step(0);
+    if (!load->error.empty()) return Fail(load->error);
+    engine::Log::Info("Scene \"" + scenes.ActiveSceneName() + "\" running");
+
+    int frames = opt.frames >= 0 ? opt.frames : (windowed ? -1 : 600);
+    auto started = std::chrono::steady_clock::now();
+    if (windowed) {
+        auto last = std::chrono::steady_clock::now();
+        for (int f = 0; (frames < 0 || f < frames) && !eng.quitRequested(); ++f) {
+            auto now = std::chrono::steady_clock::now();
+            float dt = std::chrono::duration<float>(now - last).count();
+            last = now;
+            if (f + 1 == frames && !opt.screenshot.empty()) rendering->RequestScreenshot(opt.screenshot, 0);
+            eng.Step(dt);
+        }
+    } else {
+        if (rendering && !opt.screenshot.empty()) rendering->RequestScreenshot(opt.screenshot, frames > 0 ? frames - 1 : 0);
+        eng.StepFrames(frames);
+    }
+    double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+
+    // Objects report where they ended up from OnDestroy, so tear the scene down before printing.
+    eng.SetActiveScene(std::make_unique<engine::Scene>("Empty"));
+    std::printf("%llu frames, %.2f s of game time, %.3f s wall%s\n",
+                static_cast<unsigned long long>(engine::Time::FrameCount()), engine::Time::GameTime(), wall,
+                windowed ? "" : " (headless)");
+    if (rendering) rendering->RemoveDrawer(&shapes);
+    engine::Preferences::Get().Save();
+    if (windowed) engine::Audio::Close();
     return 0;
 }

@@ -1,0 +1,7 @@
+#include "GameRegistration.h"
+
+namespace korvex {
+
+void RegisterGameComponents(engine::ComponentRegistry& /*registry*/) {}
+
+}  // namespace korvex
