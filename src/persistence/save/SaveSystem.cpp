@@ -1,0 +1,256 @@
+#include "persistence/save/SaveSystem.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <utility>
+
+#include "engine/platform/DataFolder.h"
+#include "engine/platform/Log.h"
+#include "persistence/save/SaveCodec.h"
+#include "persistence/save/SaveGame.h"
+
+namespace VelmorLib::Saving {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Quoted(const fs::path& path) {
+    std::string text = "'";
+    text += path.string();
+    text += '\'';
+    return text;
+}
+
+fs::path WithSuffix(fs::path path, std::string_view suffix) {
+    path += std::string(suffix);
+    return path;
+}
+
+std::string Errno(int error) {
+    return std::strerror(error);
+}
+
+// Closes a descriptor on every path out.
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd_; }
+    int Release() { return std::exchange(fd_, -1); }
+
+private:
+    int fd_;
+};
+
+engine::Result<void> WriteAll(const fs::path& path, const std::vector<uint8_t>& bytes) {
+    Descriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    if (fd.get() < 0) return engine::Failure("cannot create " + Quoted(path) + ": " + Errno(errno));
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd.get(), bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0)
+            return engine::Failure("cannot write " + Quoted(path) + ": " + Errno(n < 0 ? errno : EIO));
+        done += static_cast<size_t>(n);
+    }
+    // Synced before the rename, or a power cut can leave an empty file under the real name.
+    if (::fsync(fd.get()) != 0) return engine::Failure("cannot sync " + Quoted(path) + ": " + Errno(errno));
+    if (::close(fd.Release()) != 0)
+        return engine::Failure("cannot close " + Quoted(path) + ": " + Errno(errno));
+    return {};
+}
+
+// The rename is only durable once the folder entry is on disk too.
+void SyncFolder(const fs::path& folder) {
+    Descriptor fd(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.get() < 0 || ::fsync(fd.get()) != 0)
+        engine::Log::Warning("cannot sync the folder " + Quoted(folder) + ": " + Errno(errno));
+}
+
+// Makes `backup` a copy of `path`: a hard link where the file system has them, else a copy;
+// built under a temporary name so a failure never leaves half a backup.
+engine::Result<void> KeepBackup(const fs::path& path, const fs::path& backup) {
+    std::error_code ec;
+    if (!fs::exists(path, ec)) return {};
+    fs::path temp = WithSuffix(backup, ".tmp");
+    fs::remove(temp, ec);
+    fs::create_hard_link(path, temp, ec);
+    if (ec) {
+        ec.clear();
+        fs::copy_file(path, temp, fs::copy_options::overwrite_existing, ec);
+    }
+    if (!ec) fs::rename(temp, backup, ec);
+    if (ec) {
+        std::error_code ignored;
+        fs::remove(temp, ignored);
+        return engine::Failure("cannot keep " + Quoted(path) + " as " + Quoted(backup) + ": " + ec.message());
+    }
+    return {};
+}
+
+std::string UtcStamp() {
+    std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &utc);
+    return text;
+}
+
+// `path` + suffix + UTC time, numbered when that name is taken.
+fs::path FreeName(const fs::path& path, std::string_view suffix) {
+    fs::path base = WithSuffix(path, std::string(suffix) + UtcStamp());
+    fs::path name = base;
+    std::error_code ec;
+    for (int n = 1; fs::exists(name, ec); ++n) {
+        // Appended rather than "-" + ...: g++ 12 warns falsely (-Wrestrict) on that form.
+        std::string number = "-";
+        number += std::to_string(n);
+        name = WithSuffix(base, number);
+    }
+    return name;
+}
+
+}  // namespace
+
+fs::path SaveSystem::SavePath() {
+    return engine::DataFolder() / "save.dat";
+}
+
+fs::path SaveSystem::BackupPath() {
+    return WithSuffix(SavePath(), ".bak");
+}
+
+engine::Result<std::unique_ptr<Saving::SaveGame>> SaveSystem::ReadFile(const fs::path& path) {
+    Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) return engine::Failure("cannot open: " + Errno(errno));
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0) return engine::Failure("cannot read: " + Errno(errno));
+    if (!S_ISREG(info.st_mode)) return engine::Failure("is not a regular file");
+    if (static_cast<uint64_t>(info.st_size) > kMaxFileBytes)
+        return engine::Failure("is " + std::to_string(info.st_size) + " bytes, more than a save can be");
+    std::vector<uint8_t> bytes(static_cast<size_t>(info.st_size));
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::read(fd.get(), bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return engine::Failure("cannot read: " + Errno(errno));
+        if (n == 0) break;  // shrank while reading: decode what is there
+        done += static_cast<size_t>(n);
+    }
+    bytes.resize(done);
+    return DecodeSave(bytes);
+}
+
+engine::Result<void> SaveSystem::WriteFile(const fs::path& path, const Saving::SaveGame& data,
+                                           const fs::path& backup) {
+    fs::path temp = WithSuffix(path, ".tmp");
+    engine::Result<void> written = WriteAll(temp, EncodeSave(data));
+    std::error_code ec;
+    if (!written) {
+        fs::remove(temp, ec);
+        return written;
+    }
+    if (!backup.empty()) {
+        // A missing backup is a lesser loss than a missing save: go on without it.
+        engine::Result<void> kept = KeepBackup(path, backup);
+        if (!kept) engine::Log::Warning(kept.error());
+    }
+    fs::rename(temp, path, ec);
+    if (ec) {
+        std::error_code ignored;
+        fs::remove(temp, ignored);
+        return engine::Failure("cannot replace " + Quoted(path) + ": " + ec.message());
+    }
+    SyncFolder(path.parent_path());
+    return {};
+}
+
+engine::Result<void> SaveSystem::SaveGame(const Saving::SaveGame& data) {
+#ifndef NDEBUG
+    if (logFilePath) engine::Log::Info("Save path: " + engine::DataFolder().string());
+#endif
+    fs::path path = SavePath();
+    engine::Result<void> result = WriteFile(path, data, BackupPath());
+    if (!result) {
+        std::string why = "cannot save the game: " + result.error();
+        engine::Log::Error(why);
+        return engine::Failure(why);
+    }
+    return result;
+}
+
+SaveLoadReport SaveSystem::LoadGame(std::unique_ptr<Saving::SaveGame>& data) {
+    data.reset();
+    SaveLoadReport report;
+    std::vector<fs::path> unreadable;
+    bool anyFile = false;
+    for (const fs::path& path : {SavePath(), BackupPath()}) {
+        std::error_code ec;
+        if (!fs::exists(path, ec)) continue;
+        anyFile = true;
+        engine::Result<std::unique_ptr<Saving::SaveGame>> read = ReadFile(path);
+        if (read) {
+            data = std::move(read.value());
+            report.state = path == SavePath() ? SaveFileState::Loaded : SaveFileState::RestoredFromBackup;
+            break;
+        }
+        if (!report.reason.empty()) report.reason += "; ";
+        report.reason += Quoted(path) + ": " + read.error();
+        unreadable.push_back(path);
+    }
+    if (!data) report.state = anyFile ? SaveFileState::Unreadable : SaveFileState::Missing;
+    if (report.state == SaveFileState::RestoredFromBackup && report.reason.empty())
+        report.reason = Quoted(SavePath()) + " is missing";
+
+    // Out of the way, so the next save can neither overwrite one nor keep it as its backup.
+    for (const fs::path& path : unreadable) {
+        fs::path aside = FreeName(path, ".corrupt-");
+        std::error_code ec;
+        fs::rename(path, aside, ec);
+        if (ec) {
+            engine::Log::Error("cannot move the unreadable save " + Quoted(path) + " aside: " + ec.message());
+        } else {
+            report.movedAside.push_back(aside);
+        }
+    }
+
+    switch (report.state) {
+        case SaveFileState::Loaded:
+            break;
+        case SaveFileState::RestoredFromBackup:
+            engine::Log::Warning("save restored from its backup: " + report.reason);
+            break;
+        case SaveFileState::Missing:
+            engine::Log::Info("no save file at " + Quoted(SavePath()) + "; starting a new game");
+            break;
+        case SaveFileState::Unreadable:
+            engine::Log::Error("the save cannot be read, starting a new game: " + report.reason);
+            break;
+    }
+    return report;
+}
+
+engine::Result<fs::path> SaveSystem::KeepCopy(std::string_view tag) {
+    fs::path path = SavePath();
+    std::string suffix = ".";
+    suffix += tag;
+    suffix += '-';
+    fs::path copy = FreeName(path, suffix);
+    std::error_code ec;
+    fs::copy_file(path, copy, ec);
+    if (ec)
+        return engine::Failure("cannot copy " + Quoted(path) + " to " + Quoted(copy) + ": " + ec.message());
+    return copy;
+}
+
+}  // namespace VelmorLib::Saving
