@@ -210,4 +210,84 @@ joined race_bass "${bass[@]}"
 joined race_hats "${hats[@]}"
 mixed music_race race_melody race_bass race_hats
 
+
+# Interface, shop, leaderboard and race effects named by the sound library
+part press 0.05 square 1200 -- fade q 0.002 0.05 0.04 vol 0.5
+mixed button_press press
+note pause1 0.08 triangle 5
+note pause2 0.12 triangle 0
+joined pause_pair pause1 pause2
+mixed pause_toggle pause_pair
+note sel1 0.07 sine 9
+note sel2 0.18 sine 16
+joined sel sel1 sel2
+mixed levels_selected sel
+part spinning 1.2 square 500:900 -- tremolo 14 90 lowpass 2500 fade q 0.02 1.2 0.2 vol 0.5
+mixed levels_spinning spinning
+note skin_sel 0.12 triangle 12
+mixed skins_select skin_sel
+part locked 0.2 square 180 -- fade q 0.002 0.2 0.1 vol 0.5
+mixed skins_select_locked locked
+note eq1 0.08 sine 7
+note eq2 0.08 sine 11
+note eq3 0.25 sine 14
+joined eq eq1 eq2 eq3
+mixed skins_equip eq
+part pm_open 0.35 sine 400:1200 -- fade q 0.01 0.35 0.2
+mixed prize_multiply_open pm_open
+note pm_ok1 0.1 triangle 12
+note pm_ok2 0.3 triangle 19
+joined pm_ok pm_ok1 pm_ok2
+mixed prize_multiply_ok pm_ok
+part pm_cancel 0.25 sine 600:200 -- fade q 0.01 0.25 0.15
+mixed prize_multiply_cancel pm_cancel
+note tick_bar 0.05 sine 21 0.6
+mixed trophy_increment_bar tick_bar
+part scores 0.5 sawtooth 220:660 -- lowpass 2000 fade q 0.02 0.5 0.3 vol 0.6
+mixed scores_entering scores
+part rewind 0.4 sine 1400:300 -- tremolo 20 50 fade q 0.01 0.4 0.2
+mixed leaderboard_replay rewind
+part tab 0.04 whitenoise -- highpass 3000 fade q 0.001 0.04 0.03 vol 0.6
+mixed leaderboard_change_tab tab
+note lb_play1 0.08 square 7 0.5
+note lb_play2 0.2 square 14 0.5
+joined lb_play lb_play1 lb_play2
+mixed leaderboard_button_play lb_play
+part lb_back 0.15 sine 900:400 -- fade q 0.005 0.15 0.1
+mixed leaderboard_back lb_back
+note lb_end1 0.12 triangle 12
+note lb_end2 0.12 triangle 7
+note lb_end3 0.3 triangle 0
+joined lb_end lb_end1 lb_end2 lb_end3
+mixed leaderboard_replay_end lb_end
+part lb_close 0.12 pinknoise -- lowpass 1500 fade q 0.002 0.12 0.1
+mixed leaderboard_replay_close lb_close
+part grab 0.12 sine 2000 -- fade q 0.001 0.12 0.11
+part grab_click 0.12 whitenoise -- fade q 0.001 0.02 0.019 vol 0.5
+mixed hook_grab grab grab_click
+part fail 0.3 sawtooth 300:120 -- lowpass 1500 fade q 0.005 0.3 0.2 vol 0.6
+mixed hook_fail fail
+part spikes 0.2 whitenoise -- bandpass 3000 1500 fade q 0.001 0.2 0.18
+part spikes_tone 0.2 square 160:90 -- fade q 0.001 0.2 0.15 vol 0.4
+mixed spikes_hit spikes spikes_tone
+part damage 0.25 square 400:120 -- lowpass 1800 fade q 0.002 0.25 0.2 vol 0.7
+mixed damage_taken damage
+part boss_boom 1.1 brownnoise -- lowpass 500 fade q 0.002 1.1 1.0
+part boss_boom_low 1.1 sine 70:25 -- fade q 0.002 1.1 1.0
+mixed "boss1_Bomb explosion" boss_boom boss_boom_low
+note star_a 0.07 sine 16
+note star_b 0.07 sine 21
+note star_c 0.3 sine 28
+joined star_pick_seq star_a star_b star_c
+mixed star_pick star_pick_seq
+note coll1 0.06 triangle 12
+note coll2 0.2 triangle 19
+joined coll coll1 coll2
+mixed collected_item coll
+part boss_jump 0.3 sine 90:260 -- fade q 0.005 0.3 0.2
+mixed boss1_Jump boss_jump
+part boss_land 0.35 sine 80:30 -- fade q 0.002 0.35 0.3
+part boss_land_dust 0.35 brownnoise -- lowpass 600 fade q 0.002 0.35 0.3 vol 0.7
+mixed boss1_Landing boss_land boss_land_dust
+
 ls -l "$out"

@@ -118,4 +118,12 @@ Vec2 Direction(float degrees);
 float Angle(Vec2 v);
 
 }  // namespace math
+/// Channel by channel: a tint applied to a colour.
+constexpr Color Multiply(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
+/// `t` of the way from `a` to `b`, clamped to 0..1.
+constexpr Color LerpColor(Color a, Color b, float t) {
+    t = math::Clamp01(t);
+    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
+}
+
 }  // namespace engine

@@ -30,15 +30,6 @@ struct ColorGradient {
     bool empty() const { return keys.empty(); }
 };
 
-/// Channel by channel.
-constexpr Color Multiply(Color a, Color b) {
-    return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a};
-}
-/// `t` of the way from `a` to `b`, clamped to 0..1.
-constexpr Color LerpColor(Color a, Color b, float t) {
-    t = math::Clamp01(t);
-    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
-}
 
 template <>
 struct FieldCodec<ColorGradient> : PlainCopy<ColorGradient> {
