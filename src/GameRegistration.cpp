@@ -1,7 +1,15 @@
 #include "GameRegistration.h"
 
+#include "race/MapProgress.h"
+#include "race/RaceRegistration.h"
+#include "race/RunnerRegistration.h"
+
 namespace korvex {
 
-void RegisterGameComponents(engine::ComponentRegistry& /*registry*/) {}
+void RegisterGameComponents(engine::ComponentRegistry& registry) {
+    RegisterRaceComponents(registry);
+    RegisterRunnerComponents(registry);
+    RegisterMapProgress(registry);
+}
 
 }  // namespace korvex

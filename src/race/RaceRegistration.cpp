@@ -1,0 +1,26 @@
+#include "race/RaceRegistration.h"
+
+#include "engine/content/ComponentRegistry.h"
+#include "race/FinishLine.h"
+#include "race/Game.h"
+#include "race/MapCheckpoint.h"
+#include "race/PlayerEntity.h"
+#include "race/ReferenceHolder.h"
+#include "race/SharedParticles.h"
+#include "race/StatsTracker.h"
+#include "race/UpdateManager.h"
+
+namespace korvex {
+
+void RegisterRaceComponents(engine::ComponentRegistry& registry) {
+    if (!registry.Find("PlayerEntity")) registry.Register<PlayerEntity>("PlayerEntity");
+    registry.Register<Game>("Game");
+    registry.Register<UpdateManager>("UpdateManager");
+    registry.Register<FinishLine>("FinishLine");
+    registry.Register<MapCheckpoint>("MapCheckpoint");
+    registry.Register<StatsTracker>("StatsTracker");
+    registry.Register<ReferenceHolder>("ReferenceHolder");
+    registry.Register<SharedParticles>("SharedParticles");
+}
+
+}  // namespace korvex

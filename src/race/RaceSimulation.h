@@ -1,0 +1,75 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/content/Result.h"
+#include "race/CompetitorRunData.h"
+
+namespace korvex {
+
+/// From `t` seconds of race time on, until the next entry, the player's runner gets these
+/// inputs. `jump` and `skill` are presses: given once, on the entry's first frame; `horizontal`
+/// and `fire` are held.
+struct SimInput {
+    float t = 0;
+    float horizontal = 0;
+    bool jump = false;
+    bool fire = false;
+    bool skill = false;
+};
+
+/// A JSON array of {"t", "horizontal", "jump", "fire", "skill"} (all but t optional), t not
+/// decreasing. The error names `source` and the entry.
+engine::Result<std::vector<SimInput>> ParseSimInput(std::string_view text, std::string_view source);
+
+struct SimOptions {
+    /// A level scene's content path ("levels/world1/level1.scene.json"), a file under the
+    /// content root, or a level id of the settings ("vale_ponte").
+    std::string level;
+    uint64_t seed = 1;
+    /// Game time after which an unfinished race is given up.
+    float maxSeconds = 300;
+    /// Nothing: hold right, and jump whenever the runner is stalled or on a wall.
+    std::optional<std::vector<SimInput>> input;
+};
+
+/// Something that happened in the race, at race time `t`.
+struct SimEvent {
+    float t = 0;
+    /// "checkpoint" (value: its index), "lap" (value: the runner's laps) or "finish" (value:
+    /// the runner's finished rank).
+    std::string type;
+    /// Empty for checkpoints, which only the player's runner counts.
+    std::string runner;
+    int value = 0;
+};
+
+struct SimReport {
+    /// The scene played.
+    std::string level;
+    uint64_t seed = 0;
+    bool finished = false;
+    /// Race time of the player's finish; meaningful when finished.
+    float finishTime = 0;
+    /// Frames of the race loop (the wait for the course map before the start not counted).
+    uint64_t frames = 0;
+    double wallSeconds = 0;
+    std::vector<CompetitorRunData> standings;
+    std::vector<SimEvent> events;
+};
+
+/// Plays one race headless on a fresh engine with the fixed frame step. Needs
+/// InitEngineModules first. Fails, naming the problem, for a level that cannot be found or
+/// loaded, or that is no race course.
+engine::Result<SimReport> RunRaceSimulation(const SimOptions& options);
+
+/// One JSON object; the same race gives the same text except "wallSeconds".
+std::string SimReportJson(const SimReport& report);
+/// Standings and counts for people.
+std::string SimReportText(const SimReport& report);
+
+}  // namespace korvex
