@@ -3,6 +3,7 @@
 #include "race/MapProgress.h"
 #include "race/RaceRegistration.h"
 #include "race/RunnerRegistration.h"
+#include "ui/audio/InterfaceAudioAndTransitions.h"
 
 namespace korvex {
 
@@ -10,6 +11,7 @@ void RegisterGameComponents(engine::ComponentRegistry& registry) {
     RegisterRaceComponents(registry);
     RegisterRunnerComponents(registry);
     RegisterMapProgress(registry);
+    RegisterInterfaceAudioAndTransitions(registry);
 }
 
 }  // namespace korvex

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "engine/audio/AudioClip.h"
+#include "engine/content/ComponentRegistry.h"
+#include "engine/platform/Preferences.h"
+#include "engine/ui/UiRegistration.h"
+#include "race/EngineModules.h"
+#include "ui/audio/InterfaceAudioAndTransitions.h"
+#include "ui/audio/SoundPreferences.h"
+
+namespace korvex::test {
+
+/// The engine's, the race's and the interface's component types, registered once per process
+/// whoever registers first.
+inline void RegisterInterfaceTypes() {
+    static const bool registered = [] {
+        (void)InitEngineModules();
+        auto& registry = engine::ComponentRegistry::Get();
+        if (!registry.Find("Canvas")) engine::RegisterUiComponents(registry);
+        if (!registry.Find("SoundManager")) RegisterInterfaceAudioAndTransitions(registry);
+        return true;
+    }();
+    (void)registered;
+}
+
+/// Writes `text` to `path`, making its folders.
+inline void WriteContent(const std::filesystem::path& path, const std::string& text) {
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+/// A mono 16-bit WAV of `frames` silent samples at `sampleRate`.
+inline void WriteSilentWav(const std::filesystem::path& path, std::int64_t frames, int sampleRate = 8000) {
+    std::vector<std::uint8_t> b;
+    auto u32 = [&](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    };
+    auto u16 = [&](std::uint16_t v) {
+        b.push_back(static_cast<std::uint8_t>(v));
+        b.push_back(static_cast<std::uint8_t>(v >> 8));
+    };
+    auto id = [&](const char* s) { b.insert(b.end(), s, s + 4); };
+    auto dataBytes = static_cast<std::uint32_t>(frames * 2);
+    id("RIFF");
+    u32(36 + dataBytes);
+    id("WAVE");
+    id("fmt ");
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(static_cast<std::uint32_t>(sampleRate));
+    u32(static_cast<std::uint32_t>(sampleRate * 2));
+    u16(2);
+    u16(16);
+    id("data");
+    u32(dataBytes);
+    b.resize(b.size() + dataBytes, 0);
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+}
+
+/// The process-wide preference store is shared by every test: each starts and ends without the
+/// sound settings, so they read their defaults.
+inline void ClearSoundPreferences() {
+    using Prefs = VelmorLib::Audio::SoundPreferences;
+    engine::Preferences& prefs = engine::Preferences::Get();
+    for (auto key : {Prefs::kSFXMute, Prefs::kSFXVolume, Prefs::kBGMMute, Prefs::kBGMVolume})
+        prefs.DeleteKey(key);
+    if (!prefs.IsDirty() || prefs.Path().empty()) return;
+    // The store lives on the first test's temp folder, gone by now; written there and removed
+    // again, it has nothing left to save (and fail to save) at exit.
+    std::filesystem::path folder = prefs.Path().parent_path();
+    bool made = std::filesystem::create_directories(folder);
+    prefs.Save();
+    std::error_code ignored;
+    if (made)
+        std::filesystem::remove_all(folder, ignored);
+    else
+        std::filesystem::remove(prefs.Path(), ignored);
+}
+
+}  // namespace korvex::test
