@@ -1,0 +1,364 @@
+// One 1/60 s frame of a full race: the longest test course with eight runners, the physics, the
+// runners' three steps through UpdateManager, progress and ranking. Beside it, the same world
+// copied into a bare Box2D world and stepped alone, with the runners pushed the way their
+// physics step pushes them. The target is the whole race at no more than 1.5x the bare world.
+//
+// Each benchmark repeats whole races: a fresh race when the player finishes or after
+// kRaceSeconds, so the figures are a race's average frame, start sequence excluded.
+#include <benchmark/benchmark.h>
+
+#include <box2d/box2d.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/content/Clone.h"
+#include "engine/content/Content.h"
+#include "engine/content/SceneManager.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Time.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Layers.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/WorldInternals.h"
+#include "engine/platform/Log.h"
+#include "race/EngineModules.h"
+#include "race/Game.h"
+#include "race/MapProgress.h"
+#include "race/PlayerControl.h"
+#include "race/Stickman.h"
+
+namespace {
+
+constexpr int kRunners = 8;
+constexpr float kFrame = 1.0f / 60.0f;
+constexpr float kRaceSeconds = 60;
+constexpr float kStep = engine::Time::kFixedStep;
+
+/// The distance a race runs on a level scene: its course line (the EdgeCollider beside
+/// MapProgress) times its laps; 0 when it has no course line.
+double RaceDistance(const nlohmann::json& scene) {
+    double length = 0;
+    int laps = 1;
+    std::vector<const nlohmann::json*> stack{&scene};
+    while (!stack.empty()) {
+        const nlohmann::json* j = stack.back();
+        stack.pop_back();
+        if (j->is_array()) {
+            for (const auto& v : *j) stack.push_back(&v);
+            continue;
+        }
+        if (!j->is_object()) continue;
+        if (auto components = j->find("components"); components != j->end() && components->is_array()) {
+            const nlohmann::json* line = nullptr;
+            bool map = false;
+            for (const auto& c : *components) {
+                const std::string type = c.value("type", "");
+                if (type == "EdgeCollider") line = &c;
+                if (type == "MapProgress") map = true;
+                if (type == "Game") laps = std::max(1, c.value("totalLaps", 1));
+            }
+            if (map && line && line->contains("points")) {
+                const auto& pts = (*line)["points"];
+                for (size_t i = 1; i < pts.size(); ++i)
+                    length += std::hypot(pts[i][0].get<double>() - pts[i - 1][0].get<double>(),
+                                         pts[i][1].get<double>() - pts[i - 1][1].get<double>());
+            }
+        }
+        for (const auto& [key, value] : j->items()) stack.push_back(&value);
+    }
+    return length * laps;
+}
+
+/// Every level scene under content/levels, the longest race first.
+std::vector<std::string> CoursesLongestFirst() {
+    std::vector<std::pair<double, std::string>> found;
+    const auto root = engine::Content::Root();
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(root / "levels", ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+        if (!it->path().filename().string().ends_with(".scene.json")) continue;
+        const std::string address = std::filesystem::relative(it->path(), root).generic_string();
+        auto file = engine::Content::Resolve(address);
+        if (!file) continue;
+        auto doc = engine::Content::ReadJson(file.value());
+        if (doc) found.emplace_back(RaceDistance(doc.value()), address);
+    }
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
+        return a.first > b.first || (a.first == b.first && a.second < b.second);
+    });
+    std::vector<std::string> out;
+    for (const auto& f : found) out.push_back(f.second);
+    return out;
+}
+
+/// Runs every runner the way the simulation's default driver does: right, jump when stalled.
+void Drive(const std::vector<korvex::Stickman*>& runners, std::vector<float>& lastJump) {
+    for (size_t i = 0; i < runners.size(); ++i) {
+        korvex::Stickman& r = *runners[i];
+        if (!r.gameObject().activeInHierarchy()) continue;
+        r.MovementInput(1);
+        const bool press =
+            (r.isWall || r.movVelocity < 1.5f) && korvex::Game::gameTime - lastJump[i] >= 0.25f;
+        if (press) lastJump[i] = korvex::Game::gameTime;
+        r.JumpInput(press);
+    }
+}
+
+/// A race on the engine: the course loaded headless, seven copies of the player's runner on
+/// the other slots, the course map built and the start pistol fired before timing starts.
+class Race {
+public:
+    explicit Race(const std::string& course) : engine_(Def()), scenes_(engine_) {
+        if (auto r = scenes_.LoadScene(course); !r) {
+            error_ = r.error();
+            return;
+        }
+        game_ = korvex::Game::ST.Get();
+        korvex::Stickman* player = game_ ? game_->mainPlayer.Get() : nullptr;
+        if (!player) {
+            error_ = course + " has no race controller with a player";
+            return;
+        }
+        for (auto* control : engine::FindObjectsOfType<korvex::PlayerControl>(true))
+            control->SetEnabled(false);
+        runners_.push_back(player);
+        // Copies made before the first frame, so UpdateManager finds them; each takes its slot.
+        for (int slot = 1; slot < kRunners; ++slot) {
+            auto copy = engine::CloneDetached(player->gameObject());
+            if (!copy) {
+                error_ = copy.error();
+                return;
+            }
+            auto* runner = copy.value()->GetComponent<korvex::Stickman>();
+            runner->isMainPlayer = false;
+            runner->position = slot;
+            runner->playerName = "Bot " + std::to_string(slot);
+            auto attached = engine::detail::AttachInstance(copy.value(), player->gameObject().parent());
+            if (!attached) {
+                error_ = attached.error();
+                return;
+            }
+            runners_.push_back(runner);
+        }
+        lastJump_.assign(runners_.size(), 0);
+        // Start every component at time scale 0 until the map is built, then fire the pistol.
+        engine::Time::SetScale(0);
+        for (int i = 0; i < 30000; ++i) {
+            engine_.StepFrames(1);
+            const korvex::MapProgress* map = korvex::MapProgress::ST.Get();
+            if (!map || !map->IsGenerating()) break;
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        engine::Time::SetScale(1);
+        for (int i = 0; i < 600 && !korvex::Game::isRunning; ++i) engine_.StepFrames(1);
+        if (!korvex::Game::isRunning) error_ = course + ": the race did not start";
+    }
+
+    const std::string& error() const { return error_; }
+    bool Over() const { return game_->IsLevelFinished() || korvex::Game::gameTime > kRaceSeconds; }
+    void Frame() {
+        Drive(runners_, lastJump_);
+        engine_.StepFrames(1);
+    }
+    engine::Engine& engine() { return engine_; }
+    const std::vector<korvex::Stickman*>& runners() const { return runners_; }
+
+private:
+    static engine::EngineDef Def() {
+        engine::EngineDef def;
+        def.fixedFrameDelta = kFrame;
+        def.randomSeed = 1;
+        return def;
+    }
+
+    engine::Engine engine_;
+    engine::SceneManager scenes_;
+    korvex::Game* game_ = nullptr;
+    std::vector<korvex::Stickman*> runners_;
+    std::vector<float> lastJump_;
+    std::string error_;
+};
+
+/// A copy of a race's Box2D world at its start, with no engine around it.
+class BareWorld {
+public:
+    explicit BareWorld(Race& race) : world_(b2Vec2(0, -9.81f)) {
+        b2World& source = engine::PhysicsWorld::Current().state().world;
+        world_.SetGravity(source.GetGravity());
+        world_.SetContactFilter(&filter_);
+        for (b2Body* b = source.GetBodyList(); b; b = b->GetNext()) {
+            b2BodyDef def;
+            def.type = b->GetType();
+            def.position = b->GetPosition();
+            def.angle = b->GetAngle();
+            def.linearVelocity = b->GetLinearVelocity();
+            def.angularVelocity = b->GetAngularVelocity();
+            def.linearDamping = b->GetLinearDamping();
+            def.angularDamping = b->GetAngularDamping();
+            def.gravityScale = b->GetGravityScale();
+            def.fixedRotation = b->IsFixedRotation();
+            def.bullet = b->IsBullet();
+            def.allowSleep = b->IsSleepingAllowed();
+            def.enabled = b->IsEnabled();
+            b2Body* copy = world_.CreateBody(&def);
+            for (b2Fixture* f = b->GetFixtureList(); f; f = f->GetNext()) {
+                b2FixtureDef fd;
+                fd.shape = f->GetShape();
+                fd.friction = f->GetFriction();
+                fd.restitution = f->GetRestitution();
+                fd.density = f->GetDensity();
+                fd.isSensor = f->IsSensor();
+                fd.filter = f->GetFilterData();
+                const auto* collider = reinterpret_cast<const engine::Collider*>(f->GetUserData().pointer);
+                if (collider) {
+                    const engine::Body* body = collider->attachedBody();
+                    tags_.push_back(std::make_unique<FixtureTag>(FixtureTag{
+                        collider->layer(), body ? static_cast<const void*>(body) : &collider->gameObject()}));
+                    fd.userData.pointer = reinterpret_cast<uintptr_t>(tags_.back().get());
+                }
+                copy->CreateFixture(&fd);
+            }
+            b2MassData mass;
+            b->GetMassData(&mass);
+            copy->SetMassData(&mass);
+            if (b->GetType() == b2_dynamicBody && IsRunnerAt(race, b->GetPosition()))
+                runners_.push_back(copy);
+        }
+        force_ = race.runners().empty() ? 18 : race.runners().front()->skills.force;
+    }
+
+    /// The physics steps of one frame, the runners pushed as their running step pushes them.
+    void Frame() {
+        accumulator_ += kFrame;
+        while (accumulator_ >= kStep) {
+            accumulator_ -= kStep;
+            time_ += kStep;
+            for (size_t i = 0; i < runners_.size(); ++i) {
+                b2Body* b = runners_[i];
+                const b2Vec2 v = b->GetLinearVelocity();
+                b->ApplyForceToCenter(b2Vec2(force_ - 1.35f * v.x, 0), true);
+                if (std::fabs(v.x) < 1.5f && time_ - lastJump_[i % lastJump_.size()] > 0.25f) {
+                    lastJump_[i % lastJump_.size()] = time_;
+                    b->ApplyLinearImpulseToCenter(b2Vec2(0, 14.2f), true);
+                }
+            }
+            world_.Step(kStep, 8, 3);
+        }
+    }
+    size_t runnerCount() const { return runners_.size(); }
+
+private:
+    /// What the engine's contact filter reads of a fixture's collider: its layer and its body.
+    struct FixtureTag {
+        int layer;
+        const void* host;
+    };
+    /// The layer matrix, as Box2D applies it through a contact filter in the engine too.
+    struct LayerFilter : b2ContactFilter {
+        bool ShouldCollide(b2Fixture* a, b2Fixture* b) override {
+            const auto* ta = reinterpret_cast<const FixtureTag*>(a->GetUserData().pointer);
+            const auto* tb = reinterpret_cast<const FixtureTag*>(b->GetUserData().pointer);
+            if (!ta || !tb) return true;
+            if (ta->host == tb->host) return false;
+            return engine::Layers::Collides(ta->layer, tb->layer);
+        }
+    };
+
+    // The engine keeps its Box2D bodies to itself; a runner's is the dynamic one at its place.
+    static bool IsRunnerAt(Race& race, b2Vec2 p) {
+        for (korvex::Stickman* r : race.runners())
+            if (r->myRB && std::hypot(r->myRB->position().x - p.x, r->myRB->position().y - p.y) < 1e-4f)
+                return true;
+        return false;
+    }
+
+    LayerFilter filter_;
+    std::vector<std::unique_ptr<FixtureTag>> tags_;
+    b2World world_;
+    std::vector<b2Body*> runners_;
+    std::vector<float> lastJump_ = std::vector<float>(kRunners, -1);
+    float force_ = 18;
+    float accumulator_ = 0;
+    float time_ = 0;
+};
+
+std::string& Course() {
+    static std::string course;
+    return course;
+}
+
+void BM_RaceFrame(benchmark::State& state) {
+    auto race = std::make_unique<Race>(Course());
+    if (!race->error().empty()) {
+        state.SkipWithError(race->error().c_str());
+        return;
+    }
+    int64_t frames = 0;
+    for (auto _ : state) {
+        if (race->Over()) {
+            state.PauseTiming();
+            race.reset();
+            race = std::make_unique<Race>(Course());
+            state.ResumeTiming();
+        }
+        race->Frame();
+        ++frames;
+    }
+    state.counters["runners"] = static_cast<double>(race->runners().size());
+    state.counters["frames"] = static_cast<double>(frames);
+    state.SetLabel(Course());
+}
+
+void BM_BareBox2DFrame(benchmark::State& state) {
+    Race race(Course());
+    if (!race.error().empty()) {
+        state.SkipWithError(race.error().c_str());
+        return;
+    }
+    auto bare = std::make_unique<BareWorld>(race);
+    int frame = 0;
+    for (auto _ : state) {
+        if (++frame > static_cast<int>(kRaceSeconds / kFrame)) {
+            state.PauseTiming();
+            bare = std::make_unique<BareWorld>(race);
+            frame = 0;
+            state.ResumeTiming();
+        }
+        bare->Frame();
+    }
+    state.counters["runners"] = static_cast<double>(bare->runnerCount());
+    state.SetLabel(Course());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    engine::Log::SetStderrEnabled(false);
+    engine::Log::SetFileEnabled(false);
+    benchmark::Initialize(&argc, argv);
+    if (auto init = korvex::InitEngineModules(); !init) {
+        std::fprintf(stderr, "race_frame: %s\n", init.error().c_str());
+        return 2;
+    }
+    auto courses = CoursesLongestFirst();
+    if (courses.empty()) {
+        std::fprintf(stderr, "race_frame: no level scenes under %s/levels\n",
+                     engine::Content::Root().c_str());
+        return 2;
+    }
+    Course() = courses.front();
+    benchmark::RegisterBenchmark("RaceFrame/EngineFullRace", BM_RaceFrame)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("RaceFrame/BareBox2D", BM_BareBox2DFrame)->Unit(benchmark::kMicrosecond);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
