@@ -20,7 +20,11 @@ void SpriteResolver::OnCreate() {
 }
 
 void SpriteResolver::OnLateFrame() {
-    // Scripts may write the fields directly; the renderer follows within the frame.
+    // Scripts may write the fields directly; the renderer follows within the frame. Most frames
+    // nothing changed, and the library lookup walks up the tree: every runner pays it per frame.
+    if (everApplied_ && resolved_ && category == resolvedCategory_ && label == resolvedLabel_ &&
+        library == resolvedAddress_)
+        return;
     Apply();
 }
 
@@ -49,6 +53,7 @@ const SpriteVariant* SpriteResolver::Variant() {
     resolvedLibrary_ = lib;
     resolvedCategory_ = category;
     resolvedLabel_ = label;
+    resolvedAddress_ = library;
     variant_ = nullptr;
     if (!lib) return nullptr;
     if (!lib->FindCategory(category)) {

@@ -52,6 +52,7 @@ private:
     const SpriteLibrary* resolvedLibrary_ = nullptr;
     std::string resolvedCategory_;
     std::string resolvedLabel_;
+    std::string resolvedAddress_;
     const SpriteVariant* variant_ = nullptr;
     const SpriteVariant* applied_ = nullptr;
     bool everApplied_ = false;
