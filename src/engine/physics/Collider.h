@@ -112,6 +112,10 @@ private:
     std::vector<Vec2> loopPoints_;
     Vec2 loopMin_{}, loopMax_{};
     bool loopSolid_ = false;
+    // Edges by horizontal band, so "is this point inside" looks at a few edges, not the whole
+    // course outline: every runner probe asks it several times a frame. Entry i is edge (i, i-1).
+    std::vector<std::vector<uint32_t>> loopBands_;
+    float loopBandHeight_ = 0;
 };
 
 }  // namespace engine

@@ -213,6 +213,23 @@ bool FixtureSink::AddLoop(const Vec2* points, int count) {
     }
     collider_.loopMin_ = lo;
     collider_.loopMax_ = hi;
+    const auto& v = collider_.loopPoints_;
+    size_t bands = std::clamp<size_t>(v.size() / 4, 1, 256);
+    float height = (hi.y - lo.y) / static_cast<float>(bands);
+    if (!(height > 0)) {
+        bands = 1;
+        height = 1;
+    }
+    collider_.loopBandHeight_ = height;
+    collider_.loopBands_.assign(bands, {});
+    auto band = [&](float y) {
+        return std::min(static_cast<size_t>(std::max((y - lo.y) / height, 0.0f)), bands - 1);
+    };
+    for (size_t i = 0, j = v.size() - 1; i < v.size(); j = i++) {
+        size_t b0 = band(std::min(v[i].y, v[j].y));
+        size_t b1 = band(std::max(v[i].y, v[j].y));
+        for (size_t b = b0; b <= b1; ++b) collider_.loopBands_[b].push_back(static_cast<uint32_t>(i));
+    }
     // Box2D chains collide on the right of each edge: counter-clockwise loops are solid inside.
     collider_.loopSolid_ = area2 > 0;
     return true;

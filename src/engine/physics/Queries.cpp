@@ -127,8 +127,14 @@ bool WorldState::PointInLoop(const Collider& collider, Vec2 point) const {
         p.y > collider.loopMax_.y)
         return false;
     const auto& v = collider.loopPoints_;
+    const auto& bands = collider.loopBands_;
+    if (bands.empty()) return false;
+    size_t b = std::min(static_cast<size_t>(std::max((p.y - collider.loopMin_.y) / collider.loopBandHeight_, 0.0f)),
+                        bands.size() - 1);
     bool inside = false;
-    for (size_t i = 0, j = v.size() - 1; i < v.size(); j = i++) {
+    // Only edges spanning p.y can cross the ray to the right; they are all in p's band.
+    for (uint32_t i : bands[b]) {
+        size_t j = i == 0 ? v.size() - 1 : i - 1;
         if ((v[i].y > p.y) != (v[j].y > p.y) &&
             p.x < (v[j].x - v[i].x) * (p.y - v[i].y) / (v[j].y - v[i].y) + v[i].x)
             inside = !inside;
