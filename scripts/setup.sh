@@ -8,6 +8,7 @@ packages=(
   nlohmann-json3-dev libpugixml-dev libcpp-httplib-dev libsqlite3-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
   fonts-dejavu-core
+  xvfb xauth
   mono-mcs mono-runtime
 )
 missing=()

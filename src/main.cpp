@@ -8,10 +8,8 @@
 #include <memory>
 #include <thread>
 
-#include "GameRegistration.h"
 #include "demo/DemoComponents.h"
 #include "demo/ShapeView.h"
-#include "engine/anim/AnimComponents.h"
 #include "engine/audio/Audio.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/content/ComponentRegistry.h"
@@ -19,15 +17,14 @@
 #include "engine/content/SceneManager.h"
 #include "engine/core/Engine.h"
 #include "engine/input/InputSystem.h"
-#include "engine/physics/Layers.h"
-#include "engine/physics/PhysicsRegistration.h"
-#include "engine/physics/PhysicsSettings.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/platform/DataFolder.h"
 #include "engine/platform/Log.h"
 #include "engine/platform/Preferences.h"
 #include "engine/render/RenderBackend.h"
 #include "engine/render/RenderSystem.h"
+#include "persistence/settings/GameSettings.h"
+#include "race/EngineModules.h"
 
 namespace {
 
@@ -52,7 +49,8 @@ int main(int argc, char** argv) {
     Options opt;
     CLI::App app{"Korvex"};
     app.add_flag("--headless", opt.headless, "No window, even when a display exists");
-    app.add_option("--frames", opt.frames, "Stop after N frames (headless default 600)")->check(CLI::NonNegativeNumber);
+    app.add_option("--frames", opt.frames, "Stop after N frames (headless default 600)")
+        ->check(CLI::NonNegativeNumber);
     app.add_option("--scene,--level", opt.scene, "Scene name or content path to start");
     app.add_option("--data-dir", opt.dataDir, "Folder for preferences, logs and saves");
     app.add_option("--content", opt.contentDir, "Content root folder")->check(CLI::ExistingDirectory);
@@ -63,13 +61,10 @@ int main(int argc, char** argv) {
     if (!opt.dataDir.empty()) engine::SetDataFolderOverride(opt.dataDir);
     if (!opt.contentDir.empty()) engine::Content::SetRoot(opt.contentDir);
 
-    auto& registry = engine::ComponentRegistry::Get();
-    engine::RegisterPhysicsComponents(registry);
-    engine::RegisterAnimComponents(registry);
-    demo::RegisterDemoComponents(registry);
-    korvex::RegisterGameComponents(registry);
-    engine::Content::SetLayerLookup(engine::Layers::NameToLayer);
-    if (auto r = engine::PhysicsSettings::Load(); !r) return Fail(r.error());
+    demo::RegisterDemoComponents(engine::ComponentRegistry::Get());
+    if (auto r = korvex::InitEngineModules(); !r) return Fail(r.error());
+    // Broken content is a start-up error naming the asset, not a surprise in the middle of a race.
+    if (auto settings = korvex::LoadGameSettings(); !settings) return Fail(settings.error());
 
     engine::EngineDef def;
     def.randomSeed = opt.seed;
@@ -131,7 +126,8 @@ int main(int argc, char** argv) {
             eng.Step(dt);
         }
     } else {
-        if (rendering && !opt.screenshot.empty()) rendering->RequestScreenshot(opt.screenshot, frames > 0 ? frames - 1 : 0);
+        if (rendering && !opt.screenshot.empty())
+            rendering->RequestScreenshot(opt.screenshot, frames > 0 ? frames - 1 : 0);
         eng.StepFrames(frames);
     }
     double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();

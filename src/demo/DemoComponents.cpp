@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <sstream>
 
+#include "demo/ClickResponder.h"
+#include "demo/PoseParade.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
 #include "engine/physics/Collider.h"
@@ -37,7 +39,9 @@ void EventReporter::OnDestroy() {
     engine::Log::Info(Stamp() + label + buf);
 }
 
-void Ticker::OnStart() { StartRoutine(Tick()); }
+void Ticker::OnStart() {
+    StartRoutine(Tick());
+}
 
 engine::Routine Ticker::Tick() {
     for (int i = 1; i <= count; ++i) {
@@ -49,6 +53,8 @@ engine::Routine Ticker::Tick() {
 void RegisterDemoComponents(engine::ComponentRegistry& registry) {
     registry.Register<EventReporter>("EventReporter");
     registry.Register<Ticker>("Ticker");
+    registry.Register<PoseParade>("PoseParade");
+    registry.Register<ClickResponder>("ClickResponder");
 }
 
 }  // namespace demo

@@ -3,9 +3,12 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -38,6 +41,62 @@ int PixelSizeOf(float size) {
 
 int StyleOf(const TextRun& run) {
     return (run.bold ? TTF_STYLE_BOLD : 0) | (run.italic ? TTF_STYLE_ITALIC : 0);
+}
+
+bool SamePoint(const SDL_FPoint& a, const SDL_FPoint& b) {
+    return a.x == b.x && a.y == b.y;
+}
+
+// The corners of the upright rectangle two triangles make between them, going round from the
+// top-left, when they share a diagonal; SDL's software renderer takes exactly such pairs for a
+// plain texture copy.
+std::optional<std::array<int, 4>> UprightRectangle(std::span<const SDL_Vertex> vertices, const int* a,
+                                                   const int* b) {
+    const int count = static_cast<int>(vertices.size());
+    for (int i = 0; i < 3; ++i)
+        if (a[i] < 0 || a[i] >= count || b[i] < 0 || b[i] >= count) return std::nullopt;
+    int shared[2];
+    int sharedCount = 0;
+    int lone[2] = {-1, -1};
+    for (int i = 0; i < 3; ++i) {
+        const bool inB = a[i] == b[0] || a[i] == b[1] || a[i] == b[2];
+        if (inB && sharedCount < 2)
+            shared[sharedCount++] = a[i];
+        else if (!inB)
+            lone[0] = a[i];
+    }
+    if (sharedCount != 2 || lone[0] < 0) return std::nullopt;
+    for (int i = 0; i < 3; ++i)
+        if (b[i] != shared[0] && b[i] != shared[1]) lone[1] = b[i];
+    if (lone[1] < 0) return std::nullopt;
+
+    const SDL_FPoint p = vertices[shared[0]].position;
+    const SDL_FPoint q = vertices[shared[1]].position;
+    if (p.x == q.x || p.y == q.y) return std::nullopt;
+    const SDL_FPoint corner1{p.x, q.y};
+    const SDL_FPoint corner2{q.x, p.y};
+    const SDL_FPoint l0 = vertices[lone[0]].position;
+    const SDL_FPoint l1 = vertices[lone[1]].position;
+    if (!((SamePoint(l0, corner1) && SamePoint(l1, corner2)) ||
+          (SamePoint(l0, corner2) && SamePoint(l1, corner1))))
+        return std::nullopt;
+
+    std::array<int, 4> corners{};
+    const float left = std::min(p.x, q.x);
+    const float top = std::min(p.y, q.y);
+    for (int index : {shared[0], shared[1], lone[0], lone[1]}) {
+        const SDL_FPoint v = vertices[index].position;
+        const int slot = v.y == top ? (v.x == left ? 0 : 1) : (v.x == left ? 3 : 2);
+        corners[slot] = index;
+    }
+    return corners;
+}
+
+// A copy can mirror the picture but never turn it: it is right only while u follows x alone and
+// v follows y alone.
+bool CopyShowsItRight(std::span<const SDL_Vertex> vertices, const std::array<int, 4>& corners) {
+    auto uv = [&](int slot) { return vertices[corners[slot]].tex_coord; };
+    return uv(0).x == uv(3).x && uv(1).x == uv(2).x && uv(0).y == uv(1).y && uv(3).y == uv(2).y;
 }
 
 class SdlRenderer final : public Renderer {
@@ -83,6 +142,7 @@ private:
     SdlRenderer() = default;
     void Configure();
     void Submit(std::span<const Vertex> vertices, std::span<const int> indices, SDL_Texture* texture);
+    std::span<const int> SplitTurnedRectangles(std::span<const int> indices);
     TTF_Font* Face(FontHandle font, float size, int style);
     const CachedText* RenderText(const TextRun& run);
     void DropOldText();
@@ -93,13 +153,14 @@ private:
     bool videoStarted_ = false;
     bool ttfStarted_ = false;
     bool clipEmpty_ = false;
-    bool roundVertices_ = false;
+    bool software_ = false;
     std::uint64_t frame_ = 0;
     std::uint32_t nextId_ = 1;
     std::unordered_map<std::uint32_t, Texture> textures_;
     std::unordered_map<std::uint32_t, Font> fonts_;
     std::unordered_map<std::string, CachedText> text_;
     std::vector<SDL_Vertex> sdlVertices_;
+    std::vector<int> sdlIndices_;
 };
 
 SdlRenderer::~SdlRenderer() {
@@ -154,9 +215,7 @@ Result<std::unique_ptr<Renderer>> SdlRenderer::Window(const WindowDef& def) {
 void SdlRenderer::Configure() {
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
     SDL_RendererInfo info{};
-    // The software rasteriser truncates vertex positions to whole pixels, shifting shapes up to a
-    // pixel up-left; rounding first halves the error and makes it symmetric.
-    roundVertices_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+    software_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
 }
 
 PixelSize SdlRenderer::size() const {
@@ -203,11 +262,61 @@ void SdlRenderer::Submit(std::span<const Vertex> vertices, std::span<const int> 
     for (size_t i = 0; i < vertices.size(); ++i) {
         const Vertex& v = vertices[i];
         Vec2 p = v.position;
-        if (roundVertices_) p = {std::floor(p.x + 0.5f), std::floor(p.y + 0.5f)};
+        // The software rasteriser truncates vertex positions to whole pixels, shifting shapes up to
+        // a pixel up-left; rounding first halves the error and makes it symmetric.
+        if (software_) p = {std::floor(p.x + 0.5f), std::floor(p.y + 0.5f)};
         sdlVertices_[i] = {{p.x, p.y}, ToSdl(v.color), {v.uv.x, v.uv.y}};
     }
+    if (texture && software_) indices = SplitTurnedRectangles(indices);
     SDL_RenderGeometry(renderer_, texture, sdlVertices_.data(), static_cast<int>(sdlVertices_.size()),
                        indices.data(), static_cast<int>(indices.size()));
+}
+
+// SDL's software renderer draws two triangles that make an upright rectangle as a texture copy
+// (SDL bug 5768), so a picture turned a quarter, alone or mirrored, came out unturned. Those pairs
+// become four triangles round the rectangle's middle, which it leaves as triangles; pairs a copy
+// shows right (all text, most sprites) keep the faster copy. Every consecutive pair is looked at,
+// a superset of the pairs SDL tries.
+std::span<const int> SdlRenderer::SplitTurnedRectangles(std::span<const int> indices) {
+    const size_t triangles = indices.size() / 3;
+    sdlIndices_.clear();
+    for (size_t t = 0; t < triangles; ++t) {
+        const int* a = &indices[t * 3];
+        if (t + 1 < triangles) {
+            const auto corners = UprightRectangle(sdlVertices_, a, a + 3);
+            if (corners && !CopyShowsItRight(sdlVertices_, *corners)) {
+                SDL_Vertex middle{};
+                int colour[4] = {};
+                for (int index : *corners) {
+                    const SDL_Vertex& v = sdlVertices_[static_cast<size_t>(index)];
+                    middle.position.x += v.position.x / 4;
+                    middle.position.y += v.position.y / 4;
+                    middle.tex_coord.x += v.tex_coord.x / 4;
+                    middle.tex_coord.y += v.tex_coord.y / 4;
+                    colour[0] += v.color.r;
+                    colour[1] += v.color.g;
+                    colour[2] += v.color.b;
+                    colour[3] += v.color.a;
+                }
+                middle.color = {
+                    static_cast<Uint8>((colour[0] + 2) / 4), static_cast<Uint8>((colour[1] + 2) / 4),
+                    static_cast<Uint8>((colour[2] + 2) / 4), static_cast<Uint8>((colour[3] + 2) / 4)};
+                const int centre = static_cast<int>(sdlVertices_.size());
+                sdlVertices_.push_back(middle);
+                for (int k = 0; k < 4; ++k) {
+                    sdlIndices_.push_back(centre);
+                    sdlIndices_.push_back((*corners)[k]);
+                    sdlIndices_.push_back((*corners)[(k + 1) % 4]);
+                }
+                ++t;
+                continue;
+            }
+        }
+        sdlIndices_.insert(sdlIndices_.end(), a, a + 3);
+    }
+    sdlIndices_.insert(sdlIndices_.end(), indices.begin() + static_cast<std::ptrdiff_t>(triangles * 3),
+                       indices.end());
+    return sdlIndices_;
 }
 
 void SdlRenderer::DrawGeometry(std::span<const Vertex> vertices, std::span<const int> indices,

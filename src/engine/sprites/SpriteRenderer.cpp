@@ -106,15 +106,12 @@ void SpriteRenderer::Draw(DrawList& list, const View& view) {
             const float x0 = static_cast<float>(col) * step.x;
             const float x1 = std::min(x0 + step.x, local.x);
             const float u1 = (x1 - x0) / step.x;
-            // Four triangles round the middle, not two: SDL's software renderer takes any two that
-            // make an upright rectangle for a plain copy and loses mirrored or quarter-turned pictures.
             const int base = static_cast<int>(vertices_.size());
-            vertices_.push_back({place((x0 + x1) / 2, (y0 + y1) / 2), color, {u1 / 2, v1 / 2}});
             vertices_.push_back({place(x0, y0), color, {0, 0}});
             vertices_.push_back({place(x1, y0), color, {u1, 0}});
             vertices_.push_back({place(x1, y1), color, {u1, v1}});
             vertices_.push_back({place(x0, y1), color, {0, v1}});
-            for (int k : {0, 1, 2, 0, 2, 3, 0, 3, 4, 0, 4, 1}) indices_.push_back(base + k);
+            for (int k : {0, 1, 2, 0, 2, 3}) indices_.push_back(base + k);
         }
     }
     list.DrawGeometry(key, vertices_, indices_, texture);

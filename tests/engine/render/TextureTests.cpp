@@ -90,6 +90,24 @@ TEST_F(RenderTextureTest, QuadPlacementFlipsRotationTintAndSource) {
         // Clockwise on screen: the top-left quarter ends up top-right.
         {"rotated 90", [](TextureDraw& d) { d.rotation = 90; }, {b, r, y, g}},
         {"rotated 180", [](TextureDraw& d) { d.rotation = 180; }, {y, b, g, r}},
+        {"flipped y, then rotated 90",
+         [](TextureDraw& d) {
+             d.rotation = 90;
+             d.flipY = true;
+         },
+         {r, b, g, y}},
+        {"flipped x, then rotated 90",
+         [](TextureDraw& d) {
+             d.rotation = 90;
+             d.flipX = true;
+         },
+         {y, g, b, r}},
+        {"flipped x, then rotated 270",
+         [](TextureDraw& d) {
+             d.rotation = 270;
+             d.flipX = true;
+         },
+         {r, b, g, y}},
         {"pivot at the top-left corner",
          [](TextureDraw& d) {
              d.pivot = {0, 0};
@@ -131,6 +149,46 @@ TEST_F(RenderTextureTest, QuadPlacementFlipsRotationTintAndSource) {
         EXPECT_EQ(frame.At(25, 50), Px(kWhite)) << c.name;
         EXPECT_EQ(frame.At(75, 50), Px(kWhite)) << c.name;
     }
+}
+
+// The software back end once drew a quarter-turned mirrored quad as the plain picture: an upright
+// rectangle of two triangles was copied, and a copy cannot turn.
+TEST_F(RenderTextureTest, QuarterTurnedMirroredQuadIsNotThePlainPicture) {
+    renderer_->BeginFrame(kWhite);
+    renderer_->DrawTexture(Centred());
+    const Image plain = renderer_->ReadPixels();
+
+    renderer_->BeginFrame(kWhite);
+    TextureDraw turned = Centred();
+    turned.rotation = 90;
+    turned.flipY = true;
+    renderer_->DrawTexture(turned);
+    const Image frame = renderer_->ReadPixels();
+
+    int differing = 0;
+    for (int y = 30; y < 70; ++y)
+        for (int x = 30; x < 70; ++x)
+            if (!Near(frame.At(x, y), plain.At(x, y), 8)) ++differing;
+    // Red and yellow stay on the diagonal; green and blue swap, half of the quad.
+    EXPECT_GT(differing, 40 * 40 / 2 - 120);
+    EXPECT_EQ(frame.At(60, 40), Px(kBlue));
+    EXPECT_EQ(frame.At(40, 60), Px(kGreen));
+}
+
+TEST_F(RenderTextureTest, RawTrianglesWithTurnedCoordinatesAreDrawnAsGiven) {
+    // Two triangles over an upright square whose texture runs down its columns: a transpose,
+    // the case a texture copy cannot show. Sprites hand over exactly this.
+    const Color w = kWhite;
+    const engine::Vertex quad[4] = {
+        {{30, 30}, w, {0, 0}}, {{70, 30}, w, {0, 1}}, {{70, 70}, w, {1, 1}}, {{30, 70}, w, {1, 0}}};
+    const int indices[6] = {0, 1, 2, 0, 2, 3};
+    renderer_->BeginFrame(kWhite);
+    renderer_->DrawGeometry(quad, indices, texture_);
+    const Quarters got = Sample(renderer_->ReadPixels());
+    EXPECT_EQ(got.topLeft, Px(kRed));
+    EXPECT_EQ(got.topRight, Px(kBlue));
+    EXPECT_EQ(got.bottomLeft, Px(kGreen));
+    EXPECT_EQ(got.bottomRight, Px(kYellow));
 }
 
 TEST_F(RenderTextureTest, ZeroSizeKeepsTheTexelSize) {

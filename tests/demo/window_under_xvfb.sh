@@ -1,0 +1,23 @@
+#!/bin/sh
+# Plays the demo in a real window on a virtual X display, so the window back end runs in CI too.
+# Usage: window_under_xvfb.sh KORVEX SCREENSHOT DATA_DIR. Exits 77 (skipped) without xvfb-run.
+set -u
+korvex=$1
+shot=$2
+data=$3
+if ! command -v xvfb-run >/dev/null 2>&1; then
+  echo "xvfb-run is not installed: the window back end is not exercised (scripts/setup.sh installs xvfb and xauth)"
+  exit 77
+fi
+rm -f "$shot"
+out=$(xvfb-run -a "$korvex" --frames 60 --screenshot "$shot" --data-dir "$data" 2>&1)
+status=$?
+echo "$out" | grep -v '^ALSA lib'
+[ $status -eq 0 ] || { echo "korvex exited with $status"; exit 1; }
+# Falling back to headless would pass for the wrong reason.
+if echo "$out" | grep -q 'headless'; then
+  echo "korvex ran headless: no window on the virtual display"
+  exit 1
+fi
+[ -s "$shot" ] || { echo "no screenshot at $shot"; exit 1; }
+echo "window frame saved to $shot"
