@@ -4,6 +4,7 @@
 #include "race/RaceRegistration.h"
 #include "race/RunnerRegistration.h"
 #include "ui/audio/InterfaceAudioAndTransitions.h"
+#include "ui/popup/PopupManager.h"
 
 namespace korvex {
 
@@ -12,6 +13,7 @@ void RegisterGameComponents(engine::ComponentRegistry& registry) {
     RegisterRunnerComponents(registry);
     RegisterMapProgress(registry);
     RegisterInterfaceAudioAndTransitions(registry);
+    RegisterPopupComponents(registry);
 }
 
 }  // namespace korvex
