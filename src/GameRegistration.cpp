@@ -5,6 +5,7 @@
 #include "race/RunnerRegistration.h"
 #include "ui/audio/InterfaceAudioAndTransitions.h"
 #include "ui/popup/PopupManager.h"
+#include "ui/widgets/WidgetRegistration.h"
 
 namespace korvex {
 
@@ -13,6 +14,7 @@ void RegisterGameComponents(engine::ComponentRegistry& registry) {
     RegisterRunnerComponents(registry);
     RegisterMapProgress(registry);
     RegisterInterfaceAudioAndTransitions(registry);
+    RegisterWidgetComponents(registry);
     RegisterPopupComponents(registry);
 }
 

@@ -1,0 +1,150 @@
+#include "hud/text/AnimatedText.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/Time.h"
+#include "engine/core/Transform.h"
+#include "engine/ui/Label.h"
+#include "engine/ui/RichText.h"
+#include "engine/ui/Utf8.h"
+
+namespace korvex {
+
+namespace {
+
+float Fade(float t) {
+    return t * t * t * (t * (t * 6 - 15) + 10);
+}
+
+float Gradient(int ix, int iy, float dx, float dy) {
+    uint32_t h = static_cast<uint32_t>(ix) * 374761393u + static_cast<uint32_t>(iy) * 668265263u;
+    h = (h ^ (h >> 13)) * 1274126177u;
+    switch ((h ^ (h >> 16)) & 7u) {
+        case 0:
+            return dx + dy;
+        case 1:
+            return dx - dy;
+        case 2:
+            return -dx + dy;
+        case 3:
+            return -dx - dy;
+        case 4:
+            return dx;
+        case 5:
+            return -dx;
+        case 6:
+            return dy;
+        default:
+            return -dy;
+    }
+}
+
+}  // namespace
+
+float PerlinNoise(float x, float y) {
+    int x0 = static_cast<int>(std::floor(x));
+    int y0 = static_cast<int>(std::floor(y));
+    float fx = x - static_cast<float>(x0);
+    float fy = y - static_cast<float>(y0);
+    float u = Fade(fx);
+    float v = Fade(fy);
+    float a = Gradient(x0, y0, fx, fy) + (Gradient(x0 + 1, y0, fx - 1, fy) - Gradient(x0, y0, fx, fy)) * u;
+    float b = Gradient(x0, y0 + 1, fx, fy - 1) +
+              (Gradient(x0 + 1, y0 + 1, fx - 1, fy - 1) - Gradient(x0, y0 + 1, fx, fy - 1)) * u;
+    return std::clamp((a + (b - a) * v) * 0.5f + 0.5f, 0.0f, 1.0f);
+}
+
+engine::Label* SingleLetter::textMesh() const {
+    return GetComponent<engine::Label>();
+}
+
+void SingleLetter::OnStart() {
+    originalPosition = transform().position();
+}
+
+void SingleLetter::OnFrame() {
+    if (engine::Label* label = textMesh()) label->color = color;
+    transform().SetLocalScale(engine::Vec3(size, size, 1));
+    const engine::Vec3 o = originalPosition;
+    const float t = engine::Time::GameTime();
+    if (wobble) {
+        float p = PerlinNoise(5 * t, 10 * o.x);
+        float q = PerlinNoise(10 * o.x, 5 * t);
+        transform().SetPosition(engine::Vec3(o.x + (2 * p - 1) * 0.2f, o.y + (2 * q - 1) * 0.2f, o.z));
+    } else if (wave) {
+        transform().SetPosition(engine::Vec3(o.x, o.y + 0.2f * std::sin(3 * o.x + 5 * t), o.z));
+    }
+}
+
+void ScrollableText::OnCreate() {
+    textMesh_ = GetComponent<engine::Label>();
+    SetText(textMesh_ ? textMesh_->text : std::string());
+}
+
+void ScrollableText::SetText(std::string text) {
+    originalText = std::move(text);
+    length_ = static_cast<int>(engine::utf8::Length(engine::StripRichText(originalText)));
+    if (textMesh_) textMesh_->text = originalText;
+    ResetText();
+}
+
+int ScrollableText::TextLength() const {
+    return length_;
+}
+
+void ScrollableText::ResetText() {
+    // Cleared too, or a reused label never reports its next text as finished.
+    textFinished = false;
+    timer = 0;
+    textIndex = 0;
+    Show();
+}
+
+void ScrollableText::OnFrame() {
+    timer += engine::Time::RealDelta();
+    // Each step shows one letter at least; a zero interval shows the whole text at once.
+    if (timeInterval <= 0) {
+        timer = 0;
+        textIndex = length_;
+    }
+    while (timeInterval > 0 && timer > timeInterval) {
+        timer -= timeInterval;
+        textIndex = std::min(textIndex + 1, length_);
+        if (textIndex >= length_) {
+            timer = 0;
+            break;
+        }
+    }
+    if (textIndex >= length_ && !textFinished) Finish();
+    Show();
+}
+
+void ScrollableText::SkipText() {
+    if (textIndex < length_) {
+        textIndex = length_;
+        Show();
+        Finish();
+    } else {
+        for (auto& action : onNextText) action();
+    }
+}
+
+void ScrollableText::Finish() {
+    textFinished = true;
+    for (auto& action : onFinishText) action();
+}
+
+void ScrollableText::Show() {
+    if (textMesh_) textMesh_->maxVisibleCharacters = textIndex;
+}
+
+void BillboardText::OnCreate() {
+    textMesh_ = GetComponent<engine::Label>();
+}
+
+void BillboardText::SetText(const std::string& text) {
+    if (textMesh_) textMesh_->text = text;
+}
+
+}  // namespace korvex

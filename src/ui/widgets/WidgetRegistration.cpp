@@ -1,0 +1,29 @@
+#include "ui/widgets/WidgetRegistration.h"
+
+#include "engine/content/ComponentRegistry.h"
+#include "engine/ui/Button.h"
+#include "hud/text/AnimatedText.h"
+#include "ui/widgets/Carousel.h"
+#include "ui/widgets/PopLog.h"
+#include "ui/widgets/ProgressBar.h"
+#include "ui/widgets/SnappableScroll.h"
+#include "ui/widgets/TouchGestures.h"
+
+namespace korvex {
+
+void RegisterWidgetComponents(engine::ComponentRegistry& registry) {
+    using namespace VelmorLib::Logs;
+    registry.Register<Pop>("Pop");
+    registry.Register<PopLog>("PopLog");
+    registry.Register<VelmorLib::UI::DragAreaDetector>("DragAreaDetector");
+    registry.Register<VelmorLib::UI::HorizontalCaroussel>("HorizontalCaroussel");
+    registry.Register<VelmorLib::UI::ProgressBar>("ProgressBar");
+    registry.Register<VelmorLib::UI::SnappableScroll>("SnappableScroll");
+    registry.Register<VelmorLib::UI::SwipeDetection>("SwipeDetection");
+    registry.Register<VelmorLib::UI::QuickPressButton, engine::Button>("QuickPressButton");
+    registry.Register<SingleLetter>("SingleLetter");
+    registry.Register<ScrollableText>("ScrollableText");
+    registry.Register<BillboardText>("BillboardText");
+}
+
+}  // namespace korvex
