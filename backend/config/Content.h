@@ -1,0 +1,105 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "backend/core/Error.h"
+
+namespace korvex::backend {
+
+struct BundleEntry {
+    std::string itemId;
+    int32_t amount = 1;
+};
+
+/// One catalogue item as the game's catalogue describes it. A bundle hands out its contents
+/// instead of itself.
+struct CatalogItem {
+    std::string itemId;
+    std::string displayName;
+    std::string itemClass;
+    std::string itemImage;
+    std::string description;
+    std::string customData;
+    bool isBundle = false;
+    /// Instances carry a count of remaining uses; granting more adds to the one instance.
+    bool consumable = false;
+    std::vector<BundleEntry> bundle;
+};
+
+struct StoreItem {
+    std::string itemId;
+    int32_t price = 0;
+    std::string customData;
+};
+
+struct Store {
+    std::string storeId;
+    std::string storeName;
+    std::string description;
+    std::string customData;
+    std::vector<StoreItem> items;
+};
+
+struct EconomyRules {
+    /// The one virtual currency: trophies.
+    std::string currency = "CT";
+    int64_t initialBalance = 0;
+    std::set<std::string> consumableClasses;
+    /// Items the game hands out itself (the starting bundle, prizes): price 0 is accepted for
+    /// them whatever the stores ask.
+    std::set<std::string> freeGrantClasses;
+    std::set<std::string> freeGrantItems;
+};
+
+/// What a challenge submission must satisfy; see CheckChallengeRun.
+struct ChallengeRules {
+    double sampleInterval = 0.05;
+    double maxRunnerSpeed = 150;
+};
+
+struct StatisticDef {
+    std::string name;
+    /// A new version begins every day at resetMinuteUtc; otherwise version 1 lasts for ever.
+    bool daily = false;
+    int resetMinuteUtc = 0;
+    /// Set for the daily challenge: values are run times checked against the player's data.
+    std::optional<ChallengeRules> challenge;
+    /// When not empty, every new version sets title data "minigame" to the level of that day.
+    std::vector<std::string> levelRotation;
+};
+
+struct NameWords {
+    std::vector<std::string> nouns;
+    std::vector<std::string> adjectives;
+};
+
+/// What the service is seeded with from content files.
+struct Content {
+    std::map<std::string, std::string> titleData;
+    /// Plain items first, then bundles, each in file order; a plain item wins over a bundle
+    /// with the same id.
+    std::vector<CatalogItem> catalog;
+    std::vector<Store> stores;
+    EconomyRules economy;
+    std::vector<StatisticDef> statistics;
+    NameWords names;
+    /// The file the catalogue came from, for the start-up log.
+    std::filesystem::path catalogSource;
+
+    const CatalogItem* FindItem(const std::string& itemId) const;
+    const Store* FindStore(const std::string& storeId) const;
+    const StatisticDef* FindStatistic(const std::string& name) const;
+};
+
+/// Reads the content under `dir`: the game's catalogue settings/KorvexCatalog.json with its
+/// store files (else backend/catalog.json), and backend/title_data.json, economy.json,
+/// leaderboards.json and names.json. The error names the file and what was wrong in it.
+Result<Content> LoadContent(const std::filesystem::path& dir);
+
+}  // namespace korvex::backend

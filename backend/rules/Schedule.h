@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstdint>
+
+namespace korvex::backend {
+
+/// The first daily reset strictly after `afterMs`, resets falling `resetMinuteUtc` minutes after
+/// 00:00 UTC.
+int64_t NextDailyReset(int64_t afterMs, int resetMinuteUtc);
+
+/// How many daily resets fell between a reset that was due at `dueMs` and `nowMs` (at least 1
+/// when nowMs >= dueMs), and when the next one is due. One version per day, even for days the
+/// service was down, so yesterday's board is always version - 1.
+struct MissedResets {
+    int32_t count = 0;
+    int64_t nextMs = 0;
+};
+MissedResets CountResets(int64_t dueMs, int64_t nowMs);
+
+}  // namespace korvex::backend

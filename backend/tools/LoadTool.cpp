@@ -1,0 +1,608 @@
+// korvex-backend-load: drives a backend service with many players over loopback and reports
+// requests per second and latency percentiles; `durability` kills the service with SIGKILL in the
+// middle of a stream of writes and checks after a restart that every acknowledged write is there.
+//   korvex-backend-load load [--players N] [--clients C] [--requests R] [--seconds S] [--sync full|normal]
+//   korvex-backend-load durability [--clients C] [--seconds S] [--sync full|normal]
+// It starts its own service (korvex-backend next to this program) on a fresh database in a
+// temporary folder, seeds the players through the operator endpoint, and removes the folder.
+#include <fcntl.h>
+#include <httplib.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "backend/core/Secrets.h"
+#include "backend/core/Text.h"
+#include "backend/rules/Recording.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using Clock = std::chrono::steady_clock;
+using korvex::backend::RecordingSample;
+
+constexpr char kChallenge[] = "Korvex Daily Challenge";
+constexpr char kChallengePath[] = "/v1/leaderboards/Korvex%20Daily%20Challenge";
+constexpr size_t kSeedBatch = 5000;
+
+double Seconds(Clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
+
+// A korvex-backend process of our own on a fresh port.
+class Service {
+public:
+    Service(const fs::path& exe, const fs::path& db, const std::string& adminKey, const std::string& sync,
+            int threads, const std::string& content) {
+        std::vector<std::string> args = {
+            exe.string(), "--db", db.string(),   "--port", "0", "--threads", std::to_string(threads),
+            "--sync",     sync,   "--log-level", "warning"};
+        if (!content.empty()) args.insert(args.end(), {"--content", content});
+        std::vector<char*> argv;
+        for (std::string& arg : args) argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        std::string key = "KORVEX_ADMIN_KEY=" + adminKey;
+        std::vector<char*> envp;
+        for (char** variable = environ; *variable; ++variable)
+            if (std::string_view(*variable).substr(0, 17) != "KORVEX_ADMIN_KEY=") envp.push_back(*variable);
+        envp.push_back(key.data());
+        envp.push_back(nullptr);
+        int out[2];
+        if (::pipe2(out, O_CLOEXEC) != 0) return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::dup2(out[1], STDOUT_FILENO);
+            ::execve(argv[0], argv.data(), envp.data());
+            ::_exit(127);
+        }
+        ::close(out[1]);
+        pidfd_ = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
+        std::string text;
+        const std::string marker = "listening on http://";
+        // Opening a million-player database takes a few seconds: allow a minute.
+        while (port_ == 0) {
+            pollfd fds[2] = {{out[0], POLLIN, 0}, {pidfd_, POLLIN, 0}};
+            if (::poll(fds, 2, 60000) <= 0 || (fds[1].revents & POLLIN)) break;
+            char buffer[256];
+            ssize_t got = ::read(out[0], buffer, sizeof buffer);
+            if (got <= 0) break;
+            text.append(buffer, static_cast<size_t>(got));
+            size_t at = text.find(marker);
+            size_t colon = at == std::string::npos ? at : text.find(':', at + marker.size());
+            if (colon != std::string::npos && text.find('\n', colon) != std::string::npos)
+                port_ = std::stoi(text.substr(colon + 1));
+        }
+        ::close(out[0]);
+    }
+    ~Service() {
+        if (running()) Stop(SIGTERM);
+        if (pidfd_ >= 0) ::close(pidfd_);
+    }
+    int port() const { return port_; }
+    bool running() const { return pid_ > 0 && !ended_; }
+    void Stop(int signal) {
+        ::kill(pid_, signal);
+        pollfd ready{pidfd_, POLLIN, 0};
+        ::poll(&ready, 1, 60000);
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        ended_ = true;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int pidfd_ = -1;
+    int port_ = 0;
+    bool ended_ = false;
+};
+
+struct Client {
+    explicit Client(int port) : http("127.0.0.1", port) {
+        http.set_keep_alive(true);
+        http.set_tcp_nodelay(true);
+        http.set_connection_timeout(5);
+        http.set_read_timeout(30);
+        http.set_write_timeout(30);
+    }
+    // Status 0 when nothing came back.
+    int Get(const std::string& path, json* body = nullptr) {
+        auto result = http.Get(path.c_str(), headers);
+        if (!result) return 0;
+        if (body) *body = json::parse(result->body, nullptr, false);
+        return result->status;
+    }
+    int Send(const char* method, const std::string& path, const std::string& payload, json* body = nullptr,
+             const httplib::Headers& extra = {}) {
+        httplib::Headers all = headers;
+        all.insert(extra.begin(), extra.end());
+        auto result = std::string(method) == "PUT"
+                          ? http.Put(path.c_str(), all, payload, "application/json")
+                          : http.Post(path.c_str(), all, payload, "application/json");
+        if (!result) return 0;
+        if (body) *body = json::parse(result->body, nullptr, false);
+        return result->status;
+    }
+    bool Login(const std::string& customId) {
+        json answer;
+        if (Send("POST", "/v1/login", json{{"customId", customId}}.dump(), &answer) != 200) return false;
+        playerId = answer["playerId"];
+        ticket = answer["ticket"];
+        headers = {{"Authorization", "Bearer " + ticket}};
+        return true;
+    }
+    httplib::Client http;
+    httplib::Headers headers;
+    std::string playerId;
+    std::string ticket;
+};
+
+// One kind of request of a phase.
+struct Series {
+    std::string name;
+    std::vector<double> latencies;
+    size_t errors = 0;
+};
+
+struct PhaseReport {
+    int clients = 0;
+    double seconds = 0;
+    std::vector<Series> series;
+};
+
+double Percentile(const std::vector<double>& sorted, double p) {
+    if (sorted.empty()) return 0;
+    size_t index = static_cast<size_t>(p * static_cast<double>(sorted.size() - 1) + 0.5);
+    return sorted[std::min(index, sorted.size() - 1)];
+}
+
+void Print(const PhaseReport& report) {
+    for (const Series& series : report.series) {
+        std::vector<double> sorted = series.latencies;
+        std::sort(sorted.begin(), sorted.end());
+        std::printf("%-34s %7d %9zu %10.0f %8.2f %8.2f %8.2f %8.2f %7zu\n", series.name.c_str(),
+                    report.clients, sorted.size(), static_cast<double>(sorted.size()) / report.seconds,
+                    Percentile(sorted, 0.50) * 1e3, Percentile(sorted, 0.99) * 1e3,
+                    Percentile(sorted, 0.999) * 1e3, sorted.empty() ? 0.0 : sorted.back() * 1e3,
+                    series.errors);
+    }
+    std::fflush(stdout);
+}
+
+// Runs `clients` threads until `maxRequests` rounds or `maxSeconds` passed; a round is one call
+// of `round`, which times its requests into the series by index.
+using Round = std::function<void(Client& client, int index, std::mt19937_64& random,
+                                 const std::function<void(size_t series, bool ok, double seconds)>& record)>;
+PhaseReport RunPhase(int port, int clients, size_t maxRequests, double maxSeconds,
+                     std::vector<std::string> names, const std::function<bool(Client&, int)>& setup,
+                     const Round& round) {
+    PhaseReport report;
+    report.clients = clients;
+    std::vector<std::vector<Series>> perThread(static_cast<size_t>(clients));
+    std::atomic<size_t> issued{0};
+    std::atomic<int> ready{0};
+    std::atomic<bool> go{false};
+    Clock::time_point start, deadline;
+    std::vector<std::thread> threads;
+    for (int c = 0; c < clients; ++c) {
+        threads.emplace_back([&, c] {
+            Client client(port);
+            std::vector<Series>& mine = perThread[static_cast<size_t>(c)];
+            for (const std::string& name : names) mine.push_back(Series{name, {}, 0});
+            bool usable = setup(client, c);
+            std::mt19937_64 random(static_cast<uint64_t>(c) * 7919 + 17);
+            ready.fetch_add(1);
+            while (!go.load()) std::this_thread::yield();
+            if (!usable) return;
+            auto record = [&](size_t series, bool ok, double seconds) {
+                if (ok)
+                    mine[series].latencies.push_back(seconds);
+                else
+                    ++mine[series].errors;
+            };
+            while (issued.fetch_add(1) < maxRequests && Clock::now() < deadline)
+                round(client, c, random, record);
+        });
+    }
+    while (ready.load() < clients) std::this_thread::yield();
+    start = Clock::now();
+    deadline = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(maxSeconds));
+    go.store(true);
+    for (std::thread& thread : threads) thread.join();
+    report.seconds = Seconds(Clock::now() - start);
+    for (size_t s = 0; s < names.size(); ++s) {
+        Series merged{names[s], {}, 0};
+        for (auto& series : perThread) {
+            merged.latencies.insert(merged.latencies.end(), series[s].latencies.begin(),
+                                    series[s].latencies.end());
+            merged.errors += series[s].errors;
+        }
+        report.series.push_back(std::move(merged));
+    }
+    return report;
+}
+
+// A recording of a straight run reaching `seconds`, one sample per `interval`.
+std::string Recording(double seconds, double interval) {
+    std::vector<RecordingSample> samples;
+    for (int i = 0; i * interval <= seconds + 1; ++i) {
+        RecordingSample sample;
+        sample.timeCode = static_cast<uint16_t>(std::lround(i * interval * 100));
+        sample.x = static_cast<float>(i * interval * 8);
+        sample.y = 2;
+        sample.state = 0x08;
+        samples.push_back(sample);
+    }
+    return korvex::backend::EncodeRecording(samples);
+}
+
+// One request, timed; the status is 0 when nothing came back.
+int Timed(Client& client, const char* method, const std::string& path, const std::string& payload,
+          double& seconds) {
+    auto t0 = Clock::now();
+    int status = std::string(method) == "GET" ? client.Get(path) : client.Send(method, path, payload);
+    seconds = Seconds(Clock::now() - t0);
+    return status;
+}
+
+bool Seed(int port, const std::string& adminKey, size_t players) {
+    auto t0 = Clock::now();
+    std::atomic<size_t> next{0};
+    std::atomic<bool> failed{false};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            Client client(port);
+            std::mt19937_64 random(static_cast<uint64_t>(t) + 1);
+            std::uniform_real_distribution<double> time(20.0, 120.0);
+            for (size_t batch = next.fetch_add(1); batch * kSeedBatch < players && !failed;
+                 batch = next.fetch_add(1)) {
+                json list = json::array();
+                for (size_t i = batch * kSeedBatch; i < std::min(players, (batch + 1) * kSeedBatch); ++i)
+                    list.push_back(
+                        {{"customId", "load-" + std::to_string(i)},
+                         {"displayName", "Runner " + std::to_string(i)},
+                         {"statistics", {{kChallenge, korvex::backend::SecondsToStat(time(random))}}}});
+                json answer;
+                if (client.Send("POST", "/v1/admin/players", json{{"players", list}}.dump(), &answer,
+                                {{"X-Admin-Key", adminKey}}) != 200) {
+                    std::fprintf(stderr, "seeding failed: %s\n", answer.dump().c_str());
+                    failed = true;
+                }
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    double seconds = Seconds(Clock::now() - t0);
+    std::printf(
+        "seeded %zu players on one daily board through POST /v1/admin/players (%zu per request) in %.1f s "
+        "(%.0f players/s)\n",
+        players, kSeedBatch, seconds, static_cast<double>(players) / seconds);
+    return !failed;
+}
+
+fs::path ServiceExe() {
+    return fs::read_symlink("/proc/self/exe").parent_path() / "korvex-backend";
+}
+
+fs::path TempFolder() {
+    std::string pattern = (fs::temp_directory_path() / "korvex-load-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) return {};
+    return pattern;
+}
+
+struct Options {
+    size_t players = 1'000'000;
+    int clients = 64;
+    size_t requests = 200'000;
+    double seconds = 20;
+    std::string sync = "full";
+    double sampleInterval = 0.05;
+    std::string content;
+    bool keep = false;
+    std::vector<std::string> phases = {"around", "top", "challenge", "currency"};
+};
+
+bool Wanted(const Options& options, const std::string& phase) {
+    return std::find(options.phases.begin(), options.phases.end(), phase) != options.phases.end();
+}
+
+int Load(const Options& options) {
+    fs::path folder = TempFolder();
+    std::string adminKey = korvex::backend::FormatHex64(korvex::backend::RandomU64()) + "-load";
+    int result = 0;
+    {
+        Service service(ServiceExe(), folder / "load.db", adminKey, options.sync, options.clients + 32,
+                        options.content);
+        if (service.port() == 0) {
+            std::fprintf(stderr, "the service did not start\n");
+            return 2;
+        }
+        std::printf(
+            "korvex-backend-load: service on 127.0.0.1:%d, sync=%s, %d clients, up to %zu requests or "
+            "%.0f s per phase\n",
+            service.port(), options.sync.c_str(), options.clients, options.requests, options.seconds);
+        if (!Seed(service.port(), adminKey, options.players)) return 2;
+
+        // Player ids to ask around, from random places on the board.
+        std::vector<std::string> ids;
+        {
+            Client client(service.port());
+            client.Login("load-collector");
+            std::mt19937_64 random(5);
+            for (int i = 0; i < 40; ++i) {
+                json slice;
+                size_t start = random() % std::max<size_t>(1, options.players);
+                client.Get(std::string(kChallengePath) + "?count=100&start=" + std::to_string(start), &slice);
+                for (const json& entry : slice["entries"]) ids.push_back(entry["playerId"]);
+            }
+        }
+        if (ids.empty()) ids.push_back("me");
+
+        std::printf("%-34s %7s %9s %10s %8s %8s %8s %8s %7s\n", "request", "clients", "requests", "req/s",
+                    "p50 ms", "p99 ms", "p99.9 ms", "max ms", "errors");
+        auto login = [](Client& client, int c) { return client.Login("load-client-" + std::to_string(c)); };
+        if (Wanted(options, "around"))
+            Print(RunPhase(service.port(), options.clients, options.requests, options.seconds,
+                           {"around a player, 100 entries"}, login,
+                           [&](Client& client, int, std::mt19937_64& random, const auto& record) {
+                               double seconds;
+                               int status = Timed(client, "GET",
+                                                  std::string(kChallengePath) + "/around/" +
+                                                      ids[random() % ids.size()] + "?count=100",
+                                                  "", seconds);
+                               record(0, status == 200, seconds);
+                           }));
+        if (Wanted(options, "top"))
+            Print(RunPhase(service.port(), options.clients, options.requests, options.seconds, {"top 100"},
+                           login, [&](Client& client, int, std::mt19937_64&, const auto& record) {
+                               double seconds;
+                               int status = Timed(client, "GET", std::string(kChallengePath) + "?count=100",
+                                                  "", seconds);
+                               record(0, status == 200, seconds);
+                           }));
+
+        // Each round is what the game does after an improved challenge run: the run's public data,
+        // then the checked statistic update. Every round's time is a little faster.
+        struct Runner {
+            int32_t version = 0;
+            std::string level;
+            int round = 0;
+        };
+        std::vector<Runner> runners(static_cast<size_t>(options.clients));
+        std::string recording = Recording(125, options.sampleInterval);
+        std::printf("(challenge recordings: %zu bytes of Base64, a sample every %.2f s)\n", recording.size(),
+                    options.sampleInterval);
+        auto setup = [&](Client& client, int c) {
+            if (!login(client, c)) return false;
+            json board, title;
+            client.Get(std::string(kChallengePath) + "?count=1", &board);
+            client.Get("/v1/title-data?keys=minigame", &title);
+            runners[static_cast<size_t>(c)].version = board.value("version", 0);
+            runners[static_cast<size_t>(c)].level =
+                json::parse(title["data"].value("minigame", "{}"), nullptr, false).value("name", "");
+            return true;
+        };
+        if (Wanted(options, "challenge"))
+            Print(RunPhase(
+                service.port(), options.clients, options.requests, options.seconds,
+                {"challenge data write (durable)", "statistic update (checked, durable)"}, setup,
+                [&](Client& client, int c, std::mt19937_64&, const auto& record) {
+                    Runner& runner = runners[static_cast<size_t>(c)];
+                    int32_t value = korvex::backend::SecondsToStat(120.0 - runner.round++ * 0.001);
+                    json data = {{"challenge_time", std::to_string(value)},
+                                 {"challenge_version", std::to_string(runner.version)},
+                                 {"challenge_level_id", runner.level},
+                                 {"challenge_recording", recording}};
+                    double seconds;
+                    int status = Timed(client, "POST", "/v1/me/data",
+                                       json{{"data", data}, {"permission", "public"}}.dump(), seconds);
+                    record(0, status == 200, seconds);
+                    status = Timed(client, "POST", "/v1/me/statistics",
+                                   json{{"statistics", {{{"name", kChallenge}, {"value", value}}}}}.dump(),
+                                   seconds);
+                    record(1, status == 200, seconds);
+                }));
+        if (Wanted(options, "currency"))
+            Print(RunPhase(service.port(), options.clients, options.requests, options.seconds,
+                           {"currency add (de-duplicated, durable)"}, login,
+                           [&](Client& client, int c, std::mt19937_64&, const auto& record) {
+                               static std::atomic<uint64_t> serial{0};
+                               double seconds;
+                               int status = Timed(client, "POST", "/v1/me/currency/add",
+                                                  json{{"currency", "CT"},
+                                                       {"amount", 1},
+                                                       {"requestId", "load-" + std::to_string(c) + "-" +
+                                                                         std::to_string(serial++)}}
+                                                      .dump(),
+                                                  seconds);
+                               record(0, status == 200, seconds);
+                           }));
+        auto t0 = Clock::now();
+        service.Stop(SIGTERM);
+        double stop = Seconds(Clock::now() - t0);
+        auto t1 = Clock::now();
+        Service restarted(ServiceExe(), folder / "load.db", adminKey, options.sync, 8, options.content);
+        std::printf("clean stop %.1f s; restart with %zu players (boards rebuilt from SQLite) %.1f s\n", stop,
+                    options.players, Seconds(Clock::now() - t1));
+        result = restarted.port() != 0 ? 0 : 2;
+    }
+    std::error_code ignored;
+    if (!options.keep) fs::remove_all(folder, ignored);
+    return result;
+}
+
+// Writers stream de-duplicated currency additions, data writes and checked statistic updates;
+// the service is killed with SIGKILL while they run and every acknowledged write is looked for
+// after a restart.
+int Durability(const Options& options) {
+    fs::path folder = TempFolder();
+    std::string adminKey = korvex::backend::FormatHex64(korvex::backend::RandomU64()) + "-load";
+    struct Acknowledged {
+        std::string ticket, playerId;
+        int64_t adds = 0;
+        int64_t counter = -1;
+        int32_t best = 0;
+    };
+    std::vector<Acknowledged> acked(static_cast<size_t>(options.clients));
+    std::atomic<int64_t> writes{0};
+    int lost = 0;
+    {
+        auto service = std::make_unique<Service>(ServiceExe(), folder / "durable.db", adminKey, options.sync,
+                                                 options.clients + 16, options.content);
+        if (service->port() == 0) return 2;
+        std::string recording = Recording(125, options.sampleInterval);
+        std::vector<std::thread> writers;
+        std::atomic<bool> stop{false};
+        for (int c = 0; c < options.clients; ++c) {
+            writers.emplace_back([&, c] {
+                Client client(service->port());
+                Acknowledged& mine = acked[static_cast<size_t>(c)];
+                if (!client.Login("durable-" + std::to_string(c))) return;
+                mine.ticket = client.ticket;
+                mine.playerId = client.playerId;
+                json board, title;
+                client.Get(std::string(kChallengePath) + "?count=1", &board);
+                client.Get("/v1/title-data?keys=minigame", &title);
+                int32_t version = board.value("version", 0);
+                std::string level =
+                    json::parse(title["data"].value("minigame", "{}"), nullptr, false).value("name", "");
+                for (int64_t round = 0; round < 1'000'000 && !stop; ++round) {
+                    json added;
+                    if (client.Send(
+                            "POST", "/v1/me/currency/add",
+                            json{{"currency", "CT"},
+                                 {"amount", 1},
+                                 {"requestId", "durable-" + std::to_string(c) + "-" + std::to_string(round)}}
+                                .dump()) != 200)
+                        break;
+                    mine.adds = round + 1;
+                    ++writes;
+                    int32_t value = korvex::backend::SecondsToStat(120.0 - round * 0.001);
+                    json data = {{"challenge_time", std::to_string(value)},
+                                 {"challenge_version", std::to_string(version)},
+                                 {"challenge_level_id", level},
+                                 {"challenge_recording", recording},
+                                 {"counter", std::to_string(round)}};
+                    if (client.Send("POST", "/v1/me/data",
+                                    json{{"data", data}, {"permission", "public"}}.dump()) != 200)
+                        break;
+                    mine.counter = round;
+                    ++writes;
+                    if (client.Send(
+                            "POST", "/v1/me/statistics",
+                            json{{"statistics", {{{"name", kChallenge}, {"value", value}}}}}.dump()) != 200)
+                        break;
+                    mine.best = value;
+                    ++writes;
+                }
+            });
+        }
+        std::this_thread::sleep_for(std::chrono::duration<double>(options.seconds));
+        int64_t before = writes.load();
+        service->Stop(SIGKILL);
+        stop = true;
+        for (std::thread& writer : writers) writer.join();
+        std::printf(
+            "killed the service with SIGKILL after %.0f s of writes from %d clients: %lld acknowledged "
+            "writes "
+            "(%.0f per second)\n",
+            options.seconds, options.clients, static_cast<long long>(before), before / options.seconds);
+        service.reset();
+
+        Service restarted(ServiceExe(), folder / "durable.db", adminKey, options.sync, 16, options.content);
+        if (restarted.port() == 0) return 2;
+        Client client(restarted.port());
+        int64_t checked = 0, landedInFlight = 0;
+        for (const Acknowledged& mine : acked) {
+            if (mine.ticket.empty()) continue;
+            client.headers = {{"Authorization", "Bearer " + mine.ticket}};
+            json inventory, data, around;
+            client.Get("/v1/me/inventory", &inventory);
+            client.Get("/v1/me/data?keys=counter", &data);
+            client.Get(std::string(kChallengePath) + "/around/" + mine.playerId + "?count=1", &around);
+            int64_t balance = inventory["currencies"].value("CT", int64_t{0});
+            int64_t counter = -1;
+            if (data["data"].contains("counter"))
+                counter = korvex::backend::ParseInteger(data["data"]["counter"]["value"].get<std::string>())
+                              .value_or(-1);
+            int64_t best = around["entries"].empty() ? 0 : around["entries"][0]["value"].get<int64_t>();
+            if (balance < mine.adds) ++lost;
+            if (counter < mine.counter) ++lost;
+            if (best < mine.best) ++lost;
+            landedInFlight += (balance > mine.adds) + (counter > mine.counter) + (best > mine.best);
+            checked += 3;
+        }
+        std::printf(
+            "after the restart, for each client: the balance counts every acknowledged addition, the data "
+            "holds "
+            "the last acknowledged write, the board the best acknowledged value; %lld checks, %d failed; "
+            "%lld "
+            "writes in flight at the kill had landed as well\n",
+            static_cast<long long>(checked), lost, static_cast<long long>(landedInFlight));
+    }
+    std::error_code ignored;
+    if (!options.keep) fs::remove_all(folder, ignored);
+    return lost == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{"Load and durability runs against a backend service of its own"};
+    app.require_subcommand(1);
+    Options options;
+    CLI::App* load = app.add_subcommand("load", "seed players, then measure slices, top 100 and writes");
+    CLI::App* durability =
+        app.add_subcommand("durability", "SIGKILL during writes, then look for every write");
+    for (CLI::App* command : {load, durability}) {
+        command->add_option("--clients", options.clients, "concurrent clients")->capture_default_str();
+        command->add_option("--seconds", options.seconds, "longest phase (load) or time before the kill")
+            ->capture_default_str();
+        command->add_option("--sync", options.sync, "the service's commit mode")
+            ->check(CLI::IsMember({"full", "normal"}))
+            ->capture_default_str();
+        command->add_option("--sample-interval", options.sampleInterval, "seconds between recording samples")
+            ->capture_default_str();
+        command->add_option("--content", options.content, "content folder for the service");
+        command->add_flag("--keep", options.keep, "keep the database folder");
+    }
+    load->add_option("--players", options.players, "players seeded on the daily board")
+        ->capture_default_str();
+    load->add_option("--requests", options.requests, "most requests per phase")->capture_default_str();
+    load->add_option("--phases", options.phases, "around, top, challenge, currency")
+        ->delimiter(',')
+        ->check(CLI::IsMember({"around", "top", "challenge", "currency"}));
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::ParseError& e) {
+        std::fprintf(stderr, "korvex-backend-load: %s\n", e.what());
+        return 2;
+    }
+    std::signal(SIGPIPE, SIG_IGN);
+    if (*durability) {
+        if (!app.got_subcommand(durability)) return 2;
+        options.seconds = std::min(options.seconds, 600.0);
+        return Durability(options);
+    }
+    return Load(options);
+}

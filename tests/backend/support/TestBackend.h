@@ -1,0 +1,197 @@
+#pragma once
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "backend/core/Clock.h"
+#include "backend/core/Log.h"
+#include "backend/http/Server.h"
+#include "backend/rules/Recording.h"
+#include "support/TempFolder.h"
+
+namespace korvex::backend::test {
+
+inline const std::filesystem::path kTestContent = KORVEX_BACKEND_TEST_CONTENT;
+inline constexpr char kAdminKey[] = "test-admin-key-0123456789";
+inline constexpr char kFeedbackToken[] = "Abcdefghij0123456789";
+inline constexpr char kChallenge[] = "Korvex Daily Challenge";
+inline constexpr char kChallengePath[] = "/v1/leaderboards/Korvex%20Daily%20Challenge";
+/// 2030-03-10 10:00 UTC: fourteen hours before a daily reset.
+inline const int64_t kStart = UtcMs(2030, 3, 10, 10);
+
+/// What came back; status 0 when nothing did.
+struct Response {
+    int status = 0;
+    nlohmann::json body;
+    std::string text;
+    httplib::Headers headers;
+
+    std::string code() const {
+        return body.is_object() && body.contains("error") ? body["error"].value("code", "") : "";
+    }
+    std::string message() const {
+        return body.is_object() && body.contains("error") ? body["error"].value("message", "") : "";
+    }
+    bool isErrorRecord() const {
+        return body.is_object() && body.contains("error") && body["error"].contains("message") &&
+               body["error"]["message"].is_string() && !body["error"]["message"].get<std::string>().empty();
+    }
+};
+
+inline std::ostream& operator<<(std::ostream& out, const Response& response) {
+    return out << response.status << " " << response.text;
+}
+
+struct Player {
+    std::string id;
+    std::string ticket;
+};
+
+/// A real service in this process on an ephemeral loopback port, with its database in a fresh
+/// folder and a clock the test moves.
+class TestBackend {
+public:
+    using Tweak = std::function<void(ServerOptions&)>;
+
+    explicit TestBackend(Tweak tweak = {}) : tweak_(std::move(tweak)) {
+        SetLogLevel(LogLevel::Error);
+        Start();
+    }
+    ~TestBackend() { Stop(); }
+
+    void Start() {
+        ServerOptions options;
+        options.database = folder_ / "backend.db";
+        options.contentDir = kTestContent;
+        options.config.adminKey = kAdminKey;
+        options.config.feedbackToken = kFeedbackToken;
+        options.config.threads = 16;
+        options.clock = &clock;
+        if (tweak_) tweak_(options);
+        auto server = Server::Start(options);
+        ASSERT_TRUE(server) << server.error().message;
+        server_ = std::move(server.value());
+        client_ = std::make_unique<httplib::Client>("127.0.0.1", server_->port());
+        client_->set_connection_timeout(5);
+        client_->set_read_timeout(30);
+    }
+    void Stop() {
+        client_.reset();
+        server_.reset();
+    }
+    void Restart() {
+        Stop();
+        Start();
+    }
+
+    ManualClock clock{kStart};
+    const korvex::test::TempFolder& folder() const { return folder_; }
+    int port() const { return server_->port(); }
+
+    Response Send(const std::string& method, const std::string& path, const std::string* body,
+                  httplib::Headers headers = {}) {
+        Response response;
+        httplib::Result result =
+            method == "GET"    ? client_->Get(path.c_str(), headers)
+            : method == "POST" ? client_->Post(path.c_str(), headers, body ? *body : "", "application/json")
+                               : client_->Put(path.c_str(), headers, body ? *body : "", "application/json");
+        if (!result) return response;
+        response.status = result->status;
+        response.text = result->body;
+        response.headers = result->headers;
+        response.body = nlohmann::json::parse(result->body, nullptr, false);
+        return response;
+    }
+    static httplib::Headers Bearer(const std::string& ticket) {
+        if (ticket.empty()) return {};
+        return {{"Authorization", "Bearer " + ticket}};
+    }
+    Response Get(const std::string& path, const std::string& ticket = "") {
+        return Send("GET", path, nullptr, Bearer(ticket));
+    }
+    Response Post(const std::string& path, const nlohmann::json& body, const std::string& ticket = "") {
+        std::string text = body.dump();
+        return Send("POST", path, &text, Bearer(ticket));
+    }
+    Response Put(const std::string& path, const nlohmann::json& body, const std::string& ticket = "") {
+        std::string text = body.dump();
+        return Send("PUT", path, &text, Bearer(ticket));
+    }
+    Response Admin(const std::string& method, const std::string& path, const nlohmann::json& body) {
+        std::string text = body.dump();
+        return Send(method, path, &text, {{"X-Admin-Key", kAdminKey}});
+    }
+
+    Player Login(const std::string& customId) {
+        Response response = Post("/v1/login", {{"customId", customId}});
+        EXPECT_EQ(response.status, 200) << response;
+        if (response.status != 200) return {};
+        return Player{response.body["playerId"], response.body["ticket"]};
+    }
+    int32_t CurrentVersion(const Player& player) {
+        Response board = Get(std::string(kChallengePath) + "?count=1", player.ticket);
+        EXPECT_EQ(board.status, 200) << board;
+        return board.body.value("version", 0);
+    }
+    std::string TodaysLevel(const Player& player) {
+        Response title = Get("/v1/title-data?keys=minigame", player.ticket);
+        auto minigame = nlohmann::json::parse(title.body["data"].value("minigame", "{}"));
+        return minigame.value("name", "");
+    }
+    Response AdvanceDay() { return Admin("POST", "/v1/admin/day/advance", nlohmann::json::object()); }
+
+private:
+    korvex::test::TempFolder folder_;
+    Tweak tweak_;
+    std::unique_ptr<Server> server_;
+    std::unique_ptr<httplib::Client> client_;
+};
+
+/// A straight run along x at `speed` units per second, sampled every 0.05 s, that reaches
+/// `seconds` and runs on `extra` seconds past it.
+inline std::vector<RecordingSample> StraightRun(double seconds, double speed = 20, double extra = 1) {
+    std::vector<RecordingSample> samples;
+    for (int i = 0; i * 0.05 <= seconds + extra + 1e-9; ++i) {
+        RecordingSample sample;
+        double t = i * 0.05;
+        sample.timeCode = static_cast<uint16_t>(std::lround(t * 100));
+        sample.x = static_cast<float>(t * speed);
+        sample.y = 1.5f;
+        sample.state = 0x08;
+        samples.push_back(sample);
+    }
+    return samples;
+}
+
+/// The player data a finished challenge run writes, for `version` and `level`.
+inline nlohmann::json ChallengeData(int32_t value, int32_t version, const std::string& level,
+                                    const std::string& recording) {
+    return {{"challenge_time", std::to_string(value)},
+            {"challenge_version", std::to_string(version)},
+            {"challenge_level_id", level},
+            {"challenge_recording", recording}};
+}
+
+/// What the game does at the end of a challenge run: write the run to the player's public data,
+/// then submit its time. Returns the submission's answer.
+inline Response SubmitChallenge(TestBackend& backend, const Player& player, double seconds) {
+    int32_t value = SecondsToStat(seconds);
+    Response written = backend.Post(
+        "/v1/me/data",
+        {{"data", ChallengeData(value, backend.CurrentVersion(player), backend.TodaysLevel(player),
+                                EncodeRecording(StraightRun(seconds)))},
+         {"permission", "public"}},
+        player.ticket);
+    EXPECT_EQ(written.status, 200) << written;
+    return backend.Post("/v1/me/statistics", {{"statistics", {{{"name", kChallenge}, {"value", value}}}}},
+                        player.ticket);
+}
+
+}  // namespace korvex::backend::test
