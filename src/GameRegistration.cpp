@@ -4,6 +4,7 @@
 #include "race/RaceRegistration.h"
 #include "race/RunnerRegistration.h"
 #include "ui/audio/InterfaceAudioAndTransitions.h"
+#include "ui/gallery/UiGallery.h"
 #include "ui/popup/PopupManager.h"
 #include "ui/widgets/WidgetRegistration.h"
 
@@ -16,6 +17,7 @@ void RegisterGameComponents(engine::ComponentRegistry& registry) {
     RegisterInterfaceAudioAndTransitions(registry);
     RegisterWidgetComponents(registry);
     RegisterPopupComponents(registry);
+    RegisterGalleryComponents(registry);
 }
 
 }  // namespace korvex

@@ -108,6 +108,33 @@ private:
     float distance_;
 };
 
+// Tree walk along a ray that also records the colliders holding its origin (distance 0 hits).
+struct InsideAndRay {
+    detail::WorldState& s;
+    uint32_t mask;
+    HitList& hits;
+    float distance;
+    Vec2 origin;
+    Vec2 inward;
+    const b2BroadPhase& broadPhase;
+
+    float RayCastCallback(const b2RayCastInput& input, int32 proxyId) {
+        auto* proxy = static_cast<const b2FixtureProxy*>(broadPhase.GetUserData(proxyId));
+        b2Fixture* f = proxy->fixture;
+        Collider* c = ColliderOf(f);
+        if (!c || !s.PassesQuery(*c, mask)) return input.maxFraction;
+        if (f->TestPoint(input.p1))
+            hits.Offer(RayHit{c, origin, inward, 0.0f, 0.0f});
+        b2RayCastOutput output;
+        if (!f->RayCast(&output, input, proxy->childIndex)) return input.maxFraction;
+        float fraction = output.fraction;
+        b2Vec2 point = (1.0f - fraction) * input.p1 + fraction * input.p2;
+        hits.Offer(RayHit{c, FromB2(point), FromB2(output.normal), fraction * distance, fraction});
+        if (hits.Full()) return std::max(hits.out[hits.count - 1].fraction, 1e-7f);
+        return 1.0f;
+    }
+};
+
 }  // namespace
 
 namespace detail {
@@ -157,22 +184,30 @@ int PhysicsWorld::RayCast(Vec2 origin, Vec2 direction, float distance, uint32_t 
     // Box2D does not report a ray that starts inside a shape; probes rely on hearing it (a ray
     // from inside a wall means "blocked").
     Vec2 inward = -dir;
-    auto inside = [&](b2Fixture* f, int32) {
-        Collider* c = ColliderOf(f);
-        if (c && s.PassesQuery(*c, layerMask) && f->TestPoint(ToB2(origin)))
-            hits.Offer(RayHit{c, origin, inward, 0.0f, 0.0f});
-    };
-    b2AABB point;
-    point.lowerBound = ToB2(origin) - b2Vec2(b2_linearSlop, b2_linearSlop);
-    point.upperBound = ToB2(origin) + b2Vec2(b2_linearSlop, b2_linearSlop);
-    VisitProxies(s.world, point, inside);
     for (Collider* c : s.loops)
         if (s.PassesQuery(*c, layerMask) && s.PointInLoop(*c, origin))
             hits.Offer(RayHit{c, origin, inward, 0, 0});
 
     if (distance > 0 && dir != Vec2{}) {
-        RayCollector collector(s, layerMask, hits, distance);
-        s.world.RayCast(&collector, ToB2(origin), ToB2(origin + dir * distance));
+        // One tree walk serves both the inside test and the ray: every proxy whose box holds the
+        // origin lies on the segment, so the walk reaches it whatever the clipped length.
+        InsideAndRay walk{s, layerMask, hits, distance, origin, inward,
+                          s.world.GetContactManager().m_broadPhase};
+        b2RayCastInput input;
+        input.p1 = ToB2(origin);
+        input.p2 = ToB2(origin + dir * distance);
+        input.maxFraction = 1.0f;
+        walk.broadPhase.RayCast(&walk, input);
+    } else {
+        auto inside = [&](b2Fixture* f, int32) {
+            Collider* c = ColliderOf(f);
+            if (c && s.PassesQuery(*c, layerMask) && f->TestPoint(ToB2(origin)))
+                hits.Offer(RayHit{c, origin, inward, 0.0f, 0.0f});
+        };
+        b2AABB point;
+        point.lowerBound = ToB2(origin) - b2Vec2(b2_linearSlop, b2_linearSlop);
+        point.upperBound = ToB2(origin) + b2Vec2(b2_linearSlop, b2_linearSlop);
+        VisitProxies(s.world, point, inside);
     }
     return hits.count;
 }
@@ -194,9 +229,10 @@ int PhysicsWorld::OverlapPoint(Vec2 point, uint32_t layerMask, Collider** buffer
     detail::WorldState& s = *state_;
     s.FlushTransforms();
     ColliderList found{buffer, capacity};
+    // A fixture holding the point has it inside its tree box too, so the bare point prunes most.
     b2AABB box;
-    box.lowerBound = ToB2(point) - b2Vec2(b2_linearSlop, b2_linearSlop);
-    box.upperBound = ToB2(point) + b2Vec2(b2_linearSlop, b2_linearSlop);
+    box.lowerBound = ToB2(point);
+    box.upperBound = ToB2(point);
     VisitProxies(s.world, box, [&](b2Fixture* f, int32) {
         Collider* c = ColliderOf(f);
         if (c && s.PassesQuery(*c, layerMask) && f->TestPoint(ToB2(point))) found.Offer(c);

@@ -22,7 +22,9 @@ inline std::vector<std::uint8_t> SilentWav(std::int64_t frames, int sampleRate) 
         b.push_back(static_cast<std::uint8_t>(v));
         b.push_back(static_cast<std::uint8_t>(v >> 8));
     };
-    auto id = [&](const char* s) { b.insert(b.end(), s, s + 4); };
+    auto id = [&](const char* s) {
+        for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(s[i]));
+    };
     auto dataBytes = static_cast<std::uint32_t>(frames * 2);
     id("RIFF");
     u32(36 + dataBytes);
