@@ -1,5 +1,6 @@
 #include "GameRegistration.h"
 
+#include "competitors/BotRegistration.h"
 #include "race/MapProgress.h"
 #include "race/RaceRegistration.h"
 #include "race/RunnerRegistration.h"
@@ -18,6 +19,7 @@ void RegisterGameComponents(engine::ComponentRegistry& registry) {
     RegisterWidgetComponents(registry);
     RegisterPopupComponents(registry);
     RegisterGalleryComponents(registry);
+    RegisterBotComponents(registry);
 }
 
 }  // namespace korvex

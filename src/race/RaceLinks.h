@@ -5,6 +5,7 @@
 #include <variant>
 #include <vector>
 
+#include "engine/core/Math.h"
 #include "engine/core/Routine.h"
 
 namespace engine {
@@ -84,6 +85,10 @@ struct RaceLinks {
     // Powerups and weapons
     /// The shared explosion queue's step, once per frame after the runners'.
     std::function<void()> effectsUpdate;
+
+    // Grappling hook
+    /// Whether a hook point takes a throw from `position` by a runner facing `facing` (-1 or 1).
+    std::function<bool(engine::Vec2 position, float facing)> hookPointInRange;
 
     // Ghosts
     /// A looping decorative ghost; null when it could not be made.

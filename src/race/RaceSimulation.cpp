@@ -1,5 +1,6 @@
 #include "race/RaceSimulation.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -9,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "competitors/BotPath.h"
 #include "engine/content/Content.h"
 #include "engine/content/SceneManager.h"
 #include "engine/core/Engine.h"
@@ -180,6 +182,10 @@ private:
     int checkpoint_ = -1;
 };
 
+bool AllFinished(const std::vector<engine::Ref<PlayerEntity>>& runners) {
+    return std::all_of(runners.begin(), runners.end(), [](const auto& r) { return !r || r->hasFinished; });
+}
+
 // Times to the millisecond: the same race prints the same digits, and no float noise.
 double Ms(float seconds) {
     return std::round(static_cast<double>(seconds) * 1000.0) / 1000.0;
@@ -248,6 +254,8 @@ engine::Result<SimReport> RunRaceSimulation(const SimOptions& options) {
         return engine::Failure("level \"" + level.scene + "\" failed to load: " + loaded.error());
     Game* game = Game::ST.Get();
     if (!game) return engine::Failure("level \"" + level.scene + "\" has no race controller (Game)");
+    if (auto bots = CheckBotCourse(); !bots)
+        return engine::Failure("level \"" + level.scene + "\": " + bots.error());
     Stickman* player = game->mainPlayer.Get();
     if (!player)
         return engine::Failure("level \"" + level.scene + "\": the race controller has no mainPlayer");
@@ -290,12 +298,16 @@ engine::Result<SimReport> RunRaceSimulation(const SimOptions& options) {
             tracking = true;
         }
         events.AfterFrame(*game, raceTime, report.events);
-        if (game->IsLevelFinished()) break;
+        if (game->IsLevelFinished() && AllFinished(game->rankedPlayers)) break;
     }
 
     report.finished = game->IsLevelFinished();
     report.finishTime = report.finished ? game->GetFinishTime() : 0;
     report.standings = game->CalculatePlayersRank(-1, Game::kStartSlots, true, -1);
+    for (const auto& ref : game->rankedPlayers)
+        if (const PlayerEntity* runner = ref.Get())
+            report.runners.push_back({RunnerName(*runner), runner->isMainPlayer, runner->hasFinished,
+                                      runner->hasFinished ? runner->finishTime : 0.0f});
     report.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     // Objects report from OnDestroy; they go while the engine still stands.
     eng.SetActiveScene(std::make_unique<engine::Scene>("Empty"));
@@ -329,6 +341,13 @@ std::string SimReportJson(const SimReport& report) {
         events.push_back(std::move(item));
     }
     out["events"] = std::move(events);
+    ordered_json runners = ordered_json::array();
+    for (const auto& r : report.runners)
+        runners.push_back({{"name", r.name},
+                           {"isPlayer", r.isPlayer},
+                           {"finished", r.finished},
+                           {"time", r.finished ? ordered_json(Ms(r.time)) : ordered_json(nullptr)}});
+    out["runners"] = std::move(runners);
     return out.dump();
 }
 

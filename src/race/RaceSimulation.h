@@ -48,6 +48,15 @@ struct SimEvent {
     int value = 0;
 };
 
+/// How one runner of the race ended.
+struct SimRunner {
+    std::string name;
+    bool isPlayer = false;
+    bool finished = false;
+    /// Race time of its finish; meaningful when finished.
+    float time = 0;
+};
+
 struct SimReport {
     /// The scene played.
     std::string level;
@@ -60,6 +69,9 @@ struct SimReport {
     double wallSeconds = 0;
     std::vector<CompetitorRunData> standings;
     std::vector<SimEvent> events;
+    /// Every runner in the final order; the race goes on after the player's finish until they
+    /// all finish or the time runs out.
+    std::vector<SimRunner> runners;
 };
 
 /// Plays one race headless on a fresh engine with the fixed frame step. Needs
