@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -62,6 +63,43 @@ public:
     std::vector<P> checkpoints;            // bottom centres, in course order
     std::vector<std::pair<P, std::string>> tiles;
     J scenery = J::array();
+
+    /// A node of the bots' path graph. Its rectangle is tall by default, so a bot reaches the
+    /// node by its x alone, in the air or on the ground.
+    struct BotNode {
+        P at;
+        std::vector<size_t> next;
+        P size{1.5, 24};
+    };
+    std::vector<BotNode> botNodes;
+    /// A bot trigger area: "BotWallJump", or "RedirectPath" to node `node`.
+    struct BotArea {
+        std::string name;
+        std::string type;
+        P center;
+        P size;
+        size_t node = 0;
+    };
+    std::vector<BotArea> botAreas;
+    std::vector<std::string> botNames;
+
+    // --- bots ------------------------------------------------------------------------------
+
+    /// Appends a node, following node `from` when given; returns its index.
+    size_t Node(P at, std::optional<size_t> from, P size = {1.5, 24}) {
+        botNodes.push_back({at, {}, size});
+        if (from) botNodes[*from].next.push_back(botNodes.size() - 1);
+        return botNodes.size() - 1;
+    }
+    /// Nodes one after another from `from`; returns the last.
+    size_t Chain(std::optional<size_t> from, const std::vector<P>& points) {
+        for (P p : points) from = Node(p, from);
+        return *from;
+    }
+    /// A stretch where the route runs `height` above the ground from x0 to x1: bots jump over it.
+    size_t JumpOver(size_t from, double x0, double x1, double ground, double height = 6.5) {
+        return Chain(from, {{x0, ground}, {x0 + 0.5, ground + height}, {x1, ground + height}, {x1 + 0.5, ground}});
+    }
 
     // --- scenery ---------------------------------------------------------------------------
 
@@ -169,10 +207,53 @@ public:
         objects.push_back(
             J{{"name", "Player Control"},
               {"components", J::array({J{{"type", "PlayerControl"}, {"stickman", Ref("Player")}}})}});
+        if (!botNodes.empty()) {
+            objects.push_back(BotPathObject());
+            if (!botAreas.empty()) objects.push_back(BotAreasObject());
+            for (size_t i = 0; i < botNames.size(); ++i)
+                objects.push_back(J{{"template", "templates/SmartDummy"},
+                                    {"name", botNames[i]},
+                                    {"overrides", J{{"", J{{"SmartDummy", J{{"position", i + 1},
+                                                                            {"playerName", botNames[i]}}}}}}}});
+        }
         return J{{"name", name}, {"objects", objects}};
     }
 
 private:
+    static std::string NodePath(size_t i) { return "Bot Path/Path Node " + std::to_string(i); }
+
+    J BotPathObject() const {
+        J nodes = J::array();
+        for (size_t i = 0; i < botNodes.size(); ++i) {
+            const BotNode& n = botNodes[i];
+            J connections = J::array();
+            for (size_t next : n.next) connections.push_back(Ref(NodePath(next)));
+            J bounds{{"x", Round(-n.size.x / 2)}, {"y", Round(-n.size.y / 2)}, {"width", n.size.x}, {"height", n.size.y}};
+            nodes.push_back(J{{"name", "Path Node " + std::to_string(i)},
+                              {"position", Pt(n.at)},
+                              {"components", J::array({J{{"type", "PathNode"},
+                                                         {"connections", connections},
+                                                         {"bounds", bounds}}})}});
+        }
+        return J{{"name", "Bot Path"},
+                 {"components", J::array({J{{"type", "BotPath"}, {"firstNode", Ref(NodePath(0))}}})},
+                 {"children", nodes}};
+    }
+    J BotAreasObject() const {
+        J children = J::array();
+        for (const BotArea& a : botAreas) {
+            J area{{"type", a.type}};
+            if (a.type == "RedirectPath") area["redirectNode"] = Ref(NodePath(a.node));
+            children.push_back(
+                J{{"name", a.name},
+                  {"layer", "Trigger"},
+                  {"position", Pt(a.center)},
+                  {"components", J::array({J{{"type", "BoxCollider"}, {"size", Pt(a.size)}, {"isTrigger", true}},
+                                           area})}});
+        }
+        return J{{"name", "Bot Areas"}, {"children", children}};
+    }
+
     static J Object(const std::string& objectName, const std::string& layer, const std::string& tag) {
         J o{{"name", objectName}, {"layer", layer}};
         if (!tag.empty()) o["tag"] = tag;
@@ -336,6 +417,17 @@ Course RunAndSlopes() {
 
     c.line = {{-12, 1}, {20, 1}, {26, up + 1}, {30, up + 1}, {30 + down, 1}, {62, 1},  {70, -2},
               {76, -2}, {82, 1}, {90, 1},      {90, 2.5},    {110, 2.5},     {110, 1}, {118, 1}};
+
+    // Bots: either jump the hill or run over it, then jump the spikes and onto the ledge.
+    const size_t start = c.Node({8, 0}, std::nullopt);
+    const size_t jumper = c.Chain(start, {{18.5, 6}, {24, 6}});
+    const size_t joined = c.Node({36, 0}, jumper);
+    c.Node({28, 2.2}, start);
+    c.botNodes.back().next.push_back(joined);
+    size_t n = c.JumpOver(joined, 41, 46, 0);
+    n = c.JumpOver(n, 86, 90, 0);
+    c.Chain(n, {{111, 1.5}, {130, 0}});
+    c.botNames = {"Bia", "Caio", "Duda"};
     return c;
 }
 
@@ -379,6 +471,18 @@ Course ShaftAndZipLine() {
 
     c.line = {{-12, 1},   {18, 1}, {22, 3},  {26, 3},    {30, 1},    {40.5, 1}, {40.5, 16.5},
               {61, 16.5}, {90, 6}, {100, 1}, {103, 9.5}, {108, 9.5}, {110, 1},  {122, 1}};
+
+    // Bots: wall jumps up the shaft, a jump into the zip line from the shelf, and a jump into the
+    // air stream. A bot that misses the zip line is sent on along the low road.
+    size_t n = c.Chain(c.Node({8, 0}, std::nullopt), {{37, 0}, {50, 15}, {56.5, 20.5}, {60.5, 20.5}, {91, 8}});
+    const size_t road = c.Node({98, 0}, n);
+    n = c.JumpOver(road, 99, 106, 0);
+    c.Node({130, 0}, n);
+    const size_t low = c.Node({70, 0}, std::nullopt);
+    c.botNodes[low].next.push_back(road);
+    c.botAreas = {{"Shaft Wall Jumps", "BotWallJump", {40.5, 9}, {3, 18}},
+                  {"Missed The Zip Line", "RedirectPath", {65, 1.5}, {3, 3}, low}};
+    c.botNames = {"Bia", "Caio", "Duda"};
     return c;
 }
 
@@ -416,6 +520,18 @@ Course Loop() {
     c.line = {{3.8, 1},     {24, 1},    {28, 2.5}, {32, 1}, {56, 1}, {58.5, 2},
               {58.5, 17.5}, {57, 17.5}, {-2, 8},   {-2, 1}, {3.7, 1}};
     c.blockers = {{{-0.5, 7}, {56, 7}}, {{3.75, -3}, {3.75, 7}}};
+
+    // Bots: over the spikes, then up the shaft by wall jumps, steering right (into the walls)
+    // until the zip line takes them. Its end sends them on to the finish line, and past the line
+    // a redirect starts the route again for the next lap.
+    const size_t first = c.Node({13, 0}, std::nullopt);
+    const size_t n = c.Node({54, 0}, c.JumpOver(first, 32.5, 37.5, 0));
+    c.Node({61, 19}, n, {2, 2});
+    const size_t home = c.Node({8, 0}, std::nullopt);
+    c.botAreas = {{"Shaft Wall Jumps", "BotWallJump", {58.5, 8.5}, {3, 17}},
+                  {"Zip Line End", "RedirectPath", {-1, 9}, {4, 6}, home},
+                  {"Next Lap", "RedirectPath", {7, 1.5}, {2, 3}, first}};
+    c.botNames = {"Bia", "Caio", "Duda"};
     return c;
 }
 

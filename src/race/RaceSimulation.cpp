@@ -364,6 +364,8 @@ std::string SimReportText(const SimReport& report) {
                       static_cast<double>(row.time), row.isPlayer ? "  (player)" : "");
         text += line;
     }
+    for (const auto& runner : report.runners)
+        if (!runner.finished) text += "    " + runner.name + ": not finished\n";
     std::snprintf(line, sizeof line, "%llu frames simulated, %.3f s wall\n",
                   static_cast<unsigned long long>(report.frames), report.wallSeconds);
     text += line;
