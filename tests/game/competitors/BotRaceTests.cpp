@@ -1,0 +1,90 @@
+// Bots racing whole courses in the headless race simulation.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "engine/content/Content.h"
+#include "engine/physics/PhysicsSettings.h"
+#include "engine/platform/DataFolder.h"
+#include "engine/platform/Log.h"
+#include "race/EngineModules.h"
+#include "race/RaceLinks.h"
+#include "race/RaceSimulation.h"
+#include "support/TempFolder.h"
+
+namespace korvex::test {
+namespace {
+
+using ::testing::HasSubstr;
+
+class BotRace : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engine::Log::SetStderrEnabled(false);
+        engine::SetDataFolderOverride(data_.path());
+        RaceLinks::Reset();
+        ASSERT_TRUE(InitEngineModules().ok());
+    }
+    void TearDown() override {
+        engine::PhysicsSettings::ResetToDefaults();
+        engine::ClearDataFolderOverride();
+        engine::Log::SetStderrEnabled(true);
+    }
+
+private:
+    TempFolder data_;
+};
+
+class BotRaceShipped : public BotRace, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(BotRaceShipped, EveryBotFinishesTheCourse) {
+    auto report = RunRaceSimulation({GetParam(), 3, 120, std::nullopt});
+    ASSERT_TRUE(report.ok()) << report.error();
+    const SimReport& r = report.value();
+    ASSERT_EQ(r.runners.size(), 4u) << "the player and three bots";
+    int bots = 0;
+    for (const SimRunner& runner : r.runners) {
+        SCOPED_TRACE(runner.name);
+        EXPECT_TRUE(runner.finished);
+        EXPECT_GT(runner.time, 5);
+        if (!runner.isPlayer) ++bots;
+    }
+    EXPECT_EQ(bots, 3);
+    EXPECT_EQ(r.standings.size(), 4u);
+    EXPECT_THAT(SimReportJson(r), HasSubstr(R"({"name":"Bia","isPlayer":false,"finished":true,"time":)"));
+}
+
+INSTANTIATE_TEST_SUITE_P(, BotRaceShipped,
+                         ::testing::Values("levels/world1/level1.scene.json", "levels/world1/level2.scene.json",
+                                           "levels/world1/level4.scene.json"));
+
+TEST_F(BotRace, RunnersOutOfTimeAreReportedUnfinished) {
+    auto report = RunRaceSimulation({"levels/world1/level4.scene.json", 3, 4, std::nullopt});
+    ASSERT_TRUE(report.ok()) << report.error();
+    EXPECT_FALSE(report.value().finished);
+    ASSERT_EQ(report.value().runners.size(), 4u);
+    for (const SimRunner& runner : report.value().runners) EXPECT_FALSE(runner.finished) << runner.name;
+    const std::string json = SimReportJson(report.value());
+    EXPECT_THAT(json, HasSubstr(R"({"name":"Caio","isPlayer":false,"finished":false,"time":null})"));
+    EXPECT_THAT(SimReportText(report.value()), HasSubstr("Caio: not finished"));
+}
+
+TEST_F(BotRace, ABrokenBotPathIsALevelError) {
+    const std::filesystem::path file = KORVEX_TEST_DATA_DIR "/competitors/levels/bot_cycle.scene.json";
+    TempFolder root;
+    for (const auto& entry : std::filesystem::directory_iterator(engine::Content::Root()))
+        std::filesystem::create_directory_symlink(entry.path(), root / entry.path().filename());
+    std::filesystem::create_directory(root / "tests");
+    std::filesystem::create_symlink(file, root / "tests" / "bot_cycle.scene.json");
+    const auto previous = engine::Content::Root();
+    engine::Content::SetRoot(root.path());
+    auto report = RunRaceSimulation({"tests/bot_cycle.scene.json", 1, 10, std::nullopt});
+    engine::Content::SetRoot(previous);
+    ASSERT_FALSE(report.ok());
+    EXPECT_THAT(report.error(), HasSubstr("the bot path has a cycle: \"Middle\" -> \"End\" -> \"Middle\""));
+}
+
+}  // namespace
+}  // namespace korvex::test
