@@ -235,6 +235,26 @@ engine::Result<std::vector<SimInput>> ParseSimInput(std::string_view text, std::
     return inputs;
 }
 
+bool WaitForCourseMap(engine::Engine& eng, double maxSeconds) {
+    const auto started = std::chrono::steady_clock::now();
+    // Frames at time scale 0 start every component and poll the map build without moving the
+    // race on; when they stop depends on the worker threads, so they are not counted.
+    engine::Time::SetScale(0);
+    bool built = true;
+    do {
+        eng.StepFrames(1);
+        const MapProgress* map = MapProgress::ST.Get();
+        if (!map || !map->IsGenerating()) break;
+        if (std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count() > maxSeconds) {
+            built = false;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    } while (true);
+    engine::Time::SetScale(1);
+    return built;
+}
+
 engine::Result<SimReport> RunRaceSimulation(const SimOptions& options) {
     if (!(options.maxSeconds > 0)) return engine::Failure("the longest race must be more than 0 seconds");
     auto chosen = ChooseLevel(options.level);
@@ -268,19 +288,8 @@ engine::Result<SimReport> RunRaceSimulation(const SimOptions& options) {
     report.seed = options.seed;
     const auto started = std::chrono::steady_clock::now();
 
-    // Frames at time scale 0 start every component and poll the map build without moving the
-    // race on; when they stop depends on the worker threads, so they are not counted.
-    engine::Time::SetScale(0);
-    do {
-        eng.StepFrames(1);
-        const MapProgress* map = MapProgress::ST.Get();
-        if (!map || !map->IsGenerating()) break;
-        if (std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count() >
-            kMapWaitSeconds)
-            return engine::Failure("level \"" + level.scene + "\": the course map took too long to build");
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    } while (true);
-    engine::Time::SetScale(1);
+    if (!WaitForCourseMap(eng, kMapWaitSeconds))
+        return engine::Failure("level \"" + level.scene + "\": the course map took too long to build");
 
     Driver driver(*player, options.input);
     EventLog events;
@@ -298,7 +307,9 @@ engine::Result<SimReport> RunRaceSimulation(const SimOptions& options) {
             tracking = true;
         }
         events.AfterFrame(*game, raceTime, report.events);
-        if (game->IsLevelFinished() && AllFinished(game->rankedPlayers)) break;
+        // A bots-only show stands the player's runner down; then the bots alone end the race.
+        const bool playerDone = game->IsLevelFinished() || !player->gameObject().activeInHierarchy();
+        if (Game::isRunning && playerDone && AllFinished(game->rankedPlayers)) break;
     }
 
     report.finished = game->IsLevelFinished();

@@ -9,6 +9,10 @@
 #include "engine/content/Result.h"
 #include "race/CompetitorRunData.h"
 
+namespace engine {
+class Engine;
+}
+
 namespace korvex {
 
 /// From `t` seconds of race time on, until the next entry, the player's runner gets these
@@ -73,6 +77,10 @@ struct SimReport {
     /// all finish or the time runs out.
     std::vector<SimRunner> runners;
 };
+
+/// Steps `eng` at time scale 0 until the course map is built, so every component has started
+/// and the start sequence can run; false when `maxSeconds` of real time pass first.
+bool WaitForCourseMap(engine::Engine& eng, double maxSeconds);
 
 /// Plays one race headless on a fresh engine with the fixed frame step. Needs
 /// InitEngineModules first. Fails, naming the problem, for a level that cannot be found or

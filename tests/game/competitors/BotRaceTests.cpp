@@ -71,19 +71,44 @@ TEST_F(BotRace, RunnersOutOfTimeAreReportedUnfinished) {
     EXPECT_THAT(SimReportText(report.value()), HasSubstr("Caio: not finished"));
 }
 
-TEST_F(BotRace, ABrokenBotPathIsALevelError) {
-    const std::filesystem::path file = KORVEX_TEST_DATA_DIR "/competitors/levels/bot_cycle.scene.json";
-    TempFolder root;
-    for (const auto& entry : std::filesystem::directory_iterator(engine::Content::Root()))
-        std::filesystem::create_directory_symlink(entry.path(), root / entry.path().filename());
-    std::filesystem::create_directory(root / "tests");
-    std::filesystem::create_symlink(file, root / "tests" / "bot_cycle.scene.json");
-    const auto previous = engine::Content::Root();
-    engine::Content::SetRoot(root.path());
+/// The game's content with this suite's test levels beside it, under "tests/".
+class BotRaceTestLevels : public BotRace {
+protected:
+    void SetUp() override {
+        BotRace::SetUp();
+        previous_ = engine::Content::Root();
+        for (const auto& entry : std::filesystem::directory_iterator(previous_))
+            std::filesystem::create_directory_symlink(entry.path(), root_ / entry.path().filename());
+        std::filesystem::create_directory_symlink(KORVEX_TEST_DATA_DIR "/competitors/levels", root_ / "tests");
+        engine::Content::SetRoot(root_.path());
+    }
+    void TearDown() override {
+        engine::Content::SetRoot(previous_);
+        BotRace::TearDown();
+    }
+
+private:
+    TempFolder root_;
+    std::filesystem::path previous_;
+};
+
+TEST_F(BotRaceTestLevels, ABrokenBotPathIsALevelError) {
     auto report = RunRaceSimulation({"tests/bot_cycle.scene.json", 1, 10, std::nullopt});
-    engine::Content::SetRoot(previous);
     ASSERT_FALSE(report.ok());
     EXPECT_THAT(report.error(), HasSubstr("the bot path has a cycle: \"Middle\" -> \"End\" -> \"Middle\""));
+}
+
+TEST_F(BotRaceTestLevels, ABotsOnlyShowEndsWhenTheBotsHaveFinished) {
+    auto report = RunRaceSimulation({"tests/bot_show.scene.json", 2, 60, std::nullopt});
+    ASSERT_TRUE(report.ok()) << report.error();
+    const SimReport& r = report.value();
+    EXPECT_FALSE(r.finished) << "the player's runner never ran";
+    ASSERT_EQ(r.runners.size(), 2u);
+    for (const SimRunner& runner : r.runners) {
+        EXPECT_FALSE(runner.isPlayer);
+        EXPECT_TRUE(runner.finished) << runner.name;
+    }
+    EXPECT_LT(static_cast<float>(r.frames) / 60, 20) << "over once both bots are in";
 }
 
 }  // namespace

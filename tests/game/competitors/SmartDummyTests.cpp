@@ -321,12 +321,21 @@ public:
     }
 };
 
-TEST_F(BotFixture, BotWithInfiniteSkillsUsesItsSawAgainAfterEachWait) {
-    MakeBotRace();
-    MakeNode(MakePath(), "Only", {500, 1});
-    auto* bot = Root("Bot").AddComponent<ButtonBot>();
-    bot->position = 1;
-    bot->distanceDifficultyCurve = engine::FloatCurve::Constant(1);
+/// A race with one button-noting bot at full difficulty (no reaction delay), its route far away.
+class BotPowerups : public BotFixture {
+protected:
+    ButtonBot* MakeButtonBot() {
+        MakeBotRace();
+        MakeNode(MakePath(), "Only", {500, 1});
+        auto* bot = Root("Bot").AddComponent<ButtonBot>();
+        bot->position = 1;
+        bot->distanceDifficultyCurve = engine::FloatCurve::Constant(1);
+        return bot;
+    }
+};
+
+TEST_F(BotPowerups, WithInfiniteSkillsTheSawIsUsedAgainAfterEachWait) {
+    ButtonBot* bot = MakeButtonBot();
     bot->infiniteSkills = true;
     bot->delayToSkill = 0.5f;
     SkillSO saw;
@@ -347,12 +356,8 @@ TEST_F(BotFixture, BotWithInfiniteSkillsUsesItsSawAgainAfterEachWait) {
     EXPECT_EQ(bot->currentSkill, &saw);
 }
 
-TEST_F(BotFixture, BotHoldsItsBoostWhileWallJumping) {
-    MakeBotRace();
-    MakeNode(MakePath(), "Only", {500, 1});
-    auto* bot = Root("Bot").AddComponent<ButtonBot>();
-    bot->position = 1;
-    bot->distanceDifficultyCurve = engine::FloatCurve::Constant(1);
+TEST_F(BotPowerups, BoostIsHeldWhileWallJumping) {
+    ButtonBot* bot = MakeButtonBot();
     bot->delayToSkill = 0;
     SkillSO boost;
     boost.skillType = PowerupSkill::Boost;
@@ -368,12 +373,8 @@ TEST_F(BotFixture, BotHoldsItsBoostWhileWallJumping) {
     EXPECT_EQ(bot->uses.size(), 1u);
 }
 
-TEST_F(BotFixture, BotUsesAPowerupItCarriesFromTheStart) {
-    MakeBotRace();
-    MakeNode(MakePath(), "Only", {500, 1});
-    auto* bot = Root("Bot").AddComponent<ButtonBot>();
-    bot->position = 1;
-    bot->distanceDifficultyCurve = engine::FloatCurve::Constant(1);
+TEST_F(BotPowerups, APowerupCarriedFromTheStartIsUsed) {
+    ButtonBot* bot = MakeButtonBot();
     bot->delayToSkill = 0;
     SkillSO bomb;
     bomb.skillType = PowerupSkill::Bomb;

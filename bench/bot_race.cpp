@@ -1,0 +1,141 @@
+// One 1/60 s frame of a bots-only race on the longest shipped course (two laps of the loop):
+// eight bots on the eight start slots, each following its route, deciding jumps, wall jumps and
+// hooks and drawing its speed every frame, with the physics, progress and ranking around them.
+// Compare with race_frame's EngineFullRace, the same course with eight input-driven runners.
+//
+// Each benchmark repeats whole races: a fresh race once every bot has finished or after
+// kRaceSeconds, so the figure is a race's average frame, start sequence excluded.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "competitors/SmartDummy.h"
+#include "engine/content/Clone.h"
+#include "engine/content/SceneManager.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Time.h"
+#include "engine/platform/Log.h"
+#include "race/EngineModules.h"
+#include "race/Game.h"
+#include "race/RaceSimulation.h"
+
+namespace {
+
+constexpr const char* kCourse = "levels/world1/level4.scene.json";
+constexpr int kBots = 8;
+constexpr float kRaceSeconds = 90;
+
+class BotRace {
+public:
+    BotRace() : engine_(Def()), scenes_(engine_) {
+        if (auto r = scenes_.LoadScene(kCourse); !r) {
+            error_ = r.error();
+            return;
+        }
+        korvex::Game* game = korvex::Game::ST.Get();
+        auto shipped = engine::FindObjectsOfType<korvex::SmartDummy>();
+        if (!game || shipped.empty()) {
+            error_ = std::string(kCourse) + " has no race controller or no bots";
+            return;
+        }
+        // The show has bots only: the player's runner stands down and the bots take every slot.
+        if (korvex::Stickman* player = game->mainPlayer.Get()) player->gameObject().SetActive(false);
+        korvex::SmartDummy& model = *shipped.front();
+        for (size_t i = shipped.size(); i < kBots; ++i) {
+            auto copy = engine::CloneDetached(model.gameObject());
+            if (!copy) {
+                error_ = copy.error();
+                return;
+            }
+            copy.value()->SetName("Bot " + std::to_string(i));
+            if (auto attached = engine::detail::AttachInstance(copy.value(), model.gameObject().parent());
+                !attached) {
+                error_ = attached.error();
+                return;
+            }
+        }
+        bots_ = engine::FindObjectsOfType<korvex::SmartDummy>();
+        for (size_t i = 0; i < bots_.size(); ++i) {
+            bots_[i]->position = static_cast<int32_t>(i);
+            bots_[i]->transform().SetPosition(game->GetPlayerStartPosition(static_cast<int>(i)));
+        }
+        if (!korvex::WaitForCourseMap(engine_, 30)) {
+            error_ = std::string(kCourse) + ": the course map took too long to build";
+            return;
+        }
+        for (int i = 0; i < 600 && !korvex::Game::isRunning; ++i) engine_.StepFrames(1);
+        if (!korvex::Game::isRunning) error_ = std::string(kCourse) + ": the race did not start";
+    }
+
+    const std::string& error() const { return error_; }
+    bool Over() const {
+        if (korvex::Game::gameTime > kRaceSeconds) return true;
+        for (const korvex::SmartDummy* bot : bots_)
+            if (!bot->hasFinished) return false;
+        return true;
+    }
+    void Frame() { engine_.StepFrames(1); }
+    size_t botCount() const { return bots_.size(); }
+    int finished() const {
+        int n = 0;
+        for (const korvex::SmartDummy* bot : bots_) n += bot->hasFinished ? 1 : 0;
+        return n;
+    }
+
+private:
+    static engine::EngineDef Def() {
+        engine::EngineDef def;
+        def.fixedFrameDelta = 1.0f / 60.0f;
+        def.randomSeed = 1;
+        return def;
+    }
+
+    engine::Engine engine_;
+    engine::SceneManager scenes_;
+    std::vector<korvex::SmartDummy*> bots_;
+    std::string error_;
+};
+
+void BM_BotRaceFrame(benchmark::State& state) {
+    auto race = std::make_unique<BotRace>();
+    if (!race->error().empty()) {
+        state.SkipWithError(race->error().c_str());
+        return;
+    }
+    int64_t frames = 0, races = 0, finishers = 0;
+    for (auto _ : state) {
+        if (race->Over()) {
+            state.PauseTiming();
+            finishers += race->finished();
+            ++races;
+            race.reset();
+            race = std::make_unique<BotRace>();
+            state.ResumeTiming();
+        }
+        race->Frame();
+        ++frames;
+    }
+    state.counters["bots"] = static_cast<double>(race->botCount());
+    state.counters["frames"] = static_cast<double>(frames);
+    state.counters["finishedPerRace"] = races > 0 ? static_cast<double>(finishers) / static_cast<double>(races) : 0;
+    state.SetLabel(kCourse);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    engine::Log::SetStderrEnabled(false);
+    engine::Log::SetFileEnabled(false);
+    benchmark::Initialize(&argc, argv);
+    if (auto init = korvex::InitEngineModules(); !init) {
+        std::fprintf(stderr, "bot_race: %s\n", init.error().c_str());
+        return 2;
+    }
+    benchmark::RegisterBenchmark("BotRace/EightBotsFrame", BM_BotRaceFrame)->Unit(benchmark::kMicrosecond);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
