@@ -130,6 +130,9 @@ public:
         }
         for (auto* control : engine::FindObjectsOfType<korvex::PlayerControl>(true))
             control->SetEnabled(false);
+        // The course's own bots are not part of this measure: eight runners on the same input.
+        for (auto* runner : engine::FindObjectsOfType<korvex::Stickman>())
+            if (runner != player) runner->gameObject().SetActive(false);
         runners_.push_back(player);
         // Copies made before the first frame, so UpdateManager finds them; each takes its slot.
         for (int slot = 1; slot < kRunners; ++slot) {
