@@ -9,6 +9,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
 #include "engine/platform/Log.h"
+#include "competitors/Subscription.h"
 #include "persistence/settings/KorvexSettings.h"
 
 namespace korvex {
@@ -41,6 +42,16 @@ void FillCard(engine::GameObject& card, const nlohmann::json& data) {
     }
 }
 
+/// Takes back everything `owner` subscribed to the race: its start and every competitor's finish.
+template <typename Owner>
+void LeaveRace(const Owner& owner) {
+    Game* game = Game::ST.Get();
+    if (!game) return;
+    Unsubscribe(game->onGameStart, owner);
+    for (const auto& competitor : game->competitors)
+        if (PlayerEntity* runner = competitor.Get()) Unsubscribe(runner->OnPlayerFinished, owner);
+}
+
 }  // namespace
 
 // --- the show --------------------------------------------------------------------------------
@@ -60,18 +71,19 @@ void BotSpectator::OnStart() {
             if (engine::GameObject* found = hudObject->Find("Header")) header = found->RefTo();
     }
     if (!game) return;
-    game->onGameStart.push_back([self = RefTo<BotSpectator>()] {
+    Subscribe<BotSpectator>(game->onGameStart, *this, [](BotSpectator& spectator) {
         const Game* race = Game::ST.Get();
-        if (!self || !race) return;
-        for (const auto& competitor : race->competitors) {
-            PlayerEntity* runner = competitor.Get();
-            if (!runner) continue;
-            runner->OnPlayerFinished.push_back([self, who = competitor] {
-                BotSpectator* spectator = self.Get();
-                if (spectator && who) spectator->AddCard(*who);
-            });
-        }
+        if (!race) return;
+        for (const auto& competitor : race->competitors)
+            if (PlayerEntity* runner = competitor.Get())
+                Subscribe<BotSpectator>(runner->OnPlayerFinished, spectator, [who = competitor](BotSpectator& s) {
+                    if (who) s.AddCard(*who);
+                });
     });
+}
+
+void BotSpectator::OnDestroy() {
+    LeaveRace(*this);
 }
 
 void BotSpectator::OnFrame() {
@@ -138,22 +150,24 @@ void BotCameraFollower::OnStart() {
     changeRankTimer = changeDelay;
     Game* game = Game::ST.Get();
     if (!game) return;
-    game->onGameStart.push_back([self = RefTo<BotCameraFollower>()] {
-        BotCameraFollower* follower = self.Get();
+    Subscribe<BotCameraFollower>(game->onGameStart, *this, [](BotCameraFollower& follower) {
         const Game* race = Game::ST.Get();
-        if (!follower || !race) return;
+        if (!race) return;
         if (!race->competitors.empty())
-            if (PlayerEntity* first = race->competitors.front().Get()) follower->SwitchCam(*first);
-        for (const auto& competitor : race->competitors) {
-            PlayerEntity* runner = competitor.Get();
-            if (!runner) continue;
-            runner->OnPlayerFinished.push_back([self, who = competitor] {
-                BotCameraFollower* f = self.Get();
-                const engine::VirtualCamera* cam = f ? f->GetCurrentCam() : nullptr;
-                if (cam && who && cam->follow.Get() == &who->transform()) f->changeRankTimer = -1;
-            });
-        }
+            if (PlayerEntity* first = race->competitors.front().Get()) follower.SwitchCam(*first);
+        for (const auto& competitor : race->competitors)
+            if (PlayerEntity* runner = competitor.Get())
+                Subscribe<BotCameraFollower>(runner->OnPlayerFinished, follower,
+                                             [who = competitor](BotCameraFollower& f) {
+                                                 const engine::VirtualCamera* cam = f.GetCurrentCam();
+                                                 if (cam && who && cam->follow.Get() == &who->transform())
+                                                     f.changeRankTimer = -1;
+                                             });
     });
+}
+
+void BotCameraFollower::OnDestroy() {
+    LeaveRace(*this);
 }
 
 void BotCameraFollower::OnFrame() {

@@ -35,6 +35,7 @@ public:
 protected:
     void OnStart() override;
     void OnFrame() override;
+    void OnDestroy() override;
 
 private:
     void AddCard(const PlayerEntity& runner);
@@ -72,6 +73,7 @@ public:
 protected:
     void OnStart() override;
     void OnFrame() override;
+    void OnDestroy() override;
 
 private:
     void Cut();

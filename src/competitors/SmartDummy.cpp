@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "competitors/Subscription.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Random.h"
 #include "engine/core/Time.h"
@@ -25,11 +26,9 @@ void SmartDummy::OnStart() {
     inputBlocked = true;
     if (Game* game = Game::ST.Get()) {
         game->competitors.push_back(RefTo<PlayerEntity>());
-        game->onGameStart.push_back([self = RefTo<SmartDummy>()] {
-            if (SmartDummy* bot = self.Get()) {
-                bot->inputBlocked = false;
-                bot->movHorizontal = 0;
-            }
+        Subscribe<SmartDummy>(game->onGameStart, *this, [](SmartDummy& bot) {
+            bot.inputBlocked = false;
+            bot.movHorizontal = 0;
         });
     }
     if (auto course = CheckBotCourse(); !course)
@@ -39,6 +38,11 @@ void SmartDummy::OnStart() {
     currentNode = 0;
     CalculateDifficulty();
     if (currentSkill) CollectSkill(currentSkill);
+}
+
+void SmartDummy::OnDestroy() {
+    if (Game* game = Game::ST.Get()) Unsubscribe(game->onGameStart, *this);
+    Stickman::OnDestroy();
 }
 
 PathNode* SmartDummy::GetTargetNode() const {

@@ -3,7 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -144,6 +146,31 @@ TEST_F(BotShow, CamerasFollowTheFirstCompetitorAndCutWhenTheFollowedOneFinishes)
     EXPECT_GT(follower->changeRankTimer, 99);
     engine().StepFrames(1);
     EXPECT_EQ(follower->currentFollow.Get(), next);
+}
+
+int Live(const std::vector<std::function<void()>>& callbacks) {
+    return static_cast<int>(std::count_if(callbacks.begin(), callbacks.end(), [](const auto& f) { return !!f; }));
+}
+
+TEST_F(BotShow, CamerasAndSpectatorTakeTheirCallbacksBackWhenDestroyed) {
+    Game& game = MakeBotRace();
+    PlayerEntity& runner = MakeCompetitor(game, "Runner", 0);
+    MakeCompetitor(game, "Other", 0);
+    auto* follower = Root("Cameras").AddComponent<BotCameraFollower>();
+    follower->cam1 = MakeCamera("Cam 1").RefTo<engine::VirtualCamera>();
+    follower->cam2 = MakeCamera("Cam 2").RefTo<engine::VirtualCamera>();
+    Root("Spectator").AddComponent<BotSpectator>();
+    StartRace();
+    const int before = Live(game.onGameStart);
+    ASSERT_EQ(Live(runner.OnPlayerFinished), 2);
+
+    engine::Destroy(&follower->gameObject());
+    engine::Destroy(engine::Engine::Current().activeScene().Find("Spectator"));
+    engine().StepFrames(1);
+    EXPECT_EQ(Live(runner.OnPlayerFinished), 0);
+    EXPECT_EQ(Live(game.onGameStart), before - 2);
+    runner.NextLap();
+    engine().StepFrames(1);
 }
 
 TEST_F(BotShow, AnEmptyFieldLeavesTheCamerasAlone) {
