@@ -120,7 +120,8 @@ void BM_BotRaceFrame(benchmark::State& state) {
     }
     state.counters["bots"] = static_cast<double>(race->botCount());
     state.counters["frames"] = static_cast<double>(frames);
-    state.counters["finishedPerRace"] = races > 0 ? static_cast<double>(finishers) / static_cast<double>(races) : 0;
+    state.counters["finishedPerRace"] =
+        races > 0 ? static_cast<double>(finishers) / static_cast<double>(races) : 0;
     state.SetLabel(kCourse);
 }
 

@@ -98,7 +98,8 @@ public:
     }
     /// A stretch where the route runs `height` above the ground from x0 to x1: bots jump over it.
     size_t JumpOver(size_t from, double x0, double x1, double ground, double height = 6.5) {
-        return Chain(from, {{x0, ground}, {x0 + 0.5, ground + height}, {x1, ground + height}, {x1 + 0.5, ground}});
+        return Chain(from,
+                     {{x0, ground}, {x0 + 0.5, ground + height}, {x1, ground + height}, {x1 + 0.5, ground}});
     }
 
     // --- scenery ---------------------------------------------------------------------------
@@ -211,10 +212,11 @@ public:
             objects.push_back(BotPathObject());
             if (!botAreas.empty()) objects.push_back(BotAreasObject());
             for (size_t i = 0; i < botNames.size(); ++i)
-                objects.push_back(J{{"template", "templates/SmartDummy"},
-                                    {"name", botNames[i]},
-                                    {"overrides", J{{"", J{{"SmartDummy", J{{"position", i + 1},
-                                                                            {"playerName", botNames[i]}}}}}}}});
+                objects.push_back(
+                    J{{"template", "templates/SmartDummy"},
+                      {"name", botNames[i]},
+                      {"overrides",
+                       J{{"", J{{"SmartDummy", J{{"position", i + 1}, {"playerName", botNames[i]}}}}}}}});
         }
         return J{{"name", name}, {"objects", objects}};
     }
@@ -228,12 +230,15 @@ private:
             const BotNode& n = botNodes[i];
             J connections = J::array();
             for (size_t next : n.next) connections.push_back(Ref(NodePath(next)));
-            J bounds{{"x", Round(-n.size.x / 2)}, {"y", Round(-n.size.y / 2)}, {"width", n.size.x}, {"height", n.size.y}};
-            nodes.push_back(J{{"name", "Path Node " + std::to_string(i)},
-                              {"position", Pt(n.at)},
-                              {"components", J::array({J{{"type", "PathNode"},
-                                                         {"connections", connections},
-                                                         {"bounds", bounds}}})}});
+            J bounds{{"x", Round(-n.size.x / 2)},
+                     {"y", Round(-n.size.y / 2)},
+                     {"width", n.size.x},
+                     {"height", n.size.y}};
+            nodes.push_back(
+                J{{"name", "Path Node " + std::to_string(i)},
+                  {"position", Pt(n.at)},
+                  {"components",
+                   J::array({J{{"type", "PathNode"}, {"connections", connections}, {"bounds", bounds}}})}});
         }
         return J{{"name", "Bot Path"},
                  {"components", J::array({J{{"type", "BotPath"}, {"firstNode", Ref(NodePath(0))}}})},
@@ -248,8 +253,8 @@ private:
                 J{{"name", a.name},
                   {"layer", "Trigger"},
                   {"position", Pt(a.center)},
-                  {"components", J::array({J{{"type", "BoxCollider"}, {"size", Pt(a.size)}, {"isTrigger", true}},
-                                           area})}});
+                  {"components",
+                   J::array({J{{"type", "BoxCollider"}, {"size", Pt(a.size)}, {"isTrigger", true}}, area})}});
         }
         return J{{"name", "Bot Areas"}, {"children", children}};
     }
@@ -474,7 +479,8 @@ Course ShaftAndZipLine() {
 
     // Bots: wall jumps up the shaft, a jump into the zip line from the shelf, and a jump into the
     // air stream. A bot that misses the zip line is sent on along the low road.
-    size_t n = c.Chain(c.Node({8, 0}, std::nullopt), {{37, 0}, {50, 15}, {56.5, 20.5}, {60.5, 20.5}, {91, 8}});
+    size_t n =
+        c.Chain(c.Node({8, 0}, std::nullopt), {{37, 0}, {50, 15}, {56.5, 20.5}, {60.5, 20.5}, {91, 8}});
     const size_t road = c.Node({98, 0}, n);
     n = c.JumpOver(road, 99, 106, 0);
     c.Node({130, 0}, n);

@@ -21,7 +21,8 @@ void BotWallJump::OnTriggerEnter(engine::Collider& other) {
     SmartDummy* bot = BotOf(other);
     if (!bot) return;
     const PathNode* target = bot->GetTargetNode();
-    const bool anyNode = std::none_of(specificNodes.begin(), specificNodes.end(), [](const auto& n) { return n.Get(); });
+    const bool anyNode =
+        std::none_of(specificNodes.begin(), specificNodes.end(), [](const auto& n) { return n.Get(); });
     if (anyNode || std::any_of(specificNodes.begin(), specificNodes.end(),
                                [target](const auto& n) { return target && n.Get() == target; }))
         bot->SetWallJumping(true);

@@ -5,11 +5,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "competitors/Subscription.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
 #include "engine/platform/Log.h"
-#include "competitors/Subscription.h"
 #include "persistence/settings/KorvexSettings.h"
 
 namespace korvex {
@@ -76,9 +76,10 @@ void BotSpectator::OnStart() {
         if (!race) return;
         for (const auto& competitor : race->competitors)
             if (PlayerEntity* runner = competitor.Get())
-                Subscribe<BotSpectator>(runner->OnPlayerFinished, spectator, [who = competitor](BotSpectator& s) {
-                    if (who) s.AddCard(*who);
-                });
+                Subscribe<BotSpectator>(runner->OnPlayerFinished, spectator,
+                                        [who = competitor](BotSpectator& s) {
+                                            if (who) s.AddCard(*who);
+                                        });
     });
 }
 
@@ -191,8 +192,9 @@ void BotCameraFollower::Cut() {
             ranks.push_back(game->GetPlayerRank(runner));
         }
     const engine::VirtualCamera* cam = GetCurrentCam();
-    const auto next = ChooseNext(candidates, ranks, currentFollow.Get(), game->GetPlayerRank(currentFollow.Get()),
-                                 cam ? cam->follow.Get() : nullptr, Game::SettingsDraw());
+    const auto next =
+        ChooseNext(candidates, ranks, currentFollow.Get(), game->GetPlayerRank(currentFollow.Get()),
+                   cam ? cam->follow.Get() : nullptr, Game::SettingsDraw());
     if (next) SwitchCam(*candidates[*next]);
 }
 

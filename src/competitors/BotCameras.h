@@ -66,9 +66,10 @@ public:
     /// The index in `candidates` (runners with their ranks) to cut to, or none for no cut.
     /// `followedRank` is the rank of currentFollow; `activeTarget` is what the active camera
     /// follows now.
-    static std::optional<size_t> ChooseNext(std::span<PlayerEntity* const> candidates, std::span<const int> ranks,
-                                            const PlayerEntity* currentFollow, int followedRank,
-                                            const engine::Transform* activeTarget, const Game::WeightedDraw& draw);
+    static std::optional<size_t> ChooseNext(std::span<PlayerEntity* const> candidates,
+                                            std::span<const int> ranks, const PlayerEntity* currentFollow,
+                                            int followedRank, const engine::Transform* activeTarget,
+                                            const Game::WeightedDraw& draw);
 
 protected:
     void OnStart() override;

@@ -140,9 +140,8 @@ std::vector<PathNode*> BotPath::ValidateForCyclicReferences() {
             }
             walk.push_back(node);
             auto& links = node->connections;
-            auto back = std::find_if(links.begin(), links.end(), [&](const auto& ref) {
-                return ref.Get() && Contains(walk, ref.Get());
-            });
+            auto back = std::find_if(links.begin(), links.end(),
+                                     [&](const auto& ref) { return ref.Get() && Contains(walk, ref.Get()); });
             if (back != links.end()) {
                 links.erase(back);
                 break;
@@ -158,14 +157,14 @@ std::vector<PathNode*> BotPath::ValidateForCyclicReferences() {
 void BotPath::NumerateAccordingly() {
     // The engine keeps no way to reorder siblings by hand; the names carry the order.
     const auto nodes = GetAllNodes();
-    for (size_t i = 0; i < nodes.size(); ++i) nodes[i]->gameObject().SetName("Path Node " + std::to_string(i));
+    for (size_t i = 0; i < nodes.size(); ++i)
+        nodes[i]->gameObject().SetName("Path Node " + std::to_string(i));
 }
 
 std::vector<PathNode*> BotPath::Revalidate() {
     std::vector<PathNode*> below;
     gameObject().GetComponentsInChildren(below, true);
-    for (PathNode* node : below)
-        std::erase_if(node->connections, [](const auto& ref) { return !ref.Get(); });
+    for (PathNode* node : below) std::erase_if(node->connections, [](const auto& ref) { return !ref.Get(); });
     auto result = ValidateForCyclicReferences();
     NumerateAccordingly();
     const auto reachable = GetAllNodes();
@@ -203,7 +202,8 @@ engine::Result<void> CheckBotCourse() {
     const auto paths = engine::FindObjectsOfType<BotPath>(true);
     if (paths.size() != 1) {
         std::string names;
-        for (const SmartDummy* bot : bots) names += (names.empty() ? "\"" : ", \"") + bot->gameObject().name() + "\"";
+        for (const SmartDummy* bot : bots)
+            names += (names.empty() ? "\"" : ", \"") + bot->gameObject().name() + "\"";
         return engine::Failure("the level has bots (" + names + ") and " + std::to_string(paths.size()) +
                                " BotPath objects; bots need exactly one");
     }

@@ -29,7 +29,8 @@ void Subscribe(std::vector<std::function<void()>>& list, Owner& owner, std::func
 template <typename Owner>
 void Unsubscribe(std::vector<std::function<void()>>& list, const Owner& owner) {
     for (auto& callback : list)
-        if (auto* s = callback.template target<Subscription<Owner>>(); s && s->owner == &owner) callback = nullptr;
+        if (auto* s = callback.template target<Subscription<Owner>>(); s && s->owner == &owner)
+            callback = nullptr;
 }
 
 }  // namespace korvex

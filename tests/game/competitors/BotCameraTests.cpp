@@ -149,7 +149,8 @@ TEST_F(BotShow, CamerasFollowTheFirstCompetitorAndCutWhenTheFollowedOneFinishes)
 }
 
 int Live(const std::vector<std::function<void()>>& callbacks) {
-    return static_cast<int>(std::count_if(callbacks.begin(), callbacks.end(), [](const auto& f) { return !!f; }));
+    return static_cast<int>(
+        std::count_if(callbacks.begin(), callbacks.end(), [](const auto& f) { return !!f; }));
 }
 
 TEST_F(BotShow, CamerasAndSpectatorTakeTheirCallbacksBackWhenDestroyed) {

@@ -64,8 +64,8 @@ TEST_F(BotGraph, RoutesFollowUniformlyDrawnConnectionsToALeaf) {
 }
 
 TEST_F(BotGraph, RouteBuildingNeverLoopsOnAFaultyGraph) {
-    Connect(*d, {a});   // D -> A closes a cycle
-    Connect(*e, {e});   // E -> E
+    Connect(*d, {a});  // D -> A closes a cycle
+    Connect(*e, {e});  // E -> E
     Go();
     EXPECT_FALSE(path->CheckGraph().ok());
     engine::Random random(1);

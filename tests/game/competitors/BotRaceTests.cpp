@@ -57,7 +57,8 @@ TEST_P(BotRaceShipped, EveryBotFinishesTheCourse) {
 }
 
 INSTANTIATE_TEST_SUITE_P(, BotRaceShipped,
-                         ::testing::Values("levels/world1/level1.scene.json", "levels/world1/level2.scene.json",
+                         ::testing::Values("levels/world1/level1.scene.json",
+                                           "levels/world1/level2.scene.json",
                                            "levels/world1/level4.scene.json"));
 
 TEST_F(BotRace, RunnersOutOfTimeAreReportedUnfinished) {
@@ -79,7 +80,8 @@ protected:
         previous_ = engine::Content::Root();
         for (const auto& entry : std::filesystem::directory_iterator(previous_))
             std::filesystem::create_directory_symlink(entry.path(), root_ / entry.path().filename());
-        std::filesystem::create_directory_symlink(KORVEX_TEST_DATA_DIR "/competitors/levels", root_ / "tests");
+        std::filesystem::create_directory_symlink(KORVEX_TEST_DATA_DIR "/competitors/levels",
+                                                  root_ / "tests");
         engine::Content::SetRoot(root_.path());
     }
     void TearDown() override {

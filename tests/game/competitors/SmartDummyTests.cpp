@@ -201,14 +201,14 @@ TEST_P(BotJumping, JumpsWhereTheRouteRunsHighAboveIt) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    , BotJumping,
-    ::testing::Values(JumpCase{"HighSegment", {0, 5}, {20, 5}, true, false, true},
-                      JumpCase{"ExactlyFourAbove", {0, 4}, {20, 4}, true, false, false},
-                      JumpCase{"LowSegment", {0, 1}, {20, 3}, true, false, false},
-                      JumpCase{"Prevented", {0, 5}, {20, 5}, true, true, false},
-                      JumpCase{"FirstNodeHasNoSegment", {5, 9}, {}, false, false, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(, BotJumping,
+                         ::testing::Values(JumpCase{"HighSegment", {0, 5}, {20, 5}, true, false, true},
+                                           JumpCase{"ExactlyFourAbove", {0, 4}, {20, 4}, true, false, false},
+                                           JumpCase{"LowSegment", {0, 1}, {20, 3}, true, false, false},
+                                           JumpCase{"Prevented", {0, 5}, {20, 5}, true, true, false},
+                                           JumpCase{
+                                               "FirstNodeHasNoSegment", {5, 9}, {}, false, false, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(BotFixture, BotInAWallJumpAreaJumpsAgainAndAgain) {
     MakeBotRace();
