@@ -433,6 +433,8 @@ Course RunAndSlopes() {
     n = c.JumpOver(n, 86, 90, 0);
     c.Chain(n, {{111, 1.5}, {130, 0}});
     c.botNames = {"Bia", "Caio", "Duda"};
+    c.header.push_back(
+        "Three bots (Bia, Caio, Duda) race along the Bot Path, steered by the areas under Bot Areas.");
     return c;
 }
 
@@ -489,6 +491,8 @@ Course ShaftAndZipLine() {
     c.botAreas = {{"Shaft Wall Jumps", "BotWallJump", {40.5, 9}, {3, 18}},
                   {"Missed The Zip Line", "RedirectPath", {65, 1.5}, {3, 3}, low}};
     c.botNames = {"Bia", "Caio", "Duda"};
+    c.header.push_back(
+        "Three bots (Bia, Caio, Duda) race along the Bot Path, steered by the areas under Bot Areas.");
     return c;
 }
 
@@ -538,6 +542,8 @@ Course Loop() {
                   {"Zip Line End", "RedirectPath", {-1, 9}, {4, 6}, home},
                   {"Next Lap", "RedirectPath", {7, 1.5}, {2, 3}, first}};
     c.botNames = {"Bia", "Caio", "Duda"};
+    c.header.push_back(
+        "Three bots (Bia, Caio, Duda) race along the Bot Path, steered by the areas under Bot Areas.");
     return c;
 }
 
