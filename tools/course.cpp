@@ -433,8 +433,7 @@ Course RunAndSlopes() {
     n = c.JumpOver(n, 86, 90, 0);
     c.Chain(n, {{111, 1.5}, {130, 0}});
     c.botNames = {"Bia", "Caio", "Duda"};
-    c.header.push_back(
-        "Three bots (Bia, Caio, Duda) race along the Bot Path, steered by the areas under Bot Areas.");
+    c.header.push_back("Three bots (Bia, Caio, Duda) race along the Bot Path.");
     return c;
 }
 
