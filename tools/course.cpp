@@ -169,6 +169,7 @@ public:
         objects.push_back(
             J{{"name", "Player Control"},
               {"components", J::array({J{{"type", "PlayerControl"}, {"stickman", Ref("Player")}}})}});
+        objects.push_back(J{{"template", "templates/HUD"}, {"name", "HUD"}});
         return J{{"name", name}, {"objects", objects}};
     }
 
