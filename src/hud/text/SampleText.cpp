@@ -24,10 +24,13 @@ void SampleText::OnStart() {
 
     // The advance is measured on the letter itself, so its font and size decide the spacing.
     engine::Label* measuring = nullptr;
-    auto advance = [&measuring](const std::string& character) {
-        if (!measuring) return 0.0f;
-        measuring->text = character;
+    // Between two bars, so a space is measured too instead of trimmed away.
+    auto width = [&measuring](const std::string& line) {
+        measuring->text = line;
         return measuring->PreferredSize().x;
+    };
+    auto advance = [&](const std::string& character) {
+        return measuring ? width("|" + character + "|") - width("||") : 0.0f;
     };
     std::vector<LetterPlacement> letters;
     {
