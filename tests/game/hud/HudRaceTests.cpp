@@ -4,25 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <memory>
 #include <thread>
 
-#include "engine/content/SceneManager.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
-#include "engine/input/InputSystem.h"
-#include "engine/physics/PhysicsWorld.h"
-#include "engine/render/RenderSystem.h"
-#include "engine/render/RenderTestSupport.h"
-#include "engine/ui/UiAssets.h"
-#include "engine/ui/UiInput.h"
+#include "game/support/DrawnSceneFixture.h"
 #include "hud/HUD.h"
-#include "race/EngineModules.h"
 #include "race/Game.h"
 #include "race/MapProgress.h"
 #include "race/RaceLinks.h"
 #include "race/Stickman.h"
-#include "support/EngineFixture.h"
 #include "support/LogCapture.h"
 
 namespace korvex::test {
@@ -31,61 +22,26 @@ namespace {
 using engine::Image;
 using engine::Rgba8;
 
-constexpr int kWidth = 1280;
-constexpr int kHeight = 720;
-
-int Diff(Rgba8 a, Rgba8 b) {
-    return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
-}
-
 /// Pixels in the box (window pixels, y down) that differ from `than` by more than `by`.
 int Differing(const Image& image, int left, int top, int width, int height, Rgba8 than, int by = 60) {
     int n = 0;
     for (int y = top; y < top + height; ++y)
         for (int x = left; x < left + width; ++x)
-            if (Diff(image.At(x, y), than) > by) ++n;
+            if (ColourDiff(image.At(x, y), than) > by) ++n;
     return n;
 }
 
-int Whitish(const Image& image, int left, int top, int width, int height) {
-    int n = 0;
-    for (int y = top; y < top + height; ++y)
-        for (int x = left; x < left + width; ++x) {
-            const Rgba8 p = image.At(x, y);
-            if (p.r > 200 && p.g > 200 && p.b > 200) ++n;
-        }
-    return n;
-}
-
-class HudRaceTest : public EngineFixture {
+class HudRaceTest : public DrawnSceneFixture {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(InitEngineModules());
-        engine::Input::Reset();
-        engine::UiInput::Reset();
         RaceLinks::Reset();
         LevelHandOver::SpectatorMode = false;
-        engine().AddSystem(&input_);
-        engine::PhysicsWorld::Current();
-        auto renderer = engine::CreateHeadlessRenderer(kWidth, kHeight);
-        ASSERT_TRUE(renderer.ok()) << renderer.error();
-        rendering_ = std::make_unique<engine::RenderSystem>(std::move(renderer).value());
-        engine().AddSystem(rendering_.get());
-        scenes_ = std::make_unique<engine::SceneManager>(engine());
+        DrawnSceneFixture::SetUp();
     }
     void TearDown() override {
-        engine().SetActiveScene(std::make_unique<engine::Scene>("Empty"));
-        engine().StepFrames(1);
-        engine().RemoveSystem(rendering_.get());
-        engine().RemoveSystem(&input_);
-        scenes_.reset();
-        rendering_.reset();
-        engine::UiInput::Reset();
-        engine::UiAssets::Clear();
-        engine::Input::Reset();
+        DrawnSceneFixture::TearDown();
         engine::Time::SetScale(1);
         RaceLinks::Reset();
-        EngineFixture::TearDown();
     }
 
     /// Loads the course and steps stopped until its progress map is built, as a phone would
@@ -108,10 +64,6 @@ protected:
         const engine::Vec2 c = box.GetWorldRect().centre();
         return {c.x, kHeight - c.y};
     }
-
-    engine::InputSystem input_{engine::InputSystemDef{.pollSdl = false}};
-    std::unique_ptr<engine::RenderSystem> rendering_;
-    std::unique_ptr<engine::SceneManager> scenes_;
 };
 
 TEST_F(HudRaceTest, CourseIsFinishedWithTheTouchControlsAndTheHudIsDrawnMidRace) {
@@ -152,7 +104,7 @@ TEST_F(HudRaceTest, CourseIsFinishedWithTheTouchControlsAndTheHudIsDrawnMidRace)
         }
         engine().StepFrames(1);
         if (!midRace && Game::gameTime >= 4) {
-            midRace = rendering_->renderer().ReadPixels();
+            midRace = Picture();
             runnerOnScreen = rendering_->view().WorldToScreen(runner->transform().position2D());
         }
     }
@@ -165,14 +117,14 @@ TEST_F(HudRaceTest, CourseIsFinishedWithTheTouchControlsAndTheHudIsDrawnMidRace)
     const Image& frame = *midRace;
     const Rgba8 sky = frame.At(kWidth / 2, kHeight / 2 - 60);
     // Header: the time in white at the top centre, the rank panel darker than the sky.
-    EXPECT_GT(Whitish(frame, kWidth / 2 - 120, 14, 240, 56), 200) << "race time";
-    EXPECT_GT(Diff(frame.At(40, 100), sky), 40) << "rank panel";
-    EXPECT_GT(Whitish(frame, 110, 12, 80, 110), 300) << "rank digit";
+    EXPECT_GT(LightPixels(frame, kWidth / 2 - 120, 14, 240, 56), 200) << "race time";
+    EXPECT_GT(ColourDiff(frame.At(40, 100), sky), 40) << "rank panel";
+    EXPECT_GT(LightPixels(frame, 110, 12, 80, 110), 300) << "rank digit";
     // The touch controls: the jump button's green and the stick's bar with the knob pushed right.
     const Rgba8 green = frame.At(static_cast<int>(jump.x), static_cast<int>(jump.y) - 50);
     EXPECT_GT(green.g, green.r + 40) << "jump button";
     const int knobX = static_cast<int>(stick.x + bar.GetWorldRect().width / 2);
-    EXPECT_GT(Whitish(frame, knobX - 20, static_cast<int>(stick.y) - 10, 40, 20), 200) << "knob at the right end";
+    EXPECT_GT(LightPixels(frame, knobX - 20, static_cast<int>(stick.y) - 10, 40, 20), 200) << "knob at the right end";
     // The progress strip's fill has started, and the player's head sits on it.
     EXPECT_GT(Differing(frame, kWidth / 2 - 320, 127, 40, 8, sky), 100) << "progress fill";
     // The world: the runner where the camera puts it, on the ground of the course.
