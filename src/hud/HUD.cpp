@@ -14,6 +14,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/FormatPattern.h"
 #include "engine/ui/RichText.h"
+#include "hud/TrophyTrailHUD.h"
 #include "persistence/save/KorvexSave.h"
 #include "persistence/save/SaveGameManager.h"
 #include "persistence/settings/KorvexSettings.h"
@@ -502,6 +503,7 @@ void HUD::UpdateMobileButtons() {
 
 void RegisterHudComponents(engine::ComponentRegistry& registry) {
     registry.Register<HUD>("HUD");
+    registry.Register<TrophyTrailHUD>("TrophyTrailHUD");
 }
 
 }  // namespace korvex

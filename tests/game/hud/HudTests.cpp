@@ -10,6 +10,7 @@
 #include "engine/ui/RichText.h"
 #include "engine/ui/UiTestSupport.h"
 #include "hud/HUD.h"
+#include "hud/TrophyTrailHUD.h"
 #include "race/EngineModules.h"
 #include "race/Game.h"
 #include "race/RaceLinks.h"
@@ -286,6 +287,30 @@ TEST_F(HudTest, SpectatorModeHidesTheControls) {
     EXPECT_TRUE(hud.spectatorOverlay->activeSelf());
     EXPECT_FALSE(hud.diamondCount->gameObject().activeSelf());
     EXPECT_FALSE(hud.pauseButton->activeSelf());
+}
+
+TEST_F(HudTest, TrophyTrailShowsTheNameAsTypedAndTheBadgeOnlyWhenSomethingIsNew) {
+    auto& canvas = MakeCanvas();
+    auto& o = Spawn("Trophies", &canvas.gameObject());
+    auto* trail = o.AddComponent<TrophyTrailHUD>();
+    auto* name = Spawn("Name", &o).AddComponent<engine::Label>();
+    auto* value = Spawn("Value", &o).AddComponent<engine::Label>();
+    auto& badge = Spawn("Badge", &o);
+    trail->nameText = name->RefTo<engine::Label>();
+    trail->trophyValueText = value->RefTo<engine::Label>();
+    trail->notificationObject = badge.RefTo();
+    trail->currentTrophyValue = 120;
+    Frame();
+    EXPECT_EQ(name->text, "") << "no backend, no name";
+    EXPECT_EQ(value->text, "120");
+    EXPECT_FALSE(badge.activeSelf());
+
+    TrophyTrailHUD::loggedPlayerDisplayName = [] { return std::optional<std::string>("<size=500>Zé"); };
+    trail->notificationValue = 2;
+    Frame();
+    TrophyTrailHUD::loggedPlayerDisplayName = {};
+    EXPECT_EQ(engine::StripRichText(name->text), "<size=500>Zé");
+    EXPECT_TRUE(badge.activeSelf());
 }
 
 }  // namespace
