@@ -372,9 +372,13 @@ int main(int argc, char** argv) {
         return 2;
     }
     Course() = courses.front();
-    benchmark::RegisterBenchmark("RaceFrame/EngineFullRace", BM_RaceFrame)->Arg(0)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("RaceFrame/EngineFullRace", BM_RaceFrame)
+        ->Arg(0)
+        ->Unit(benchmark::kMicrosecond);
     // The game's whole frame as a phone runs it: simulation, HUD and drawing.
-    benchmark::RegisterBenchmark("RaceFrame/EngineFullRaceDrawn", BM_RaceFrame)->Arg(1)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("RaceFrame/EngineFullRaceDrawn", BM_RaceFrame)
+        ->Arg(1)
+        ->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("RaceFrame/BareBox2D", BM_BareBox2DFrame)->Unit(benchmark::kMicrosecond);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

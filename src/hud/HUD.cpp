@@ -91,11 +91,13 @@ std::string HUD::LapText(int currentLap, int totalLaps) {
 }
 
 std::string HUD::DiamondText(int diamonds, int totalDiamonds) {
-    return engine::FormatPattern("{0}/{1}<sprite index=0>", {std::to_string(diamonds), std::to_string(totalDiamonds)});
+    return engine::FormatPattern("{0}/{1}<sprite index=0>",
+                                 {std::to_string(diamonds), std::to_string(totalDiamonds)});
 }
 
 std::string HUD::HitMessage(std::string_view pattern, std::string_view victimName, std::string_view cause) {
-    return engine::FormatPattern(pattern, {engine::EscapeRichText(victimName), engine::EscapeRichText(cause)});
+    return engine::FormatPattern(pattern,
+                                 {engine::EscapeRichText(victimName), engine::EscapeRichText(cause)});
 }
 
 float HUD::ProgressX(float progress, float width) {
@@ -115,7 +117,6 @@ void HUD::OnCreate() {
     analogValue = 0;
     buttonState.fill(ButtonState::up);
     btnSizeAnim.fill(0);
-    if (Game* game = Game::ST.Get(); game && game->totalLaps <= 0) SetActive(ObjectOf(myLapCount.Get()), false);
 
     RaceLinks& links = RaceLinks::Get();
     links.hudUpdateLapCount = [this](int lap, int total) { UpdateLapCount(lap, total); };
@@ -126,7 +127,9 @@ void HUD::OnCreate() {
     links.hudIsPaused = [this] { return IsPaused(); };
     links.hudAnalogValue = [] { return analogValue; };
     links.hudButtonState = [](int button) {
-        return button >= 0 && button < kButtonCount ? static_cast<int>(buttonState[static_cast<size_t>(button)]) : 0;
+        return button >= 0 && button < kButtonCount
+                   ? static_cast<int>(buttonState[static_cast<size_t>(button)])
+                   : 0;
     };
     links.hudClearTutorial = [this] {
         if (auto* animator = GetComponent<engine::Animator>(); animator && animator->controllerData())
@@ -135,7 +138,8 @@ void HUD::OnCreate() {
     links.hudShowMessage = [this](const std::string& text) { ShowMessage(text); };
     links.hudShowHitMessage = [this](const std::string& victim, const std::string& cause) {
         const KorvexSettings* settings = KorvexSettings::GetDefaultSettings();
-        ShowMessage(HitMessage(settings ? settings->hitMessagePattern : "Acertou {0}\n com {1}!", victim, cause));
+        ShowMessage(
+            HitMessage(settings ? settings->hitMessagePattern : "Acertou {0}\n com {1}!", victim, cause));
     };
     links.hudActivateDamageOverlay = [this] { ActivateDamageOverlay(); };
     links.hudShowKey = [this] { ShowKey(); };
@@ -168,7 +172,11 @@ void HUD::OnStart() {
     saveGame = manager ? manager->GetSaveGame<KorvexSave>() : nullptr;
     if (VelmorLib::UI::ProgressBar* bar = mapProgressBar.Get())
         if (engine::UiImage* fill = bar->fillBar.Get())
-            progressTransform = fill->gameObject().GetComponent<engine::RectNode>()->RefTo<engine::RectNode>();
+            progressTransform =
+                fill->gameObject().GetComponent<engine::RectNode>()->RefTo<engine::RectNode>();
+    // Here rather than at creation: the race controller may be created after the HUD.
+    if (Game* game = Game::ST.Get(); game && game->totalLaps <= 0)
+        SetActive(ObjectOf(myLapCount.Get()), false);
     if (Game* game = Game::ST.Get()) {
         game->onGameStart.push_back([self = RefTo<HUD>()] {
             if (HUD* hud = self.Get()) hud->OnGameStart();
@@ -240,8 +248,8 @@ void HUD::OnFrame() {
         const bool over = game->isLevelFinished || (player && player->HasFinished());
         UpdateTimer(over ? game->finishTime : Game::gameTime);
     }
-    if (boostActive && (boostDuration <= 0 ||
-                        1 - (engine::Time::GameTime() - boostActivatedTime) / boostDuration <= 0))
+    if (boostActive &&
+        (boostDuration <= 0 || 1 - (engine::Time::GameTime() - boostActivatedTime) / boostDuration <= 0))
         boostActive = false;
 
     if (headsMade_ && progressTransform) {
@@ -255,7 +263,8 @@ void HUD::OnFrame() {
     }
     if (game) {
         for (size_t i = 0; i < starImages.size() && i < game->collectedStars.size(); ++i)
-            if (engine::UiImage* star = starImages[i].Get()) (game->collectedStars[i] ? starOn : starOff).ApplyTo(*star);
+            if (engine::UiImage* star = starImages[i].Get())
+                (game->collectedStars[i] ? starOn : starOff).ApplyTo(*star);
     }
     if (playerActive) UpdateSkillButton(*player);
 }
@@ -404,12 +413,14 @@ void HUD::MoveAnalog(std::optional<engine::Vec2> pos) {
             p = std::min(p - (p - 0.5f) * step, 0.0f);
     }
     if (engine::UiImage* knob = analogBall.Get())
-        if (auto* node = knob->GetComponent<engine::RectNode>()) node->anchoredPosition = {h * analogPosition, 0};
+        if (auto* node = knob->GetComponent<engine::RectNode>())
+            node->anchoredPosition = {h * analogPosition, 0};
     const int side = analogPosition > 0 ? 1 : (analogPosition < 0 ? -1 : 0);
     engine::UiImage* fill = analogFill.Get();
     if (side != lastAnalogSign) {
         if (fill && side != 0) {
-            if (auto* node = fill->GetComponent<engine::RectNode>()) node->pivot = {side > 0 ? 0.0f : 1.0f, 0.5f};
+            if (auto* node = fill->GetComponent<engine::RectNode>())
+                node->pivot = {side > 0 ? 0.0f : 1.0f, 0.5f};
             fill->fillMethod = engine::FillMethod::Horizontal;
             fill->fillOrigin = side > 0 ? engine::FillOrigin::Left : engine::FillOrigin::Right;
         }
@@ -478,7 +489,8 @@ void HUD::UpdateMobileButtons() {
                         btnPressed = b;
                         buttonState[static_cast<size_t>(b)] = ButtonState::pressed;
                         btnTouchID = touch.id;
-                        if (engine::RectNode* box = ButtonBox(b)) box->transform().SetLocalScale({1.2f, 1.2f, 1});
+                        if (engine::RectNode* box = ButtonBox(b))
+                            box->transform().SetLocalScale({1.2f, 1.2f, 1});
                         btnSizeAnim[static_cast<size_t>(b)] = 0;
                     }
                 }

@@ -102,9 +102,10 @@ public:
     engine::Ref<engine::Animator> messageAnimator;
     engine::Ref<engine::Label> messageText;
     ENGINE_FIELDS(HUD, myRank, myTime, myLapCount, diamondCount, myButtons, headIcon, analogBar, analogBall,
-                  analogFill, boostFill, boundsButtons, boundsAnalog, getReadyStripe, keyIcon, headIconTemplate,
-                  mapProgressBar, damageOverlay, countdownSprites, pausePopup, boostButtonAnimator, spectatorOverlay,
-                  myMainHolder, pauseButton, starImages, starOn, starOff, messageAnimator, messageText)
+                  analogFill, boostFill, boundsButtons, boundsAnalog, getReadyStripe, keyIcon,
+                  headIconTemplate, mapProgressBar, damageOverlay, countdownSprites, pausePopup,
+                  boostButtonAnimator, spectatorOverlay, myMainHolder, pauseButton, starImages, starOn,
+                  starOff, messageAnimator, messageText)
     ENGINE_METHODS(HUD, PauseClicked)
 
     engine::Ref<engine::RectNode> progressTransform;
@@ -132,7 +133,8 @@ public:
     static std::string LapText(int currentLap, int totalLaps);
     static std::string DiamondText(int diamonds, int totalDiamonds);
     /// The settings' hit message with the victim's name made safe for rich text.
-    static std::string HitMessage(std::string_view pattern, std::string_view victimName, std::string_view cause);
+    static std::string HitMessage(std::string_view pattern, std::string_view victimName,
+                                  std::string_view cause);
     /// Where a head sits on a strip `width` wide for progress p.
     static float ProgressX(float progress, float width);
 

@@ -13,7 +13,8 @@ void TrophyTrailHUD::OnFrame() {
                 label->text = label->richText ? engine::EscapeRichText(*name) : *name;
     if (engine::Label* label = trophyValueText.Get()) label->text = std::to_string(currentTrophyValue);
     if (engine::Label* label = notificationText.Get()) label->text = std::to_string(notificationValue);
-    if (engine::GameObject* badge = notificationObject.Get(); badge && badge->activeSelf() != (notificationValue > 0))
+    if (engine::GameObject* badge = notificationObject.Get();
+        badge && badge->activeSelf() != (notificationValue > 0))
         badge->SetActive(notificationValue > 0);
     settings = KorvexSettings::GetDefaultSettings();
 }

@@ -53,7 +53,8 @@ bool IsOpenableLink(std::string_view url) {
     for (char c : url)
         if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7f) return false;
     const size_t hostEnd = url.find_first_of("/?#", rest);
-    const std::string_view host = url.substr(rest, hostEnd == std::string_view::npos ? url.npos : hostEnd - rest);
+    const std::string_view host =
+        url.substr(rest, hostEnd == std::string_view::npos ? url.npos : hostEnd - rest);
     return !host.empty() && host.front() != '@' && host.front() != ':';
 }
 

@@ -111,7 +111,8 @@ void EventSensitiveScrollRect::OnFrame() {
     wasSelected_ = isSelected;
     if (!became) return;
     engine::ScrollView* view = scrollRect.Get();
-    if (!view && gameObject().parent()) view = gameObject().parent()->GetComponentInParent<engine::ScrollView>();
+    if (!view && gameObject().parent())
+        view = gameObject().parent()->GetComponentInParent<engine::ScrollView>();
     const engine::GameObject* element = useParent ? gameObject().parent() : &gameObject();
     auto* box = element ? element->GetComponent<engine::RectNode>() : nullptr;
     if (!view || !box) return;

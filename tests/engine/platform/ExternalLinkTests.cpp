@@ -42,8 +42,9 @@ TEST(ExternalLinkTest, HandsOnlyOpenableLinksToTheBrowserUnchanged) {
     engine::SetLinkOpener({});
     EXPECT_EQ(opened, (std::vector<std::string>{"https://example.org/x?a=1;b=$(id)"}));
     const auto lines = log.Lines();
-    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
-                            [](const LogCapture::Line& l) { return l.text.find("Link refused") != std::string::npos; }));
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const LogCapture::Line& l) {
+        return l.text.find("Link refused") != std::string::npos;
+    }));
 }
 
 }  // namespace

@@ -108,8 +108,8 @@ TEST_F(HudRaceTest, CourseIsFinishedWithTheTouchControlsAndTheHudIsDrawnMidRace)
             runnerOnScreen = rendering_->view().WorldToScreen(runner->transform().position2D());
         }
     }
-    ASSERT_TRUE(game->IsLevelFinished()) << "the runner never finished; it got to x = "
-                                         << runner->transform().position().x;
+    ASSERT_TRUE(game->IsLevelFinished())
+        << "the runner never finished; it got to x = " << runner->transform().position().x;
     EXPECT_EQ(hud->myTime->text, HUD::TimeToString(game->GetFinishTime())) << "the clock stops at the finish";
     EXPECT_EQ(hud->myRank->text, HUD::RankToString(game->GetPlayerRank(runner) + 1));
 
@@ -124,7 +124,8 @@ TEST_F(HudRaceTest, CourseIsFinishedWithTheTouchControlsAndTheHudIsDrawnMidRace)
     const Rgba8 green = frame.At(static_cast<int>(jump.x), static_cast<int>(jump.y) - 50);
     EXPECT_GT(green.g, green.r + 40) << "jump button";
     const int knobX = static_cast<int>(stick.x + bar.GetWorldRect().width / 2);
-    EXPECT_GT(LightPixels(frame, knobX - 20, static_cast<int>(stick.y) - 10, 40, 20), 200) << "knob at the right end";
+    EXPECT_GT(LightPixels(frame, knobX - 20, static_cast<int>(stick.y) - 10, 40, 20), 200)
+        << "knob at the right end";
     // The progress strip's fill has started, and the player's head sits on it.
     EXPECT_GT(Differing(frame, kWidth / 2 - 320, 127, 40, 8, sky), 100) << "progress fill";
     // The world: the runner where the camera puts it, on the ground of the course.

@@ -21,9 +21,9 @@ namespace {
 
 TEST(HudTextTest, RankShowsOneToEightAndEighthOtherwise) {
     const std::vector<std::pair<int, std::string>> cases = {
-        {1, "<size=130>1</size>st"}, {2, "<size=130>2</size>nd"}, {3, "<size=130>3</size>rd"},
-        {4, "<size=130>4</size>th"}, {5, "<size=130>5</size>th"}, {6, "<size=130>6</size>th"},
-        {7, "<size=130>7</size>th"}, {8, "<size=130>8</size>th"}, {0, "<size=130>8</size>th"},
+        {1, "<size=130>1</size>st"}, {2, "<size=130>2</size>nd"},  {3, "<size=130>3</size>rd"},
+        {4, "<size=130>4</size>th"}, {5, "<size=130>5</size>th"},  {6, "<size=130>6</size>th"},
+        {7, "<size=130>7</size>th"}, {8, "<size=130>8</size>th"},  {0, "<size=130>8</size>th"},
         {9, "<size=130>8</size>th"}, {11, "<size=130>8</size>th"}, {-1, "<size=130>8</size>th"},
     };
     for (const auto& [rank, text] : cases) EXPECT_EQ(HUD::RankToString(rank), text) << rank;
@@ -31,9 +31,9 @@ TEST(HudTextTest, RankShowsOneToEightAndEighthOtherwise) {
 
 TEST(HudTextTest, TimeIsTruncatedNeverRoundedUp) {
     const std::vector<std::pair<float, std::string>> cases = {
-        {5.437f, "05.43"},      {0, "00.00"},          {0.3f, "00.30"},       {59.999f, "59.99"},
-        {60, "01:00.00"},       {65.437f, "01:05.43"}, {600, "10:00.00"},     {3599.99f, "59:59.98"},
-        {-3, "00.00"},          {6000, "100:00.00"},
+        {5.437f, "05.43"}, {0, "00.00"},          {0.3f, "00.30"},   {59.999f, "59.99"},
+        {60, "01:00.00"},  {65.437f, "01:05.43"}, {600, "10:00.00"}, {3599.99f, "59:59.98"},
+        {-3, "00.00"},     {6000, "100:00.00"},
     };
     for (const auto& [seconds, text] : cases) EXPECT_EQ(HUD::TimeToString(seconds), text) << seconds;
 }
@@ -226,7 +226,9 @@ TEST_F(HudTest, HeadsFollowProgressButSkipJumps) {
     EXPECT_FLOAT_EQ(head->anchoredPosition.x, -w / 2);
 
     const std::vector<std::pair<float, float>> steps = {
-        {0.3f, 0.3f}, {0.6f, 0.6f}, {0.95f, 0.95f},
+        {0.3f, 0.3f},
+        {0.6f, 0.6f},
+        {0.95f, 0.95f},
         // Finished: progress 11 - rank. The head stays where it was.
         {9, 0.95f}};
     for (auto [progress, shown] : steps) {
@@ -277,6 +279,13 @@ TEST_F(HudTest, HidingLetsGoOfHeldControls) {
     RaceLinks::Get().hudSetVisible(false);
     EXPECT_EQ(Jump(), ButtonState::up);
     EXPECT_EQ(hud.btnPressed, -1);
+}
+
+TEST_F(HudTest, LapCountHiddenWhenOneCrossingFinishes) {
+    Game& game = MakeGame();
+    game.totalLaps = 0;
+    HUD& hud = MakeHud();
+    EXPECT_FALSE(hud.myLapCount->gameObject().activeSelf());
 }
 
 TEST_F(HudTest, SpectatorModeHidesTheControls) {

@@ -46,7 +46,9 @@ TEST_F(SampleTextTest, OneLetterPerCharacterWithItsTagsAndWrapping) {
     EXPECT_EQ(c->color, *engine::ParseHtmlColor("red"));
     EXPECT_EQ(d->size, 2);
     // From the top-left corner, left to right on one line.
-    const auto pos = [&](int i) { return letters[static_cast<size_t>(i)]->GetComponent<engine::RectNode>()->anchoredPosition; };
+    const auto pos = [&](int i) {
+        return letters[static_cast<size_t>(i)]->GetComponent<engine::RectNode>()->anchoredPosition;
+    };
     EXPECT_EQ(pos(0), engine::Vec2(0, 200));
     EXPECT_GT(pos(1).x, pos(0).x);
     EXPECT_GT(pos(3).x, pos(2).x);
@@ -55,7 +57,9 @@ TEST_F(SampleTextTest, OneLetterPerCharacterWithItsTagsAndWrapping) {
     // A narrow box: each letter that crosses the edge ends its line.
     auto narrow = Letters("abc", 1);
     ASSERT_EQ(narrow.size(), 3u);
-    const auto y = [&](int i) { return narrow[static_cast<size_t>(i)]->GetComponent<engine::RectNode>()->anchoredPosition.y; };
+    const auto y = [&](int i) {
+        return narrow[static_cast<size_t>(i)]->GetComponent<engine::RectNode>()->anchoredPosition.y;
+    };
     EXPECT_EQ(y(0), 200);
     EXPECT_EQ(y(1), 200 - 56);
     EXPECT_EQ(y(2), 200 - 112);

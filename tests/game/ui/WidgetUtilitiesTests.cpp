@@ -37,9 +37,9 @@ TEST_F(WidgetUtilitiesTest, FitImageCoversTheScreenByItsProportions) {
         engine::Rect rect;  // on the 1280x720 canvas
     };
     const std::vector<Case> cases = {
-        {1.0f, {0, 360 - 1000, 1280, 2000}},   // narrower than the screen: full width
-        {3.0f, {640 - 1500, 0, 3000, 720}},    // wider: full height
-        {16.0f / 9.0f, {0, 0, 1280, 720}},     // the same: the screen
+        {1.0f, {0, 360 - 1000, 1280, 2000}},  // narrower than the screen: full width
+        {3.0f, {640 - 1500, 0, 3000, 720}},   // wider: full height
+        {16.0f / 9.0f, {0, 0, 1280, 720}},    // the same: the screen
     };
     for (const Case& c : cases) {
         fit->aspectRatio = c.aspect;
