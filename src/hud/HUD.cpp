@@ -255,10 +255,11 @@ void HUD::OnFrame() {
     if (headsMade_ && progressTransform) {
         const float width = progressTransform->size().x;
         for (MiniHead& mini : dummyMinis) UpdateProgress(mini, width);
-        if (playerMini.runner) {
+        if (PlayerEntity* player = playerMini.runner.Get()) {
             UpdateProgress(playerMini, width);
+            // The bar takes every value, so it fills up at the finish.
             if (VelmorLib::UI::ProgressBar* bar = mapProgressBar.Get())
-                bar->SetValue(playerMini.lastProgress, 1);
+                bar->SetValue(player->GetProgress(), 1);
         }
     }
     if (game) {

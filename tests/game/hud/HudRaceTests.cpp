@@ -110,7 +110,9 @@ TEST_F(HudRaceTest, CourseIsFinishedWithTheTouchControlsAndTheHudIsDrawnMidRace)
     }
     ASSERT_TRUE(game->IsLevelFinished())
         << "the runner never finished; it got to x = " << runner->transform().position().x;
+    engine().StepFrames(30);
     EXPECT_EQ(hud->myTime->text, HUD::TimeToString(game->GetFinishTime())) << "the clock stops at the finish";
+    EXPECT_FLOAT_EQ(hud->mapProgressBar->Ratio(), 1) << "a full strip at the finish";
     EXPECT_EQ(hud->myRank->text, HUD::RankToString(game->GetPlayerRank(runner) + 1));
 
     ASSERT_TRUE(midRace);
