@@ -242,6 +242,8 @@ void HUD::OnFrame() {
     if (engine::UiImage* overlay = damageOverlay.Get()) {
         float& a = overlay->color.a;
         a = std::max(0.0f, a - a * std::min(1.0f, 3 * engine::Time::Delta()));
+        // The fade only nears 0; below one step of 8-bit colour it is gone, and not drawn.
+        if (a < 1.0f / 255) a = 0;
     }
     if (engine::Input::GetButtonDown("Cancel")) PauseClicked();
     if (game) {

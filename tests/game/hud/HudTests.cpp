@@ -288,6 +288,16 @@ TEST_F(HudTest, LapCountHiddenWhenOneCrossingFinishes) {
     EXPECT_FALSE(hud.myLapCount->gameObject().activeSelf());
 }
 
+TEST_F(HudTest, DamageFlashFadesOutCompletely) {
+    HUD& hud = MakeHud();
+    RaceLinks::Get().hudActivateDamageOverlay();
+    EXPECT_EQ(hud.damageOverlay->color, (engine::Color{1, 1, 1, 1}));
+    Frame();
+    EXPECT_NEAR(hud.damageOverlay->color.a, 1 - 3.0f / 60, 1e-3) << "a twentieth per 60 Hz frame";
+    engine().StepFrames(180);
+    EXPECT_EQ(hud.damageOverlay->color.a, 0) << "gone, so no longer drawn over the race";
+}
+
 TEST_F(HudTest, SpectatorModeHidesTheControls) {
     HUD& hud = MakeHud();
     hud.SetSpectatorMode();
