@@ -2,6 +2,7 @@
 // runners' three steps through UpdateManager, progress and ranking. Beside it, the same world
 // copied into a bare Box2D world and stepped alone, with the runners pushed the way their
 // physics step pushes them. The target is the whole race at no more than 1.5x the bare world.
+// EngineFullRaceDrawn adds the drawing of every frame, HUD included; the target for it is 4 ms.
 //
 // Each benchmark repeats whole races: a fresh race when the player finishes or after
 // kRaceSeconds, so the figures are a race's average frame, start sequence excluded.
@@ -30,6 +31,8 @@
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/WorldInternals.h"
 #include "engine/platform/Log.h"
+#include "engine/render/RenderBackend.h"
+#include "engine/render/RenderSystem.h"
 #include "race/EngineModules.h"
 #include "race/Game.h"
 #include "race/MapProgress.h"
@@ -117,7 +120,17 @@ void Drive(const std::vector<korvex::Stickman*>& runners, std::vector<float>& la
 /// the other slots, the course map built and the start pistol fired before timing starts.
 class Race {
 public:
-    explicit Race(const std::string& course) : engine_(Def()), scenes_(engine_) {
+    /// `drawn`: every frame is also drawn, HUD included, into a 1280x720 offscreen surface.
+    explicit Race(const std::string& course, bool drawn = false) : engine_(Def()), scenes_(engine_) {
+        if (drawn) {
+            auto renderer = engine::CreateHeadlessRenderer(1280, 720);
+            if (!renderer) {
+                error_ = renderer.error();
+                return;
+            }
+            rendering_ = std::make_unique<engine::RenderSystem>(std::move(renderer).value());
+            engine_.AddSystem(rendering_.get());
+        }
         if (auto r = scenes_.LoadScene(course); !r) {
             error_ = r.error();
             return;
@@ -183,6 +196,8 @@ private:
         return def;
     }
 
+    // Before the engine, so it outlives the scene teardown that unregisters the drawers.
+    std::unique_ptr<engine::RenderSystem> rendering_;
     engine::Engine engine_;
     engine::SceneManager scenes_;
     korvex::Game* game_ = nullptr;
@@ -300,7 +315,8 @@ std::string& Course() {
 }
 
 void BM_RaceFrame(benchmark::State& state) {
-    auto race = std::make_unique<Race>(Course());
+    const bool drawn = state.range(0) != 0;
+    auto race = std::make_unique<Race>(Course(), drawn);
     if (!race->error().empty()) {
         state.SkipWithError(race->error().c_str());
         return;
@@ -310,7 +326,7 @@ void BM_RaceFrame(benchmark::State& state) {
         if (race->Over()) {
             state.PauseTiming();
             race.reset();
-            race = std::make_unique<Race>(Course());
+            race = std::make_unique<Race>(Course(), drawn);
             state.ResumeTiming();
         }
         race->Frame();
@@ -359,7 +375,13 @@ int main(int argc, char** argv) {
         return 2;
     }
     Course() = courses.front();
-    benchmark::RegisterBenchmark("RaceFrame/EngineFullRace", BM_RaceFrame)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("RaceFrame/EngineFullRace", BM_RaceFrame)
+        ->Arg(0)
+        ->Unit(benchmark::kMicrosecond);
+    // The game's whole frame as a phone runs it: simulation, HUD and drawing.
+    benchmark::RegisterBenchmark("RaceFrame/EngineFullRaceDrawn", BM_RaceFrame)
+        ->Arg(1)
+        ->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("RaceFrame/BareBox2D", BM_BareBox2DFrame)->Unit(benchmark::kMicrosecond);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -1,6 +1,7 @@
 #include "GameRegistration.h"
 
 #include "competitors/BotRegistration.h"
+#include "hud/HUD.h"
 #include "race/MapProgress.h"
 #include "race/RaceRegistration.h"
 #include "race/RunnerRegistration.h"
@@ -20,6 +21,7 @@ void RegisterGameComponents(engine::ComponentRegistry& registry) {
     RegisterPopupComponents(registry);
     RegisterGalleryComponents(registry);
     RegisterBotComponents(registry);
+    RegisterHudComponents(registry);
 }
 
 }  // namespace korvex

@@ -24,6 +24,7 @@
 #include "engine/render/RenderBackend.h"
 #include "engine/render/RenderSystem.h"
 #include "persistence/settings/GameSettings.h"
+#include "persistence/settings/KorvexSettings.h"
 #include "race/EngineModules.h"
 
 namespace {
@@ -65,6 +66,9 @@ int main(int argc, char** argv) {
     if (auto r = korvex::InitEngineModules(); !r) return Fail(r.error());
     // Broken content is a start-up error naming the asset, not a surprise in the middle of a race.
     if (auto settings = korvex::LoadGameSettings(); !settings) return Fail(settings.error());
+    // A level id of the settings plays that level's scene.
+    if (const auto* settings = korvex::KorvexSettings::GetDefaultSettings())
+        if (const auto* level = settings->GetLevel(opt.scene)) opt.scene = level->scene;
 
     engine::EngineDef def;
     def.randomSeed = opt.seed;

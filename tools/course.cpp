@@ -218,6 +218,7 @@ public:
                       {"overrides",
                        J{{"", J{{"SmartDummy", J{{"position", i + 1}, {"playerName", botNames[i]}}}}}}}});
         }
+        objects.push_back(J{{"template", "templates/HUD"}, {"name", "HUD"}});
         return J{{"name", name}, {"objects", objects}};
     }
 

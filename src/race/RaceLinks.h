@@ -53,6 +53,14 @@ struct RaceLinks {
     std::function<int(int button)> hudButtonState;
     /// Fires the "Clear" trigger of the HUD's tutorial hints.
     std::function<void()> hudClearTutorial;
+    /// The message banner, text as it is.
+    std::function<void(const std::string& text)> hudShowMessage;
+    /// The banner for a runner the player hit: the settings' hitMessagePattern with the victim's
+    /// name made safe for rich text.
+    std::function<void(const std::string& victimName, const std::string& cause)> hudShowHitMessage;
+    std::function<void()> hudActivateDamageOverlay;
+    /// Shows the key icon: the player carries the level's key.
+    std::function<void()> hudShowKey;
 
     // Sound
     std::function<void(const std::string& name, float volume)> playSfx;

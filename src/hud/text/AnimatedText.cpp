@@ -6,6 +6,7 @@
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
 #include "engine/ui/Label.h"
+#include "engine/ui/RectNode.h"
 #include "engine/ui/RichText.h"
 #include "engine/ui/Utf8.h"
 
@@ -60,21 +61,33 @@ engine::Label* SingleLetter::textMesh() const {
 }
 
 void SingleLetter::OnStart() {
-    originalPosition = transform().position();
+    if (auto* box = GetComponent<engine::RectNode>())
+        originalPosition = engine::Vec3(box->anchoredPosition, 0);
+    else
+        originalPosition = transform().position();
 }
 
 void SingleLetter::OnFrame() {
     if (engine::Label* label = textMesh()) label->color = color;
     transform().SetLocalScale(engine::Vec3(size, size, 1));
+    if (!wobble && !wave) return;
     const engine::Vec3 o = originalPosition;
+    const float k = motionScale != 0 ? motionScale : 1;
+    const float x0 = o.x / k;
     const float t = engine::Time::GameTime();
+    engine::Vec2 shift;
     if (wobble) {
-        float p = PerlinNoise(5 * t, 10 * o.x);
-        float q = PerlinNoise(10 * o.x, 5 * t);
-        transform().SetPosition(engine::Vec3(o.x + (2 * p - 1) * 0.2f, o.y + (2 * q - 1) * 0.2f, o.z));
-    } else if (wave) {
-        transform().SetPosition(engine::Vec3(o.x, o.y + 0.2f * std::sin(3 * o.x + 5 * t), o.z));
+        float p = PerlinNoise(5 * t, 10 * x0);
+        float q = PerlinNoise(10 * x0, 5 * t);
+        shift = {(2 * p - 1) * 0.2f, (2 * q - 1) * 0.2f};
+    } else {
+        shift = {0, 0.2f * std::sin(3 * x0 + 5 * t)};
     }
+    const engine::Vec3 moved(o.x + shift.x * k, o.y + shift.y * k, o.z);
+    if (auto* box = GetComponent<engine::RectNode>())
+        box->anchoredPosition = moved.xy();
+    else
+        transform().SetPosition(moved);
 }
 
 void ScrollableText::OnCreate() {

@@ -18,7 +18,8 @@ namespace korvex {
 /// Classic 2D gradient noise mapped to about [0, 1]; smooth, so wobbling letters drift.
 float PerlinNoise(float x, float y);
 
-/// One letter of a marked-up text, animated around where it was placed.
+/// One letter of a marked-up text, animated around where it was placed. On an interface box
+/// it moves the box's anchored position instead of its transform.
 class SingleLetter : public engine::Component {
 public:
     engine::Vec3 originalPosition;
@@ -26,7 +27,10 @@ public:
     float size = 1;
     bool wobble = false;
     bool wave = false;
-    ENGINE_FIELDS(SingleLetter, color, size, wobble, wave)
+    /// Units per letter unit: the motion is tuned for letters about one unit tall, so canvas
+    /// letters (tens of units) scale it up here.
+    float motionScale = 1;
+    ENGINE_FIELDS(SingleLetter, color, size, wobble, wave, motionScale)
 
     /// The label drawing the letter (on the same object), when there is one.
     engine::Label* textMesh() const;

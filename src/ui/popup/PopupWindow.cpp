@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "engine/core/Time.h"
+#include "engine/platform/ExternalLink.h"
 #include "ui/popup/BlurRenderer.h"
 #include "ui/transition/Transition.h"
 
@@ -65,6 +66,10 @@ void PopupWindow::OnEndClose() {
     inScene = false;
     closedFrame_ = engine::Time::FrameCount();
     FreeBlur();
+}
+
+void PopupWindow::OpenExternalLink(std::string_view link) {
+    engine::OpenExternalLink(link);
 }
 
 void PopupWindow::TransitionTo(std::string_view sceneName) { Transitions::Transition::Goto(sceneName); }

@@ -40,6 +40,8 @@ public:
     engine::TextureHandle blurTexture() const { return blurTexture_; }
     bool InScene() const { return inScene; }
 
+    /// Opens an http or https link in the browser; any other link is refused and logged.
+    void OpenExternalLink(std::string_view link);
     /// Leaves for `sceneName` under the default scene transition.
     void TransitionTo(std::string_view sceneName);
 

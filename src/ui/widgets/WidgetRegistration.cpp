@@ -3,11 +3,13 @@
 #include "engine/content/ComponentRegistry.h"
 #include "engine/ui/Button.h"
 #include "hud/text/AnimatedText.h"
+#include "hud/text/SampleText.h"
 #include "ui/widgets/Carousel.h"
 #include "ui/widgets/PopLog.h"
 #include "ui/widgets/ProgressBar.h"
 #include "ui/widgets/SnappableScroll.h"
 #include "ui/widgets/TouchGestures.h"
+#include "ui/widgets/Utilities.h"
 
 namespace korvex {
 
@@ -24,6 +26,8 @@ void RegisterWidgetComponents(engine::ComponentRegistry& registry) {
     registry.Register<SingleLetter>("SingleLetter");
     registry.Register<ScrollableText>("ScrollableText");
     registry.Register<BillboardText>("BillboardText");
+    registry.Register<SampleText>("SampleText");
+    RegisterUtilityComponents(registry);
 }
 
 }  // namespace korvex

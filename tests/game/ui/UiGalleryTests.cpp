@@ -17,8 +17,8 @@
 #include "engine/ui/Label.h"
 #include "engine/ui/UiAssets.h"
 #include "engine/ui/UiInput.h"
+#include "game/support/DrawnSceneFixture.h"
 #include "race/EngineModules.h"
-#include "support/EngineFixture.h"
 #include "ui/gallery/UiGallery.h"
 #include "ui/popup/PopupManager.h"
 #include "ui/widgets/PopLog.h"
@@ -28,9 +28,6 @@ namespace {
 
 using engine::Image;
 using engine::Rgba8;
-
-constexpr int kWidth = 1280;
-constexpr int kHeight = 720;
 
 // Colours and places from content/scenes/ui_gallery.json and the MessageYesNo template.
 constexpr Rgba8 kStripeGold{255, 217, 51, 255};
@@ -44,68 +41,28 @@ constexpr Rgba8 kPopupPanel{28, 33, 51, 255};
 // The striped block, left of where the popup's panel sits.
 constexpr int kStripesLeft = 24, kStripesTop = 160, kStripeWidth = 20, kStripes = 14, kStripesHeight = 400;
 
-int Diff(Rgba8 a, Rgba8 b) {
-    return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
-}
-
 /// The largest colour step between neighbours along a row of the striped block: sharp stripes
 /// step from gold to black in one pixel, blurred ones ramp.
 int SharpestStep(const Image& image, int y) {
     int sharpest = 0;
     for (int x = kStripesLeft; x < kStripesLeft + kStripes * kStripeWidth - 1; ++x)
-        sharpest = std::max(sharpest, Diff(image.At(x, y), image.At(x + 1, y)));
+        sharpest = std::max(sharpest, ColourDiff(image.At(x, y), image.At(x + 1, y)));
     return sharpest;
 }
 
-int LightPixels(const Image& image, int left, int top, int width, int height) {
-    int n = 0;
-    for (int y = top; y < top + height; ++y)
-        for (int x = left; x < left + width; ++x) {
-            const Rgba8 p = image.At(x, y);
-            if (p.r > 180 && p.g > 180 && p.b > 180) ++n;
-        }
-    return n;
-}
-
-class UiGalleryTest : public EngineFixture {
+class UiGalleryTest : public DrawnSceneFixture {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(InitEngineModules());
-        engine::Input::Reset();
-        engine::UiInput::Reset();
-        engine::PhysicsWorld::Current();
-        auto renderer = engine::CreateHeadlessRenderer(kWidth, kHeight);
-        ASSERT_TRUE(renderer.ok()) << renderer.error();
-        rendering_ = std::make_unique<engine::RenderSystem>(std::move(renderer).value());
-        engine().AddSystem(rendering_.get());
-        scenes_ = std::make_unique<engine::SceneManager>(engine());
-        auto load = scenes_->LoadSceneAsync("UI Gallery");
-        scenes_->WaitForLoads();
-        while (!load->isDone) engine().Step(0);
-        ASSERT_TRUE(load->error.empty()) << load->error;
+        DrawnSceneFixture::SetUp();
+        if (HasFatalFailure()) return;
+        LoadInBackground("UI Gallery");
         engine::GameObject* popups = scene().Find("Popups");
         ASSERT_NE(popups, nullptr);
         gallery_ = popups->GetComponent<UiGallery>();
         ASSERT_NE(gallery_, nullptr);
     }
-    void TearDown() override {
-        engine().SetActiveScene(std::make_unique<engine::Scene>("Empty"));
-        engine().StepFrames(1);
-        if (rendering_) engine().RemoveSystem(rendering_.get());
-        scenes_.reset();
-        rendering_.reset();
-        engine::UiInput::Reset();
-        engine::UiAssets::Clear();
-        engine::Input::Reset();
-        EngineFixture::TearDown();
-    }
 
-    Image Frame() const {
-        Image image = rendering_->renderer().ReadPixels();
-        EXPECT_EQ(image.width(), kWidth);
-        EXPECT_EQ(image.height(), kHeight);
-        return image;
-    }
+    Image Frame() const { return Picture(); }
     template <typename T>
     T* Get(const std::string& path) {
         engine::GameObject* object = scene().Find(path);
@@ -120,8 +77,6 @@ protected:
         return gallery_->current();
     }
 
-    std::unique_ptr<engine::RenderSystem> rendering_;
-    std::unique_ptr<engine::SceneManager> scenes_;
     UiGallery* gallery_ = nullptr;
 };
 
@@ -177,7 +132,7 @@ TEST_F(UiGalleryTest, FirstPopupShowsItsPanelOverTheBlurredInterface) {
     const int row = kStripesTop + kStripesHeight / 2;
     int changed = 0;
     for (int x = kStripesLeft; x < kStripesLeft + kStripes * kStripeWidth; ++x)
-        if (Diff(sharp.At(x, row), covered.At(x, row)) > 30) ++changed;
+        if (ColourDiff(sharp.At(x, row), covered.At(x, row)) > 30) ++changed;
     EXPECT_GT(changed, kStripes * kStripeWidth / 2) << "the covered frame differs from the sharp one";
     const int sharpStep = SharpestStep(sharp, row);
     const int blurredStep = SharpestStep(covered, row);

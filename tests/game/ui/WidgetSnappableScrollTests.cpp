@@ -3,11 +3,13 @@
 #include <vector>
 
 #include "engine/input/Input.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/ScrollView.h"
 #include "engine/ui/UiImage.h"
 #include "engine/ui/UiTestSupport.h"
 #include "ui/widgets/SnappableScroll.h"
 #include "ui/widgets/TouchGestures.h"
+#include "ui/widgets/Utilities.h"
 
 namespace korvex::test {
 namespace {
@@ -50,6 +52,17 @@ TEST_F(WidgetSnappableScrollTest, PlacesTheTargetAtOnce) {
         EXPECT_FALSE(snap_->snapping);
         EXPECT_NEAR(row_->GetWorldRect().max().y, c.rowTop, 0.01f) << static_cast<int>(c.type);
     }
+}
+
+TEST_F(WidgetSnappableScrollTest, SelectingAnElementBringsItBelowTheTop) {
+    auto& cell = Spawn("Cell", &row_->gameObject());
+    cell.AddComponent<engine::RectNode>();
+    auto* button = cell.AddComponent<engine::Button>();
+    cell.AddComponent<VelmorLib::UI::EventSensitiveScrollRect>()->useParent = true;
+    Frame();
+    engine::UiInput::SetSelected(button);
+    engine().StepFrames(70);
+    EXPECT_NEAR(row_->GetWorldRect().max().y, 200, 0.01f) << "the row, the element's parent, at the top";
 }
 
 TEST_F(WidgetSnappableScrollTest, EasesThenLandsExactlyAfterASecond) {
