@@ -4,6 +4,9 @@
 
 #include <chrono>
 #include <cstdio>
+#include <fstream>
+#include <optional>
+#include <sstream>
 #include <iostream>
 #include <memory>
 #include <thread>
@@ -16,7 +19,9 @@
 #include "engine/content/Content.h"
 #include "engine/content/SceneManager.h"
 #include "engine/core/Engine.h"
+#include "engine/input/Input.h"
 #include "engine/input/InputSystem.h"
+#include "engine/input/SdlInput.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/platform/DataFolder.h"
 #include "engine/platform/Log.h"
@@ -26,6 +31,8 @@
 #include "persistence/settings/GameSettings.h"
 #include "persistence/settings/KorvexSettings.h"
 #include "race/EngineModules.h"
+#include "race/RaceSimulation.h"
+#include "race/ScriptedKeys.h"
 
 namespace {
 
@@ -36,6 +43,8 @@ struct Options {
     std::string dataDir;
     std::string contentDir;
     std::string screenshot;
+    std::string input;
+    double seconds = -1;
     uint64_t seed = 0x4b6f7276ull;
 };
 
@@ -57,6 +66,12 @@ int main(int argc, char** argv) {
     app.add_option("--content", opt.contentDir, "Content root folder")->check(CLI::ExistingDirectory);
     app.add_option("--screenshot", opt.screenshot, "Write the last frame as PNG");
     app.add_option("--seed", opt.seed, "Seed of the engine random source");
+    app.add_option("--input", opt.input,
+                   "Play a JSON timeline of {t, horizontal, jump, fire, skill} as key presses "
+                   "(t in game seconds)")
+        ->check(CLI::ExistingFile);
+    app.add_option("--seconds", opt.seconds, "Stop after S seconds of real time (window)")
+        ->check(CLI::NonNegativeNumber);
     CLI11_PARSE(app, argc, argv);
 
     if (!opt.dataDir.empty()) engine::SetDataFolderOverride(opt.dataDir);
@@ -69,6 +84,16 @@ int main(int argc, char** argv) {
     // A level id of the settings plays that level's scene.
     if (const auto* settings = korvex::KorvexSettings::GetDefaultSettings())
         if (const auto* level = settings->GetLevel(opt.scene)) opt.scene = level->scene;
+
+    std::optional<std::vector<korvex::SimInput>> script;
+    if (!opt.input.empty()) {
+        std::ifstream file(opt.input, std::ios::binary);
+        std::stringstream text;
+        text << file.rdbuf();
+        auto parsed = korvex::ParseSimInput(text.str(), opt.input);
+        if (!parsed) return Fail(parsed.error());
+        script = std::move(parsed.value());
+    }
 
     engine::EngineDef def;
     def.randomSeed = opt.seed;
@@ -118,21 +143,44 @@ int main(int argc, char** argv) {
     if (!load->error.empty()) return Fail(load->error);
     engine::Log::Info("Scene \"" + scenes.ActiveSceneName() + "\" running");
 
+    // Windowed, the presses travel through SDL's queue like a keyboard's; headless, straight in.
+    std::optional<korvex::ScriptedKeys> keys;
+    if (script)
+        keys.emplace(std::move(*script), [windowed](engine::Key key, bool down) {
+            if (!windowed || !engine::SdlInput::PostKey(key, down)) engine::Input::InjectKey(key, down);
+        });
+    const double sceneStart = engine::Time::GameTime();
+
     int frames = opt.frames >= 0 ? opt.frames : (windowed ? -1 : 600);
     auto started = std::chrono::steady_clock::now();
     if (windowed) {
+        // Without vsync (virtual displays, some drivers) frames are paced to 60 per second
+        // instead of spinning a core.
+        constexpr std::chrono::microseconds kFrameBudget(16667);
         auto last = std::chrono::steady_clock::now();
         for (int f = 0; (frames < 0 || f < frames) && !eng.quitRequested(); ++f) {
             auto now = std::chrono::steady_clock::now();
+            if (now - last < kFrameBudget) {
+                std::this_thread::sleep_until(last + kFrameBudget);
+                now = std::chrono::steady_clock::now();
+            }
             float dt = std::chrono::duration<float>(now - last).count();
             last = now;
-            if (f + 1 == frames && !opt.screenshot.empty()) rendering->RequestScreenshot(opt.screenshot, 0);
+            const bool timeUp = opt.seconds >= 0 &&
+                                std::chrono::duration<double>(now + kFrameBudget - started).count() >= opt.seconds;
+            const bool lastFrame = f + 1 == frames || timeUp;
+            if (keys) keys->Update(static_cast<float>(engine::Time::GameTime() - sceneStart));
+            if (lastFrame && !opt.screenshot.empty()) rendering->RequestScreenshot(opt.screenshot, 0);
             eng.Step(dt);
+            if (lastFrame) break;
         }
     } else {
         if (rendering && !opt.screenshot.empty())
             rendering->RequestScreenshot(opt.screenshot, frames > 0 ? frames - 1 : 0);
-        eng.StepFrames(frames);
+        for (int f = 0; f < frames && !eng.quitRequested(); ++f) {
+            if (keys) keys->Update(static_cast<float>(engine::Time::GameTime() - sceneStart));
+            eng.StepFrames(1);
+        }
     }
     double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 

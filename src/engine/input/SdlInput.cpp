@@ -111,6 +111,19 @@ int SdlInput::FingerTouchId(std::int64_t fingerId, bool allocate) {
     return id;
 }
 
+bool SdlInput::PostKey(Key key, bool down) {
+    SDL_Scancode code = SDL_SCANCODE_UNKNOWN;
+    for (int c = SDL_SCANCODE_UNKNOWN + 1; c < SDL_NUM_SCANCODES && code == SDL_SCANCODE_UNKNOWN; ++c)
+        if (FromScancode(static_cast<SDL_Scancode>(c)) == key) code = static_cast<SDL_Scancode>(c);
+    if (code == SDL_SCANCODE_UNKNOWN) return false;
+    SDL_Event event{};
+    event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    event.key.keysym.scancode = code;
+    event.key.keysym.sym = SDL_GetKeyFromScancode(code);
+    return SDL_PushEvent(&event) == 1;
+}
+
 void SdlInput::Poll() {
     SDL_Event event;
     while (SDL_PollEvent(&event)) {

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <map>
 
+#include "engine/input/Key.h"
+
 namespace engine {
 
 /// Turns SDL's keyboard, mouse, wheel, text and finger events into Input injections, and a
@@ -15,6 +17,11 @@ public:
 
     /// Drains SDL's event queue into Input.
     void Poll();
+
+    /// Queues a key event in SDL's own queue, as the keyboard would, so scripted windowed runs
+    /// exercise the whole window input path. False when SDL refused it or the key has no
+    /// scancode.
+    static bool PostKey(Key key, bool down);
 
 private:
     int FingerTouchId(std::int64_t fingerId, bool allocate);
