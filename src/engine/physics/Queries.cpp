@@ -108,7 +108,8 @@ private:
     float distance_;
 };
 
-// Tree walk along a ray that also records the colliders holding its origin (distance 0 hits).
+// The ray's visit to one proxy that may lie on it; also records the colliders holding its
+// origin (distance 0 hits). Gives the fraction the ray may be cut to.
 struct InsideAndRay {
     detail::WorldState& s;
     uint32_t mask;
@@ -116,17 +117,13 @@ struct InsideAndRay {
     float distance;
     Vec2 origin;
     Vec2 inward;
-    const b2BroadPhase& broadPhase;
 
-    float RayCastCallback(const b2RayCastInput& input, int32 proxyId) {
-        auto* proxy = static_cast<const b2FixtureProxy*>(broadPhase.GetUserData(proxyId));
-        b2Fixture* f = proxy->fixture;
+    float Visit(b2Fixture* f, int32 childIndex, const b2RayCastInput& input) {
         Collider* c = ColliderOf(f);
         if (!c || !s.PassesQuery(*c, mask)) return input.maxFraction;
-        if (f->TestPoint(input.p1))
-            hits.Offer(RayHit{c, origin, inward, 0.0f, 0.0f});
+        if (f->TestPoint(input.p1)) hits.Offer(RayHit{c, origin, inward, 0.0f, 0.0f});
         b2RayCastOutput output;
-        if (!f->RayCast(&output, input, proxy->childIndex)) return input.maxFraction;
+        if (!f->RayCast(&output, input, childIndex)) return input.maxFraction;
         float fraction = output.fraction;
         b2Vec2 point = (1.0f - fraction) * input.p1 + fraction * input.p2;
         hits.Offer(RayHit{c, FromB2(point), FromB2(output.normal), fraction * distance, fraction});
@@ -135,9 +132,98 @@ struct InsideAndRay {
     }
 };
 
+// Tree walk along a ray, for worlds too big to scan.
+struct TreeRay {
+    InsideAndRay& visit;
+    const b2BroadPhase& broadPhase;
+
+    float RayCastCallback(const b2RayCastInput& input, int32 proxyId) {
+        auto* proxy = static_cast<const b2FixtureProxy*>(broadPhase.GetUserData(proxyId));
+        return visit.Visit(proxy->fixture, proxy->childIndex, input);
+    }
+};
+
+// Up to this many proxies a scan of their boxes beats the tree walk, whose every step costs
+// several box tests; the courses hold a few dozen.
+constexpr size_t kScanLimit = 256;
+
+// A fixture's own box holds its shape wherever Box2D last put it; the slop keeps a point on
+// the very edge of a shape in.
+bool Holds(const b2AABB& box, b2Vec2 p) {
+    return p.x >= box.lowerBound.x - b2_linearSlop && p.y >= box.lowerBound.y - b2_linearSlop &&
+           p.x <= box.upperBound.x + b2_linearSlop && p.y <= box.upperBound.y + b2_linearSlop;
+}
+bool Touches(const b2AABB& box, const b2AABB& segment) {
+    return segment.lowerBound.x <= box.upperBound.x + b2_linearSlop &&
+           segment.lowerBound.y <= box.upperBound.y + b2_linearSlop &&
+           segment.upperBound.x >= box.lowerBound.x - b2_linearSlop &&
+           segment.upperBound.y >= box.lowerBound.y - b2_linearSlop;
+}
+
+// Visits the fixture children whose boxes may hold `point`, layer-filtered first; the visit
+// does the exact test. Which fixtures are visited, and in what order, changes no result: the
+// callers keep their hits ordered by distance and collider id.
+template <typename F>
+void VisitAt(detail::WorldState& s, b2Vec2 point, uint32_t mask, F&& visit) {
+    const auto& proxies = s.QueryProxies();
+    if (proxies.size() <= kScanLimit) {
+        for (const detail::QueryProxy& q : proxies)
+            if (s.PassesQuery(*q.collider, mask) && Holds(q.fixture->GetAABB(q.child), point))
+                visit(q.fixture, q.child);
+        return;
+    }
+    b2AABB box;
+    box.lowerBound = point - b2Vec2(b2_linearSlop, b2_linearSlop);
+    box.upperBound = point + b2Vec2(b2_linearSlop, b2_linearSlop);
+    VisitProxies(s.world, box, [&](b2Fixture* f, int32 child) {
+        Collider* c = ColliderOf(f);
+        if (c && s.PassesQuery(*c, mask)) visit(f, child);
+    });
+}
+
+void CastAlong(detail::WorldState& s, InsideAndRay& walk, b2RayCastInput input) {
+    const auto& proxies = s.QueryProxies();
+    if (proxies.size() > kScanLimit) {
+        TreeRay tree{walk, s.world.GetContactManager().m_broadPhase};
+        tree.broadPhase.RayCast(&tree, input);
+        return;
+    }
+    // The same cut of the ray as the tree walk makes: a full hit list only takes nearer hits.
+    b2AABB segment;
+    auto cut = [&] {
+        b2Vec2 end = input.p1 + input.maxFraction * (input.p2 - input.p1);
+        segment.lowerBound = b2Min(input.p1, end);
+        segment.upperBound = b2Max(input.p1, end);
+    };
+    cut();
+    for (const detail::QueryProxy& q : proxies) {
+        if (!s.PassesQuery(*q.collider, walk.mask) || !Touches(q.fixture->GetAABB(q.child), segment)) continue;
+        float fraction = walk.Visit(q.fixture, q.child, input);
+        if (fraction != input.maxFraction) {
+            input.maxFraction = fraction;
+            cut();
+        }
+    }
+}
+
 }  // namespace
 
 namespace detail {
+
+const std::vector<QueryProxy>& WorldState::QueryProxies() {
+    if (queryProxiesStale) {
+        queryProxies.clear();
+        // Box2D keeps proxies exactly for the fixtures of enabled bodies, one per shape child.
+        for (b2Body* b = world.GetBodyList(); b; b = b->GetNext()) {
+            if (!b->IsEnabled()) continue;
+            for (b2Fixture* f = b->GetFixtureList(); f; f = f->GetNext())
+                if (Collider* c = ColliderOf(f))
+                    for (int32 i = 0; i < f->GetShape()->GetChildCount(); ++i) queryProxies.push_back({f, i, c});
+        }
+        queryProxiesStale = false;
+    }
+    return queryProxies;
+}
 
 bool WorldState::PassesQuery(const Collider& collider, uint32_t layerMask) const {
     if (!(layerMask & LayerMask::Layer(collider.layer_))) return false;
@@ -189,25 +275,16 @@ int PhysicsWorld::RayCast(Vec2 origin, Vec2 direction, float distance, uint32_t 
             hits.Offer(RayHit{c, origin, inward, 0, 0});
 
     if (distance > 0 && dir != Vec2{}) {
-        // One tree walk serves both the inside test and the ray: every proxy whose box holds the
-        // origin lies on the segment, so the walk reaches it whatever the clipped length.
-        InsideAndRay walk{s, layerMask, hits, distance, origin, inward,
-                          s.world.GetContactManager().m_broadPhase};
+        InsideAndRay walk{s, layerMask, hits, distance, origin, inward};
         b2RayCastInput input;
         input.p1 = ToB2(origin);
         input.p2 = ToB2(origin + dir * distance);
         input.maxFraction = 1.0f;
-        walk.broadPhase.RayCast(&walk, input);
+        CastAlong(s, walk, input);
     } else {
-        auto inside = [&](b2Fixture* f, int32) {
-            Collider* c = ColliderOf(f);
-            if (c && s.PassesQuery(*c, layerMask) && f->TestPoint(ToB2(origin)))
-                hits.Offer(RayHit{c, origin, inward, 0.0f, 0.0f});
-        };
-        b2AABB point;
-        point.lowerBound = ToB2(origin) - b2Vec2(b2_linearSlop, b2_linearSlop);
-        point.upperBound = ToB2(origin) + b2Vec2(b2_linearSlop, b2_linearSlop);
-        VisitProxies(s.world, point, inside);
+        VisitAt(s, ToB2(origin), layerMask, [&](b2Fixture* f, int32) {
+            if (f->TestPoint(ToB2(origin))) hits.Offer(RayHit{ColliderOf(f), origin, inward, 0.0f, 0.0f});
+        });
     }
     return hits.count;
 }
@@ -229,13 +306,8 @@ int PhysicsWorld::OverlapPoint(Vec2 point, uint32_t layerMask, Collider** buffer
     detail::WorldState& s = *state_;
     s.FlushTransforms();
     ColliderList found{buffer, capacity};
-    // A fixture holding the point has it inside its tree box too, so the bare point prunes most.
-    b2AABB box;
-    box.lowerBound = ToB2(point);
-    box.upperBound = ToB2(point);
-    VisitProxies(s.world, box, [&](b2Fixture* f, int32) {
-        Collider* c = ColliderOf(f);
-        if (c && s.PassesQuery(*c, layerMask) && f->TestPoint(ToB2(point))) found.Offer(c);
+    VisitAt(s, ToB2(point), layerMask, [&](b2Fixture* f, int32) {
+        if (f->TestPoint(ToB2(point))) found.Offer(ColliderOf(f));
     });
     for (Collider* c : s.loops)
         if (s.PassesQuery(*c, layerMask) && s.PointInLoop(*c, point)) found.Offer(c);

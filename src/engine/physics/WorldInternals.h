@@ -135,6 +135,13 @@ private:
     std::vector<ContactEvent> delivering_;
 };
 
+/// One broad-phase proxy as the queries see it: a child of a fixture on an enabled body.
+struct QueryProxy {
+    b2Fixture* fixture = nullptr;
+    int32 child = 0;
+    Collider* collider = nullptr;
+};
+
 /// Everything behind PhysicsWorld.
 struct WorldState {
     WorldState(PhysicsWorld& owner);
@@ -161,6 +168,10 @@ struct WorldState {
     std::vector<Joint*> joints;
     uint32_t nextColliderId = 1;
     uint64_t layersVersion = 0;
+    /// Every proxy of the broad phase, in body and fixture order, for the point and ray queries.
+    std::vector<QueryProxy> queryProxies;
+    /// Set whenever fixtures are made or destroyed or a body enters or leaves the simulation.
+    bool queryProxiesStale = true;
 
     // Scene objects.
     ObjectNode& NodeFor(GameObject& object);
@@ -203,6 +214,8 @@ struct WorldState {
     void StepJoints();
 
     // Queries.
+    void ProxiesChanged() { queryProxiesStale = true; }
+    const std::vector<QueryProxy>& QueryProxies();
     bool PassesQuery(const Collider& collider, uint32_t layerMask) const;
     bool PointInLoop(const Collider& collider, Vec2 point) const;
 

@@ -289,6 +289,60 @@ TEST_F(PhysicsQueryTest, QueriesSeeTransformWritesAtOnce) {
     EXPECT_NEAR(world().RayCastFirst({0, 0}, {1, 0}, 20)->distance, 7.5f, 1e-4f);
 }
 
+// Rays and point tests keep their own list of what the world holds; it must follow every
+// collider and body that comes, goes, leaves the simulation or comes back.
+TEST_F(PhysicsQueryTest, QueriesFollowCollidersComingAndGoing) {
+    auto firstAt = [&](Vec2 origin) -> std::string {
+        auto hit = world().RayCastFirst(origin, {1, 0}, 20);
+        return hit ? hit->collider->gameObject().name() : "";
+    };
+    GameObject& post = Spawn("Post", {5, 0});
+    auto* body = post.AddComponent<Body>();
+    body->gravityScale = 0;
+    BoxCollider& box = AddBox(post);
+    EXPECT_EQ(firstAt({0, 0}), "Post");
+    body->SetSimulated(false);
+    EXPECT_EQ(firstAt({0, 0}), "");
+    EXPECT_EQ(world().OverlapPoint({5, 0}, LayerMask::kAll), nullptr);
+    body->SetSimulated(true);
+    EXPECT_EQ(firstAt({0, 0}), "Post");
+    box.SetEnabled(false);
+    EXPECT_EQ(firstAt({0, 0}), "");
+    box.SetEnabled(true);
+    EXPECT_NE(world().OverlapPoint({5, 0}, LayerMask::kAll), nullptr);
+
+    GameObject& nearer = Spawn("Nearer", {2, 0});
+    AddBox(nearer);
+    EXPECT_EQ(firstAt({0, 0}), "Nearer");
+    engine.Destroy(nearer);
+    engine.StepFrames(1);
+    EXPECT_EQ(firstAt({0, 0}), "Post");
+    engine.Destroy(*body);
+    engine.StepFrames(1);
+    EXPECT_EQ(firstAt({0, 0}), "Post") << "the collider stays as scenery";
+}
+
+// A crowded world is searched another way; the answers are the same.
+TEST_F(PhysicsQueryTest, CrowdedWorldAnswersAsASmallOne) {
+    auto hitsFrom = [&](Vec2 origin, Vec2 direction) {
+        RayHit hits[3];
+        int n = world().RayCast(origin, direction, 30, LayerMask::kAll, hits, 3);
+        std::vector<std::string> names = Names(hits, n);
+        if (n > 0) names.push_back(std::to_string(hits[0].distance));
+        if (Collider* at = world().OverlapPoint(origin, LayerMask::kAll))
+            names.push_back("inside " + at->gameObject().name());
+        return names;
+    };
+    for (int i = 0; i < 4; ++i) AddBox(Spawn("Box " + std::to_string(i), {3.0f * static_cast<float>(i), 0}));
+    const std::vector<std::pair<Vec2, Vec2>> rays = {{{-5, 0}, {1, 0}}, {{3, 0}, {1, 0}}, {{10, 0}, {-1, 0}},
+                                                     {{6, 5}, {0, -1}}, {{1.5f, 0}, {1, 0}}};
+    std::vector<std::vector<std::string>> small;
+    for (auto [origin, direction] : rays) small.push_back(hitsFrom(origin, direction));
+    for (int i = 0; i < 400; ++i)
+        AddBox(Spawn("Far " + std::to_string(i), {100.0f + 2.0f * static_cast<float>(i % 20), 10.0f * (i / 20)}));
+    for (size_t r = 0; r < rays.size(); ++r) EXPECT_EQ(hitsFrom(rays[r].first, rays[r].second), small[r]) << r;
+}
+
 struct BadShape {
     const char* what;
     std::function<void(GameObject&)> build;
