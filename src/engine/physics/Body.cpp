@@ -95,6 +95,7 @@ void Body::ApplyFields() {
     detail::WorldState& s = world_->state();
     if (b->GetType() != B2Type(bodyType)) {
         b->SetType(B2Type(bodyType));
+        s.ProxiesChanged();
         s.RefreshMass(*host_);
         s.RefreshCompanion(*host_);
     }

@@ -228,6 +228,7 @@ void WorldState::TeleportHost(BodyHost& host) {
     b->SetTransform(ToB2(p), angle);
     if (host.companion) host.companion->SetTransform(ToB2(p), angle);
     if (b->GetType() == b2_staticBody) {
+        ProxiesChanged();
         // Bodies resting on moved scenery must notice it.
         for (b2ContactEdge* e = b->GetContactList(); e; e = e->next) e->other->SetAwake(true);
         if (!host.movedByTransform) {

@@ -168,7 +168,7 @@ void VisitAt(detail::WorldState& s, b2Vec2 point, uint32_t mask, F&& visit) {
     const auto& proxies = s.QueryProxies();
     if (proxies.size() <= kScanLimit) {
         for (const detail::QueryProxy& q : proxies)
-            if (s.PassesQuery(*q.collider, mask) && Holds(q.fixture->GetAABB(q.child), point))
+            if (Holds(q.Box(), point) && s.PassesQuery(*q.collider, mask))
                 visit(q.fixture, q.child);
         return;
     }
@@ -197,7 +197,7 @@ void CastAlong(detail::WorldState& s, InsideAndRay& walk, b2RayCastInput input) 
     };
     cut();
     for (const detail::QueryProxy& q : proxies) {
-        if (!s.PassesQuery(*q.collider, walk.mask) || !Touches(q.fixture->GetAABB(q.child), segment)) continue;
+        if (!Touches(q.Box(), segment) || !s.PassesQuery(*q.collider, walk.mask)) continue;
         float fraction = walk.Visit(q.fixture, q.child, input);
         if (fraction != input.maxFraction) {
             input.maxFraction = fraction;
@@ -216,9 +216,15 @@ const std::vector<QueryProxy>& WorldState::QueryProxies() {
         // Box2D keeps proxies exactly for the fixtures of enabled bodies, one per shape child.
         for (b2Body* b = world.GetBodyList(); b; b = b->GetNext()) {
             if (!b->IsEnabled()) continue;
-            for (b2Fixture* f = b->GetFixtureList(); f; f = f->GetNext())
-                if (Collider* c = ColliderOf(f))
-                    for (int32 i = 0; i < f->GetShape()->GetChildCount(); ++i) queryProxies.push_back({f, i, c});
+            const bool still = b->GetType() == b2_staticBody;
+            for (b2Fixture* f = b->GetFixtureList(); f; f = f->GetNext()) {
+                Collider* c = ColliderOf(f);
+                if (!c) continue;
+                for (int32 i = 0; i < f->GetShape()->GetChildCount(); ++i) {
+                    const b2AABB& live = f->GetAABB(i);
+                    queryProxies.push_back({live, still ? nullptr : &live, f, i, c});
+                }
+            }
         }
         queryProxiesStale = false;
     }

@@ -137,9 +137,15 @@ private:
 
 /// One broad-phase proxy as the queries see it: a child of a fixture on an enabled body.
 struct QueryProxy {
+    /// The box of a static body's proxy, which only a teleport changes.
+    b2AABB box;
+    /// The live box of a proxy that moves; null for static ones.
+    const b2AABB* moving = nullptr;
     b2Fixture* fixture = nullptr;
     int32 child = 0;
     Collider* collider = nullptr;
+
+    const b2AABB& Box() const { return moving ? *moving : box; }
 };
 
 /// Everything behind PhysicsWorld.
@@ -170,7 +176,8 @@ struct WorldState {
     uint64_t layersVersion = 0;
     /// Every proxy of the broad phase, in body and fixture order, for the point and ray queries.
     std::vector<QueryProxy> queryProxies;
-    /// Set whenever fixtures are made or destroyed or a body enters or leaves the simulation.
+    /// Set whenever fixtures are made or destroyed, a body enters or leaves the simulation,
+    /// changes type, or a static one is teleported.
     bool queryProxiesStale = true;
 
     // Scene objects.
