@@ -94,7 +94,9 @@ int WorldState::ReadLayer(const Collider& collider) const {
 }
 
 void WorldState::RefreshFilter(Collider& collider) {
-    collider.layer_ = ReadLayer(collider);
+    const int layer = ReadLayer(collider);
+    if (layer != collider.layer_) ProxiesChanged();
+    collider.layer_ = layer;
     for (b2Fixture* f : collider.fixtures_) f->Refilter();
 }
 

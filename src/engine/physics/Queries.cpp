@@ -168,7 +168,7 @@ void VisitAt(detail::WorldState& s, b2Vec2 point, uint32_t mask, F&& visit) {
     const auto& proxies = s.QueryProxies();
     if (proxies.size() <= kScanLimit) {
         for (const detail::QueryProxy& q : proxies)
-            if (Holds(q.Box(), point) && s.PassesQuery(*q.collider, mask))
+            if ((mask & q.layerBit) && Holds(q.Box(), point) && s.PassesQuery(*q.collider, mask))
                 visit(q.fixture, q.child);
         return;
     }
@@ -197,13 +197,32 @@ void CastAlong(detail::WorldState& s, InsideAndRay& walk, b2RayCastInput input) 
     };
     cut();
     for (const detail::QueryProxy& q : proxies) {
-        if (!Touches(q.Box(), segment) || !s.PassesQuery(*q.collider, walk.mask)) continue;
+        if (!(walk.mask & q.layerBit) || !Touches(q.Box(), segment) || !s.PassesQuery(*q.collider, walk.mask))
+            continue;
         float fraction = walk.Visit(q.fixture, q.child, input);
         if (fraction != input.maxFraction) {
             input.maxFraction = fraction;
             cut();
         }
     }
+}
+
+// The solid loops that hold `point`, in loop order.
+template <typename F>
+void LoopsHolding(detail::WorldState& s, Vec2 point, uint32_t mask, F&& found) {
+    s.QueryProxies();
+    for (size_t i = 0; i < s.loops.size(); ++i) {
+        Collider* c = s.loops[i];
+        const detail::LoopBox& box = s.loopBoxes[i];
+        if (box.fixed && !Holds(box.box, ToB2(point))) continue;
+        if (s.PassesQuery(*c, mask) && s.PointInLoop(*c, point)) found(c);
+    }
+}
+
+b2AABB Union(const b2AABB& a, const b2AABB& b) {
+    b2AABB u;
+    u.Combine(a, b);
+    return u;
 }
 
 }  // namespace
@@ -222,9 +241,22 @@ const std::vector<QueryProxy>& WorldState::QueryProxies() {
                 if (!c) continue;
                 for (int32 i = 0; i < f->GetShape()->GetChildCount(); ++i) {
                     const b2AABB& live = f->GetAABB(i);
-                    queryProxies.push_back({live, still ? nullptr : &live, f, i, c});
+                    queryProxies.push_back({live, still ? nullptr : &live, f, i, c, LayerMask::Layer(c->layer_)});
                 }
             }
+        }
+        // Loops come and go with their fixtures, which marks the list stale too.
+        loopBoxes.clear();
+        for (const Collider* c : loops) {
+            LoopBox entry;
+            const b2Body* b = c->fixtures_.empty() ? nullptr : c->fixtures_.front()->GetBody();
+            entry.fixed = b && b->IsEnabled() && b->GetType() == b2_staticBody;
+            for (size_t k = 0; entry.fixed && k < c->fixtures_.size(); ++k) {
+                const b2Fixture* f = c->fixtures_[k];
+                for (int32 i = 0; i < f->GetShape()->GetChildCount(); ++i)
+                    entry.box = k == 0 && i == 0 ? f->GetAABB(i) : Union(entry.box, f->GetAABB(i));
+            }
+            loopBoxes.push_back(entry);
         }
         queryProxiesStale = false;
     }
@@ -276,9 +308,7 @@ int PhysicsWorld::RayCast(Vec2 origin, Vec2 direction, float distance, uint32_t 
     // Box2D does not report a ray that starts inside a shape; probes rely on hearing it (a ray
     // from inside a wall means "blocked").
     Vec2 inward = -dir;
-    for (Collider* c : s.loops)
-        if (s.PassesQuery(*c, layerMask) && s.PointInLoop(*c, origin))
-            hits.Offer(RayHit{c, origin, inward, 0, 0});
+    LoopsHolding(s, origin, layerMask, [&](Collider* c) { hits.Offer(RayHit{c, origin, inward, 0, 0}); });
 
     if (distance > 0 && dir != Vec2{}) {
         InsideAndRay walk{s, layerMask, hits, distance, origin, inward};
@@ -315,8 +345,7 @@ int PhysicsWorld::OverlapPoint(Vec2 point, uint32_t layerMask, Collider** buffer
     VisitAt(s, ToB2(point), layerMask, [&](b2Fixture* f, int32) {
         if (f->TestPoint(ToB2(point))) found.Offer(ColliderOf(f));
     });
-    for (Collider* c : s.loops)
-        if (s.PassesQuery(*c, layerMask) && s.PointInLoop(*c, point)) found.Offer(c);
+    LoopsHolding(s, point, layerMask, [&](Collider* c) { found.Offer(c); });
     return found.count;
 }
 
@@ -336,8 +365,7 @@ int OverlapShape(detail::WorldState& s, const b2Shape& shape, Vec2 center, uint3
             found.Offer(c);
     });
     // A shape wholly inside a solid loop touches none of its edges.
-    for (Collider* c : s.loops)
-        if (s.PassesQuery(*c, layerMask) && s.PointInLoop(*c, center)) found.Offer(c);
+    LoopsHolding(s, center, layerMask, [&](Collider* c) { found.Offer(c); });
     return found.count;
 }
 

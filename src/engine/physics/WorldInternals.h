@@ -144,8 +144,17 @@ struct QueryProxy {
     b2Fixture* fixture = nullptr;
     int32 child = 0;
     Collider* collider = nullptr;
+    /// The collider's layer as a mask bit; a changed layer marks the list stale.
+    uint32_t layerBit = 0;
 
     const b2AABB& Box() const { return moving ? *moving : box; }
+};
+
+/// The world box of a solid loop on a still body, so point tests skip loops far away.
+struct LoopBox {
+    b2AABB box;
+    /// False where the loop moves or is out of the simulation: then it is always asked.
+    bool fixed = false;
 };
 
 /// Everything behind PhysicsWorld.
@@ -177,8 +186,10 @@ struct WorldState {
     /// Every proxy of the broad phase, in body and fixture order, for the point and ray queries.
     std::vector<QueryProxy> queryProxies;
     /// Set whenever fixtures are made or destroyed, a body enters or leaves the simulation,
-    /// changes type, or a static one is teleported.
+    /// changes type, or a static one is teleported, and when a collider changes layer.
     bool queryProxiesStale = true;
+    /// One per entry of `loops`, in the same order; rebuilt with the proxies.
+    std::vector<LoopBox> loopBoxes;
 
     // Scene objects.
     ObjectNode& NodeFor(GameObject& object);

@@ -317,6 +317,12 @@ TEST_F(PhysicsQueryTest, QueriesFollowCollidersComingAndGoing) {
     engine.Destroy(nearer);
     engine.StepFrames(1);
     EXPECT_EQ(firstAt({0, 0}), "Post");
+    const uint32_t scenario = LayerMask::Layer(Layers::kScenario);
+    EXPECT_FALSE(world().RayCastFirst({0, 0}, {1, 0}, 20, scenario));
+    post.SetLayer(Layers::kScenario);
+    engine.StepFrames(1);
+    EXPECT_TRUE(world().RayCastFirst({0, 0}, {1, 0}, 20, scenario)) << "a moving body's new layer";
+
     engine.Destroy(*body);
     engine.StepFrames(1);
     EXPECT_EQ(firstAt({0, 0}), "Post") << "the collider stays as scenery";
