@@ -435,9 +435,9 @@ Course Bridge() {
 
     // The chasm is 3 deep; whoever falls in runs on under the planks and climbs out past the
     // bridge's end, where nothing is overhead.
-    c.Terrain("Ground", {{-14, 0}, {20, 0}, {36, 6}, {44, 6}, {44, 3}, {74, 3}, {74, 4.5}, {80, 4.5},
-                         {80, 6}, {90, 6}, {104, 12}, {123, 12}, {123, 0}, {180, 0}},
-              -4);
+    const std::vector<P> ground = {{-14, 0},  {20, 0}, {36, 6}, {44, 6},   {44, 3},   {74, 3},  {74, 4.5},
+                                   {80, 4.5}, {80, 6}, {90, 6}, {104, 12}, {123, 12}, {123, 0}, {180, 0}};
+    c.Terrain("Ground", ground, -4);
     // A rail post at each gap's edge makes a runner jump across.
     const std::vector<std::pair<double, double>> planks = {{44, 52}, {54.5, 62}, {64.5, 72}};
     for (size_t i = 0; i < planks.size(); ++i) {
@@ -452,7 +452,7 @@ Course Bridge() {
     c.ZipLine("Zip Line", {120, 16}, {152, 5});
     c.Area("Boost Pad", "Boost", {158, 0.5}, {1, 1});
 
-    c.line = {{-12, 1}, {20, 1},  {36, 7},   {72, 7},   {77, 5.5}, {80, 7},
+    c.line = {{-12, 1}, {20, 1},   {36, 7},   {72, 7},  {77, 5.5}, {80, 7},
               {90, 7},  {104, 13}, {122, 13}, {152, 4}, {156, 1},  {166, 1}};
     return c;
 }
@@ -484,8 +484,8 @@ Course WindyHill() {
     c.Spikes("Spikes", 89.5, 92, 0);
     c.Area("Boost Pad", "Boost", {60, 5.5}, {1, 1});
 
-    c.line = {{-12, 1}, {27, 1},  {30, 9.5}, {35, 9.5}, {37, 1}, {46, 1},   {58, 6},    {70, 6},
-              {82, 1},  {100, 1}, {103, 9.5}, {108, 9.5}, {110, 1}, {126, 1}};
+    c.line = {{-12, 1}, {27, 1}, {30, 9.5}, {35, 9.5},  {37, 1},    {46, 1},  {58, 6},
+              {70, 6},  {82, 1}, {100, 1},  {103, 9.5}, {108, 9.5}, {110, 1}, {126, 1}};
     return c;
 }
 

@@ -241,7 +241,8 @@ const std::vector<QueryProxy>& WorldState::QueryProxies() {
                 if (!c) continue;
                 for (int32 i = 0; i < f->GetShape()->GetChildCount(); ++i) {
                     const b2AABB& live = f->GetAABB(i);
-                    queryProxies.push_back({live, still ? nullptr : &live, f, i, c, LayerMask::Layer(c->layer_)});
+                    queryProxies.push_back(
+                        {live, still ? nullptr : &live, f, i, c, LayerMask::Layer(c->layer_)});
                 }
             }
         }

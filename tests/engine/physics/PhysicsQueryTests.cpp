@@ -340,13 +340,15 @@ TEST_F(PhysicsQueryTest, CrowdedWorldAnswersAsASmallOne) {
         return names;
     };
     for (int i = 0; i < 4; ++i) AddBox(Spawn("Box " + std::to_string(i), {3.0f * static_cast<float>(i), 0}));
-    const std::vector<std::pair<Vec2, Vec2>> rays = {{{-5, 0}, {1, 0}}, {{3, 0}, {1, 0}}, {{10, 0}, {-1, 0}},
-                                                     {{6, 5}, {0, -1}}, {{1.5f, 0}, {1, 0}}};
+    const std::vector<std::pair<Vec2, Vec2>> rays = {
+        {{-5, 0}, {1, 0}}, {{3, 0}, {1, 0}}, {{10, 0}, {-1, 0}}, {{6, 5}, {0, -1}}, {{1.5f, 0}, {1, 0}}};
     std::vector<std::vector<std::string>> small;
     for (auto [origin, direction] : rays) small.push_back(hitsFrom(origin, direction));
     for (int i = 0; i < 400; ++i)
-        AddBox(Spawn("Far " + std::to_string(i), {100.0f + 2.0f * static_cast<float>(i % 20), 10.0f * (i / 20)}));
-    for (size_t r = 0; r < rays.size(); ++r) EXPECT_EQ(hitsFrom(rays[r].first, rays[r].second), small[r]) << r;
+        AddBox(Spawn("Far " + std::to_string(i),
+                     {100.0f + 2.0f * static_cast<float>(i % 20), 10.0f * (i / 20)}));
+    for (size_t r = 0; r < rays.size(); ++r)
+        EXPECT_EQ(hitsFrom(rays[r].first, rays[r].second), small[r]) << r;
 }
 
 struct BadShape {

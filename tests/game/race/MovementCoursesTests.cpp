@@ -158,7 +158,8 @@ TEST_P(MovementCourses, DefaultDriverFinishesAndMeetsEveryDevice) {
     const engine::Transform* stop = game->stopPoint.Get();
     EXPECT_GT(stop->position().x, FinishLine::Instance->transform().position().x);
     runner->FinishJump();
-    for (int i = 0; i < 60 * 5 && !(runner->reachedEndPoint && runner->isGrounded); ++i) engine().StepFrames(1);
+    for (int i = 0; i < 60 * 5 && !(runner->reachedEndPoint && runner->isGrounded); ++i)
+        engine().StepFrames(1);
     EXPECT_TRUE(runner->reachedEndPoint);
     EXPECT_TRUE(runner->isGrounded);
     EXPECT_FLOAT_EQ(runner->transform().position().x, stop->position().x);
