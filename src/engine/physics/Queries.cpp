@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/WorldInternals.h"
@@ -160,6 +161,75 @@ bool Touches(const b2AABB& box, const b2AABB& segment) {
            segment.upperBound.y >= box.lowerBound.y - b2_linearSlop;
 }
 
+// Columns about a stride of a course wide; a world too wide for this many gets wider ones.
+constexpr float kColumnWidth = 8;
+constexpr size_t kMaxColumns = 4096;
+
+size_t ColumnOf(const detail::ProxyColumns& pc, float x) {
+    const float at = std::floor((x - pc.originX) / pc.width);
+    const size_t last = pc.columns.size() - 1;
+    if (!(at > 0)) return 0;
+    return at >= static_cast<float>(last) ? last : static_cast<size_t>(at);
+}
+
+void BuildColumns(detail::WorldState& s) {
+    detail::ProxyColumns& pc = s.proxyColumns;
+    const auto& proxies = s.queryProxies;
+    pc.columns.clear();
+    pc.moving.clear();
+    float lo = std::numeric_limits<float>::infinity(), hi = -lo;
+    for (const detail::QueryProxy& q : proxies) {
+        if (q.moving) continue;
+        lo = std::min(lo, q.box.lowerBound.x - b2_linearSlop);
+        hi = std::max(hi, q.box.upperBound.x + b2_linearSlop);
+    }
+    const bool placed = lo <= hi && std::isfinite(hi - lo);
+    if (placed) {
+        pc.originX = lo;
+        pc.width = std::max(kColumnWidth, (hi - lo) / static_cast<float>(kMaxColumns - 1));
+        pc.columns.resize(std::min(kMaxColumns, static_cast<size_t>((hi - lo) / pc.width) + 1));
+    }
+    for (uint32_t i = 0; i < proxies.size(); ++i) {
+        const detail::QueryProxy& q = proxies[i];
+        if (q.moving || !placed) {
+            pc.moving.push_back(i);
+            continue;
+        }
+        const size_t first = ColumnOf(pc, q.box.lowerBound.x - b2_linearSlop);
+        const size_t last = ColumnOf(pc, q.box.upperBound.x + b2_linearSlop);
+        for (size_t c = first; c <= last; ++c) pc.columns[c].push_back(i);
+    }
+    pc.seen.assign(proxies.size(), 0);
+    pc.query = 0;
+}
+
+// Calls `visit` with every proxy that may reach into x0..x1: all moving ones, and the static
+// ones of the columns that range touches.
+template <typename F>
+void ForEachNear(detail::WorldState& s, float x0, float x1, F&& visit) {
+    const auto& proxies = s.queryProxies;
+    detail::ProxyColumns& pc = s.proxyColumns;
+    for (uint32_t i : pc.moving) visit(proxies[i]);
+    if (pc.columns.empty()) return;
+    const float end = pc.originX + pc.width * static_cast<float>(pc.columns.size());
+    if (!(x1 >= pc.originX && x0 <= end)) return;
+    const size_t first = ColumnOf(pc, x0), last = ColumnOf(pc, x1);
+    if (first == last) {
+        for (uint32_t i : pc.columns[first]) visit(proxies[i]);
+        return;
+    }
+    if (++pc.query == 0) {
+        std::fill(pc.seen.begin(), pc.seen.end(), 0);
+        pc.query = 1;
+    }
+    for (size_t c = first; c <= last; ++c)
+        for (uint32_t i : pc.columns[c])
+            if (pc.seen[i] != pc.query) {
+                pc.seen[i] = pc.query;
+                visit(proxies[i]);
+            }
+}
+
 // Visits the fixture children whose boxes may hold `point`, layer-filtered first; the visit
 // does the exact test. Which fixtures are visited, and in what order, changes no result: the
 // callers keep their hits ordered by distance and collider id.
@@ -167,9 +237,10 @@ template <typename F>
 void VisitAt(detail::WorldState& s, b2Vec2 point, uint32_t mask, F&& visit) {
     const auto& proxies = s.QueryProxies();
     if (proxies.size() <= kScanLimit) {
-        for (const detail::QueryProxy& q : proxies)
+        ForEachNear(s, point.x, point.x, [&](const detail::QueryProxy& q) {
             if ((mask & q.layerBit) && Holds(q.Box(), point) && s.PassesQuery(*q.collider, mask))
                 visit(q.fixture, q.child);
+        });
         return;
     }
     b2AABB box;
@@ -196,15 +267,15 @@ void CastAlong(detail::WorldState& s, InsideAndRay& walk, b2RayCastInput input) 
         segment.upperBound = b2Max(input.p1, end);
     };
     cut();
-    for (const detail::QueryProxy& q : proxies) {
+    ForEachNear(s, segment.lowerBound.x, segment.upperBound.x, [&](const detail::QueryProxy& q) {
         if (!(walk.mask & q.layerBit) || !Touches(q.Box(), segment) || !s.PassesQuery(*q.collider, walk.mask))
-            continue;
+            return;
         float fraction = walk.Visit(q.fixture, q.child, input);
         if (fraction != input.maxFraction) {
             input.maxFraction = fraction;
             cut();
         }
-    }
+    });
 }
 
 // The solid loops that hold `point`, in loop order.
@@ -259,6 +330,7 @@ const std::vector<QueryProxy>& WorldState::QueryProxies() {
             }
             loopBoxes.push_back(entry);
         }
+        BuildColumns(*this);
         queryProxiesStale = false;
     }
     return queryProxies;

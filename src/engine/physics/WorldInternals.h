@@ -157,6 +157,19 @@ struct LoopBox {
     bool fixed = false;
 };
 
+/// Where the query proxies lie along x: the static ones by column of the world, the moving ones
+/// apart, so a query looks only at what stands near it.
+struct ProxyColumns {
+    float originX = 0;
+    float width = 1;
+    /// Indices into the query proxies; a wide one stands in every column it spans.
+    std::vector<std::vector<uint32_t>> columns;
+    std::vector<uint32_t> moving;
+    /// Per proxy, the query that last looked at it: one in two columns is visited once.
+    std::vector<uint32_t> seen;
+    uint32_t query = 0;
+};
+
 /// Everything behind PhysicsWorld.
 struct WorldState {
     WorldState(PhysicsWorld& owner);
@@ -190,6 +203,7 @@ struct WorldState {
     bool queryProxiesStale = true;
     /// One per entry of `loops`, in the same order; rebuilt with the proxies.
     std::vector<LoopBox> loopBoxes;
+    ProxyColumns proxyColumns;
 
     // Scene objects.
     ObjectNode& NodeFor(GameObject& object);

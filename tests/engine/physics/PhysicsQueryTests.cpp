@@ -328,8 +328,9 @@ TEST_F(PhysicsQueryTest, QueriesFollowCollidersComingAndGoing) {
     EXPECT_EQ(firstAt({0, 0}), "Post") << "the collider stays as scenery";
 }
 
-// A crowded world is searched another way; the answers are the same.
-TEST_F(PhysicsQueryTest, CrowdedWorldAnswersAsASmallOne) {
+// Queries look only at what stands near them, and a crowded world is searched another way; the
+// answers are the same either way.
+TEST_F(PhysicsQueryTest, AnswersDoNotDependOnWhatElseIsInTheWorld) {
     auto hitsFrom = [&](Vec2 origin, Vec2 direction) {
         RayHit hits[3];
         int n = world().RayCast(origin, direction, 30, LayerMask::kAll, hits, 3);
@@ -340,15 +341,21 @@ TEST_F(PhysicsQueryTest, CrowdedWorldAnswersAsASmallOne) {
         return names;
     };
     for (int i = 0; i < 4; ++i) AddBox(Spawn("Box " + std::to_string(i), {3.0f * static_cast<float>(i), 0}));
+    AddBox(Spawn("Floor", {0, -20}), {100, 1});
     const std::vector<std::pair<Vec2, Vec2>> rays = {
-        {{-5, 0}, {1, 0}}, {{3, 0}, {1, 0}}, {{10, 0}, {-1, 0}}, {{6, 5}, {0, -1}}, {{1.5f, 0}, {1, 0}}};
-    std::vector<std::vector<std::string>> small;
-    for (auto [origin, direction] : rays) small.push_back(hitsFrom(origin, direction));
-    for (int i = 0; i < 400; ++i)
-        AddBox(Spawn("Far " + std::to_string(i),
-                     {100.0f + 2.0f * static_cast<float>(i % 20), 10.0f * (i / 20)}));
-    for (size_t r = 0; r < rays.size(); ++r)
-        EXPECT_EQ(hitsFrom(rays[r].first, rays[r].second), small[r]) << r;
+        {{-5, 0}, {1, 0}},   {{3, 0}, {1, 0}},    {{10, 0}, {-1, 0}},   {{6, 5}, {0, -1}},
+        {{1.5f, 0}, {1, 0}}, {{45, -5}, {0, -1}}, {{-40, -20}, {1, 0}}, {{0, -20}, {0, 1}}};
+    std::vector<std::vector<std::string>> alone;
+    for (auto [origin, direction] : rays) alone.push_back(hitsFrom(origin, direction));
+    // Far away, over many columns: first a few, then more than a scan takes.
+    int far = 0;
+    for (int crowd : {60, 400}) {
+        for (; far < crowd; ++far)
+            AddBox(Spawn("Far " + std::to_string(far), {100.0f + 13.0f * static_cast<float>(far % 40),
+                                                        10.0f * static_cast<float>(far / 40)}));
+        for (size_t r = 0; r < rays.size(); ++r)
+            EXPECT_EQ(hitsFrom(rays[r].first, rays[r].second), alone[r]) << crowd << " boxes, ray " << r;
+    }
 }
 
 struct BadShape {
