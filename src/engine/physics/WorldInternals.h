@@ -246,6 +246,8 @@ struct WorldState {
     void StepJoints();
 
     // Queries.
+    /// @warning Whatever makes or destroys fixtures, switches a body's simulation or type, or
+    /// moves a static body must call this, or point and ray queries miss the change.
     void ProxiesChanged() { queryProxiesStale = true; }
     const std::vector<QueryProxy>& QueryProxies();
     bool PassesQuery(const Collider& collider, uint32_t layerMask) const;
