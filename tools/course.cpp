@@ -547,6 +547,76 @@ Course Loop() {
     return c;
 }
 
+/// A bridge of planks over a chasm, a hill up to a shelf and a zip line down; one lap.
+Course Bridge() {
+    Course c;
+    c.file = "world1/level3.scene.json";
+    c.name = "Level 3";
+    c.header = {"A slope up to a cliff, a bridge of planks with two gaps over a chasm (spikes below, a",
+                "ledge to climb out), a hill up to a shelf, a zip line down and a boost pad. One lap."};
+    c.totalLaps = 1;
+    c.start = {8, 0.15};
+    c.finish = {166, 0};
+    c.stop = {172, 0};
+    c.boundsMin = {-16, -8};
+    c.boundsMax = {186, 24};
+
+    // The chasm is 3 deep; whoever falls in runs on under the planks and climbs out past the
+    // bridge's end, where nothing is overhead.
+    const std::vector<P> ground = {{-14, 0},  {20, 0}, {36, 6}, {44, 6},   {44, 3},   {74, 3},  {74, 4.5},
+                                   {80, 4.5}, {80, 6}, {90, 6}, {104, 12}, {123, 12}, {123, 0}, {180, 0}};
+    c.Terrain("Ground", ground, -4);
+    // A rail post at each gap's edge makes a runner jump across.
+    const std::vector<std::pair<double, double>> planks = {{44, 52}, {54.5, 62}, {64.5, 72}};
+    for (size_t i = 0; i < planks.size(); ++i) {
+        auto [x0, x1] = planks[i];
+        const std::string n = std::to_string(i + 1);
+        c.Block("Plank " + n, {x0, 5.6}, {x1, 6});
+        if (i + 1 < planks.size()) c.Block("Rail Post " + n, {x1 - 1, 6}, {x1, 6.8});
+    }
+    c.Spikes("Chasm Spikes", 58, 62, 3);
+    // The shelf's step and the line stand as in level 2: the jump off the step meets the line.
+    c.Block("Zip Step", {121, 12}, {122, 12.6});
+    c.ZipLine("Zip Line", {120, 16}, {152, 5});
+    c.Area("Boost Pad", "Boost", {158, 0.5}, {1, 1});
+
+    c.line = {{-12, 1}, {20, 1},   {36, 7},   {72, 7},  {77, 5.5}, {80, 7},
+              {90, 7},  {104, 13}, {122, 13}, {152, 4}, {156, 1},  {166, 1}};
+    return c;
+}
+
+/// Air streams over two walls, a hill with a boost pad and a magnet floor on top, spikes; one lap.
+Course WindyHill() {
+    Course c;
+    c.file = "world1/level6.scene.json";
+    c.name = "Level 6";
+    c.header = {"An air stream over a wall, a hill (23 degrees up, a boost pad and a magnet floor on top, 23",
+                "down), spikes behind a step and a second air stream over a wall. One lap."};
+    c.totalLaps = 1;
+    c.start = {8, 0.15};
+    c.finish = {126, 0};
+    c.stop = {132, 0};
+    c.boundsMin = {-16, -8};
+    c.boundsMax = {146, 22};
+
+    c.Terrain("Ground", {{-14, 0}, {46, 0}, {58, 5}, {62, 5}}, -4);
+    c.MagnetFloor("Magnet Top", 62, 70, 5);
+    c.Terrain("Hill Back", {{70, 5}, {82, 0}, {140, 0}}, -4);
+    // Each stream and its wall stand as the one in level 2: the stream lifts a runner over.
+    for (double x : {30.0, 103.0}) {
+        const std::string n = x < 100 ? "1" : "2";
+        c.Area("Air Stream " + n, "Air Trail", {x, 5.5}, {6, 11});
+        c.Block("Wind Wall " + n, {x + 3, 0}, {x + 4, 8});
+    }
+    c.Block("Step", {88, 0}, {89, 0.8});
+    c.Spikes("Spikes", 89.5, 92, 0);
+    c.Area("Boost Pad", "Boost", {60, 5.5}, {1, 1});
+
+    c.line = {{-12, 1}, {27, 1}, {30, 9.5}, {35, 9.5},  {37, 1},    {46, 1},  {58, 6},
+              {70, 6},  {82, 1}, {100, 1},  {103, 9.5}, {108, 9.5}, {110, 1}, {126, 1}};
+    return c;
+}
+
 // --- output ----------------------------------------------------------------------------------
 
 std::string Number(double v) {
@@ -624,7 +694,7 @@ int main(int argc, char** argv) {
     CLI11_PARSE(app, argc, argv);
 
     int differing = 0;
-    for (const Course& course : {RunAndSlopes(), ShaftAndZipLine(), Loop()}) {
+    for (const Course& course : {RunAndSlopes(), ShaftAndZipLine(), Loop(), Bridge(), WindyHill()}) {
         std::filesystem::path path = std::filesystem::path(outDir) / course.file;
         std::string text = Render(course);
         if (check) {

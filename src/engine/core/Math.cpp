@@ -33,6 +33,8 @@ Vec2 Rotate(Vec2 v, float degrees) {
 }
 
 Vec2 Direction(float degrees) {
+    // Most objects are not turned, and every pose asks; at 0 the rotation is exact anyway.
+    if (degrees == 0) return {1, 0};
     return Rotate({1, 0}, degrees);
 }
 

@@ -13,22 +13,27 @@ class Ref {
 public:
     Ref() = default;
     Ref(std::nullptr_t) {}
-    Ref(const std::shared_ptr<T>& p) : ptr_(p) {}
+    Ref(const std::shared_ptr<T>& p) : ptr_(p), raw_(p.get()) {}
     // Without this a derived owner would convert both to shared_ptr<T> and weak_ptr<T>: ambiguous.
     template <typename U, typename = std::enable_if_t<std::is_convertible_v<U*, T*>>>
-    Ref(const std::shared_ptr<U>& p) : ptr_(p) {}
-    Ref(std::weak_ptr<T> p) : ptr_(std::move(p)) {}
+    Ref(const std::shared_ptr<U>& p) : ptr_(p), raw_(p.get()) {}
+    Ref(std::weak_ptr<T> p) : ptr_(std::move(p)), raw_(ptr_.lock().get()) {}
     template <typename U, typename = std::enable_if_t<std::is_convertible_v<U*, T*>>>
-    Ref(const Ref<U>& other) : ptr_(other.Weak()) {}
+    Ref(const Ref<U>& other) : ptr_(other.Weak()), raw_(other.Get()) {}
 
     /// The object, or nullptr when it is gone (or was never set).
-    T* Get() const { return ptr_.lock().get(); }
+    // Read every frame by every link between objects: a look at the owner count, where locking
+    // would take and drop a strong reference each time.
+    T* Get() const { return ptr_.expired() ? nullptr : raw_; }
     T* operator->() const { return Get(); }
     T& operator*() const { return *Get(); }
     explicit operator bool() const { return Get() != nullptr; }
     bool operator==(const Ref& o) const { return Get() == o.Get(); }
     bool operator==(const T* p) const { return Get() == p; }
-    void Reset() { ptr_.reset(); }
+    void Reset() {
+        ptr_.reset();
+        raw_ = nullptr;
+    }
     std::shared_ptr<T> Lock() const { return ptr_.lock(); }
     const std::weak_ptr<T>& Weak() const { return ptr_; }
 
@@ -41,6 +46,8 @@ public:
 
 private:
     std::weak_ptr<T> ptr_;
+    /// What ptr_ points at; valid exactly while ptr_ has not expired.
+    T* raw_ = nullptr;
 };
 
 }  // namespace engine

@@ -95,6 +95,7 @@ void Body::ApplyFields() {
     detail::WorldState& s = world_->state();
     if (b->GetType() != B2Type(bodyType)) {
         b->SetType(B2Type(bodyType));
+        s.ProxiesChanged();
         s.RefreshMass(*host_);
         s.RefreshCompanion(*host_);
     }
@@ -108,6 +109,7 @@ void Body::ApplyFields() {
     if (b->IsEnabled() != simulated) {
         b->SetEnabled(simulated);
         if (host_->companion) host_->companion->SetEnabled(simulated);
+        s.ProxiesChanged();
         // Leaving the simulation is leaving every contact: exits now, not after a step.
         if (!simulated)
             for (Collider* c : host_->colliders) s.contacts.ColliderGone(*c);
@@ -269,6 +271,7 @@ void WorldState::DetachBody(Body& body) {
     // Joints on the body go with it; the destruction listener tells their components.
     world.DestroyBody(host.body);
     host.body = nullptr;
+    ProxiesChanged();
     bodies.erase(std::remove(bodies.begin(), bodies.end(), &body), bodies.end());
     // Detaching the colliders may already have let the node go.
     if (ObjectNode* still = FindNode(*host.object)) ReleaseNode(*still);
@@ -338,6 +341,7 @@ void WorldState::DropCompanionIfUnused(BodyHost& host) {
     companions.erase(std::remove(companions.begin(), companions.end(), &host), companions.end());
     world.DestroyBody(host.companion);
     host.companion = nullptr;
+    ProxiesChanged();
 }
 
 void WorldState::RefreshCompanion(BodyHost& host) {

@@ -94,7 +94,9 @@ int WorldState::ReadLayer(const Collider& collider) const {
 }
 
 void WorldState::RefreshFilter(Collider& collider) {
-    collider.layer_ = ReadLayer(collider);
+    const int layer = ReadLayer(collider);
+    if (layer != collider.layer_) ProxiesChanged();
+    collider.layer_ = layer;
     for (b2Fixture* f : collider.fixtures_) f->Refilter();
 }
 
@@ -218,6 +220,7 @@ void WorldState::HostLostCollider(BodyHost& host) {
         world.DestroyBody(host.companion);
     }
     world.DestroyBody(host.body);
+    ProxiesChanged();
     if (node && node->scenery.get() == &host) {
         node->scenery.reset();
         ReleaseNode(*node);
@@ -233,6 +236,7 @@ void WorldState::BuildFixtures(Collider& collider) {
     collider.loopPoints_.clear();
     FixtureSink sink(collider, target, collider.placement_);
     collider.BuildShapes(sink);
+    ProxiesChanged();
     if (!collider.loopPoints_.empty()) loops.push_back(&collider);
 }
 
@@ -240,6 +244,7 @@ void WorldState::DestroyFixtures(Collider& collider) {
     // Box2D ends the touching contacts of a destroyed fixture through EndContact, which the
     // tracker counts like any other end.
     for (b2Fixture* f : collider.fixtures_) f->GetBody()->DestroyFixture(f);
+    if (!collider.fixtures_.empty()) ProxiesChanged();
     collider.fixtures_.clear();
     if (!collider.loopPoints_.empty()) {
         Erase(loops, &collider);

@@ -228,6 +228,7 @@ void WorldState::TeleportHost(BodyHost& host) {
     b->SetTransform(ToB2(p), angle);
     if (host.companion) host.companion->SetTransform(ToB2(p), angle);
     if (b->GetType() == b2_staticBody) {
+        ProxiesChanged();
         // Bodies resting on moved scenery must notice it.
         for (b2ContactEdge* e = b->GetContactList(); e; e = e->next) e->other->SetAwake(true);
         if (!host.movedByTransform) {
@@ -244,7 +245,10 @@ void WorldState::SyncCompanions() {
         b2Body* owner_ = host->body;
         b2Body* c = host->companion;
         if (!owner_ || !c) continue;
-        if (c->IsEnabled() != owner_->IsEnabled()) c->SetEnabled(owner_->IsEnabled());
+        if (c->IsEnabled() != owner_->IsEnabled()) {
+            c->SetEnabled(owner_->IsEnabled());
+            ProxiesChanged();
+        }
         const b2Transform& a = owner_->GetTransform();
         const b2Transform& b = c->GetTransform();
         if (a.p.x != b.p.x || a.p.y != b.p.y || owner_->GetAngle() != c->GetAngle())
@@ -309,6 +313,8 @@ void WorldState::DetachAll() {
         j->joint_ = nullptr;
     }
     contacts.Clear();
+    queryProxies.clear();
+    queryProxiesStale = true;
     nodes.clear();
     dirty.clear();
     bodies.clear();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/WorldInternals.h"
@@ -108,7 +109,8 @@ private:
     float distance_;
 };
 
-// Tree walk along a ray that also records the colliders holding its origin (distance 0 hits).
+// The ray's visit to one proxy that may lie on it; also records the colliders holding its
+// origin (distance 0 hits). Gives the fraction the ray may be cut to.
 struct InsideAndRay {
     detail::WorldState& s;
     uint32_t mask;
@@ -116,17 +118,13 @@ struct InsideAndRay {
     float distance;
     Vec2 origin;
     Vec2 inward;
-    const b2BroadPhase& broadPhase;
 
-    float RayCastCallback(const b2RayCastInput& input, int32 proxyId) {
-        auto* proxy = static_cast<const b2FixtureProxy*>(broadPhase.GetUserData(proxyId));
-        b2Fixture* f = proxy->fixture;
+    float Visit(b2Fixture* f, int32 childIndex, const b2RayCastInput& input) {
         Collider* c = ColliderOf(f);
         if (!c || !s.PassesQuery(*c, mask)) return input.maxFraction;
-        if (f->TestPoint(input.p1))
-            hits.Offer(RayHit{c, origin, inward, 0.0f, 0.0f});
+        if (f->TestPoint(input.p1)) hits.Offer(RayHit{c, origin, inward, 0.0f, 0.0f});
         b2RayCastOutput output;
-        if (!f->RayCast(&output, input, proxy->childIndex)) return input.maxFraction;
+        if (!f->RayCast(&output, input, childIndex)) return input.maxFraction;
         float fraction = output.fraction;
         b2Vec2 point = (1.0f - fraction) * input.p1 + fraction * input.p2;
         hits.Offer(RayHit{c, FromB2(point), FromB2(output.normal), fraction * distance, fraction});
@@ -135,9 +133,208 @@ struct InsideAndRay {
     }
 };
 
+// Tree walk along a ray, for worlds too big to scan.
+struct TreeRay {
+    InsideAndRay& visit;
+    const b2BroadPhase& broadPhase;
+
+    float RayCastCallback(const b2RayCastInput& input, int32 proxyId) {
+        auto* proxy = static_cast<const b2FixtureProxy*>(broadPhase.GetUserData(proxyId));
+        return visit.Visit(proxy->fixture, proxy->childIndex, input);
+    }
+};
+
+// Up to this many proxies a scan of their boxes beats the tree walk, whose every step costs
+// several box tests; the courses hold a few dozen.
+constexpr size_t kScanLimit = 256;
+
+// A fixture's own box holds its shape wherever Box2D last put it; the slop keeps a point on
+// the very edge of a shape in.
+bool Holds(const b2AABB& box, b2Vec2 p) {
+    return p.x >= box.lowerBound.x - b2_linearSlop && p.y >= box.lowerBound.y - b2_linearSlop &&
+           p.x <= box.upperBound.x + b2_linearSlop && p.y <= box.upperBound.y + b2_linearSlop;
+}
+bool Touches(const b2AABB& box, const b2AABB& segment) {
+    return segment.lowerBound.x <= box.upperBound.x + b2_linearSlop &&
+           segment.lowerBound.y <= box.upperBound.y + b2_linearSlop &&
+           segment.upperBound.x >= box.lowerBound.x - b2_linearSlop &&
+           segment.upperBound.y >= box.lowerBound.y - b2_linearSlop;
+}
+
+// Columns about a stride of a course wide; a world too wide for this many gets wider ones.
+constexpr float kColumnWidth = 8;
+constexpr size_t kMaxColumns = 4096;
+
+size_t ColumnOf(const detail::ProxyColumns& pc, float x) {
+    const float at = std::floor((x - pc.originX) / pc.width);
+    const size_t last = pc.columns.size() - 1;
+    if (!(at > 0)) return 0;
+    return at >= static_cast<float>(last) ? last : static_cast<size_t>(at);
+}
+
+void BuildColumns(detail::WorldState& s) {
+    detail::ProxyColumns& pc = s.proxyColumns;
+    const auto& proxies = s.queryProxies;
+    pc.columns.clear();
+    pc.moving.clear();
+    float lo = std::numeric_limits<float>::infinity(), hi = -lo;
+    for (const detail::QueryProxy& q : proxies) {
+        if (q.moving) continue;
+        lo = std::min(lo, q.box.lowerBound.x - b2_linearSlop);
+        hi = std::max(hi, q.box.upperBound.x + b2_linearSlop);
+    }
+    const bool placed = lo <= hi && std::isfinite(hi - lo);
+    if (placed) {
+        pc.originX = lo;
+        pc.width = std::max(kColumnWidth, (hi - lo) / static_cast<float>(kMaxColumns - 1));
+        pc.columns.resize(std::min(kMaxColumns, static_cast<size_t>((hi - lo) / pc.width) + 1));
+    }
+    for (uint32_t i = 0; i < proxies.size(); ++i) {
+        const detail::QueryProxy& q = proxies[i];
+        if (q.moving || !placed) {
+            pc.moving.push_back(i);
+            continue;
+        }
+        const size_t first = ColumnOf(pc, q.box.lowerBound.x - b2_linearSlop);
+        const size_t last = ColumnOf(pc, q.box.upperBound.x + b2_linearSlop);
+        for (size_t c = first; c <= last; ++c) pc.columns[c].push_back(i);
+    }
+    pc.seen.assign(proxies.size(), 0);
+    pc.query = 0;
+}
+
+// Calls `visit` with every proxy that may reach into x0..x1: all moving ones, and the static
+// ones of the columns that range touches.
+template <typename F>
+void ForEachNear(detail::WorldState& s, float x0, float x1, F&& visit) {
+    const auto& proxies = s.queryProxies;
+    detail::ProxyColumns& pc = s.proxyColumns;
+    for (uint32_t i : pc.moving) visit(proxies[i]);
+    if (pc.columns.empty()) return;
+    const float end = pc.originX + pc.width * static_cast<float>(pc.columns.size());
+    if (!(x1 >= pc.originX && x0 <= end)) return;
+    const size_t first = ColumnOf(pc, x0), last = ColumnOf(pc, x1);
+    if (first == last) {
+        for (uint32_t i : pc.columns[first]) visit(proxies[i]);
+        return;
+    }
+    if (++pc.query == 0) {
+        std::fill(pc.seen.begin(), pc.seen.end(), 0);
+        pc.query = 1;
+    }
+    for (size_t c = first; c <= last; ++c)
+        for (uint32_t i : pc.columns[c])
+            if (pc.seen[i] != pc.query) {
+                pc.seen[i] = pc.query;
+                visit(proxies[i]);
+            }
+}
+
+// Visits the fixture children whose boxes may hold `point`, layer-filtered first; the visit
+// does the exact test. Which fixtures are visited, and in what order, changes no result: the
+// callers keep their hits ordered by distance and collider id.
+template <typename F>
+void VisitAt(detail::WorldState& s, b2Vec2 point, uint32_t mask, F&& visit) {
+    const auto& proxies = s.QueryProxies();
+    if (proxies.size() <= kScanLimit) {
+        ForEachNear(s, point.x, point.x, [&](const detail::QueryProxy& q) {
+            if ((mask & q.layerBit) && Holds(q.Box(), point) && s.PassesQuery(*q.collider, mask))
+                visit(q.fixture, q.child);
+        });
+        return;
+    }
+    b2AABB box;
+    box.lowerBound = point - b2Vec2(b2_linearSlop, b2_linearSlop);
+    box.upperBound = point + b2Vec2(b2_linearSlop, b2_linearSlop);
+    VisitProxies(s.world, box, [&](b2Fixture* f, int32 child) {
+        Collider* c = ColliderOf(f);
+        if (c && s.PassesQuery(*c, mask)) visit(f, child);
+    });
+}
+
+void CastAlong(detail::WorldState& s, InsideAndRay& walk, b2RayCastInput input) {
+    const auto& proxies = s.QueryProxies();
+    if (proxies.size() > kScanLimit) {
+        TreeRay tree{walk, s.world.GetContactManager().m_broadPhase};
+        tree.broadPhase.RayCast(&tree, input);
+        return;
+    }
+    // The same cut of the ray as the tree walk makes: a full hit list only takes nearer hits.
+    b2AABB segment;
+    auto cut = [&] {
+        b2Vec2 end = input.p1 + input.maxFraction * (input.p2 - input.p1);
+        segment.lowerBound = b2Min(input.p1, end);
+        segment.upperBound = b2Max(input.p1, end);
+    };
+    cut();
+    ForEachNear(s, segment.lowerBound.x, segment.upperBound.x, [&](const detail::QueryProxy& q) {
+        if (!(walk.mask & q.layerBit) || !Touches(q.Box(), segment) || !s.PassesQuery(*q.collider, walk.mask))
+            return;
+        float fraction = walk.Visit(q.fixture, q.child, input);
+        if (fraction != input.maxFraction) {
+            input.maxFraction = fraction;
+            cut();
+        }
+    });
+}
+
+// The solid loops that hold `point`, in loop order.
+template <typename F>
+void LoopsHolding(detail::WorldState& s, Vec2 point, uint32_t mask, F&& found) {
+    s.QueryProxies();
+    for (size_t i = 0; i < s.loops.size(); ++i) {
+        Collider* c = s.loops[i];
+        const detail::LoopBox& box = s.loopBoxes[i];
+        if (box.fixed && !Holds(box.box, ToB2(point))) continue;
+        if (s.PassesQuery(*c, mask) && s.PointInLoop(*c, point)) found(c);
+    }
+}
+
+b2AABB Union(const b2AABB& a, const b2AABB& b) {
+    b2AABB u;
+    u.Combine(a, b);
+    return u;
+}
+
 }  // namespace
 
 namespace detail {
+
+const std::vector<QueryProxy>& WorldState::QueryProxies() {
+    if (queryProxiesStale) {
+        queryProxies.clear();
+        // Box2D keeps proxies exactly for the fixtures of enabled bodies, one per shape child.
+        for (b2Body* b = world.GetBodyList(); b; b = b->GetNext()) {
+            if (!b->IsEnabled()) continue;
+            const bool still = b->GetType() == b2_staticBody;
+            for (b2Fixture* f = b->GetFixtureList(); f; f = f->GetNext()) {
+                Collider* c = ColliderOf(f);
+                if (!c) continue;
+                for (int32 i = 0; i < f->GetShape()->GetChildCount(); ++i) {
+                    const b2AABB& live = f->GetAABB(i);
+                    queryProxies.push_back(
+                        {live, still ? nullptr : &live, f, i, c, LayerMask::Layer(c->layer_)});
+                }
+            }
+        }
+        // Loops come and go with their fixtures, which marks the list stale too.
+        loopBoxes.clear();
+        for (const Collider* c : loops) {
+            LoopBox entry;
+            const b2Body* b = c->fixtures_.empty() ? nullptr : c->fixtures_.front()->GetBody();
+            entry.fixed = b && b->IsEnabled() && b->GetType() == b2_staticBody;
+            for (size_t k = 0; entry.fixed && k < c->fixtures_.size(); ++k) {
+                const b2Fixture* f = c->fixtures_[k];
+                for (int32 i = 0; i < f->GetShape()->GetChildCount(); ++i)
+                    entry.box = k == 0 && i == 0 ? f->GetAABB(i) : Union(entry.box, f->GetAABB(i));
+            }
+            loopBoxes.push_back(entry);
+        }
+        BuildColumns(*this);
+        queryProxiesStale = false;
+    }
+    return queryProxies;
+}
 
 bool WorldState::PassesQuery(const Collider& collider, uint32_t layerMask) const {
     if (!(layerMask & LayerMask::Layer(collider.layer_))) return false;
@@ -184,30 +381,19 @@ int PhysicsWorld::RayCast(Vec2 origin, Vec2 direction, float distance, uint32_t 
     // Box2D does not report a ray that starts inside a shape; probes rely on hearing it (a ray
     // from inside a wall means "blocked").
     Vec2 inward = -dir;
-    for (Collider* c : s.loops)
-        if (s.PassesQuery(*c, layerMask) && s.PointInLoop(*c, origin))
-            hits.Offer(RayHit{c, origin, inward, 0, 0});
+    LoopsHolding(s, origin, layerMask, [&](Collider* c) { hits.Offer(RayHit{c, origin, inward, 0, 0}); });
 
     if (distance > 0 && dir != Vec2{}) {
-        // One tree walk serves both the inside test and the ray: every proxy whose box holds the
-        // origin lies on the segment, so the walk reaches it whatever the clipped length.
-        InsideAndRay walk{s, layerMask, hits, distance, origin, inward,
-                          s.world.GetContactManager().m_broadPhase};
+        InsideAndRay walk{s, layerMask, hits, distance, origin, inward};
         b2RayCastInput input;
         input.p1 = ToB2(origin);
         input.p2 = ToB2(origin + dir * distance);
         input.maxFraction = 1.0f;
-        walk.broadPhase.RayCast(&walk, input);
+        CastAlong(s, walk, input);
     } else {
-        auto inside = [&](b2Fixture* f, int32) {
-            Collider* c = ColliderOf(f);
-            if (c && s.PassesQuery(*c, layerMask) && f->TestPoint(ToB2(origin)))
-                hits.Offer(RayHit{c, origin, inward, 0.0f, 0.0f});
-        };
-        b2AABB point;
-        point.lowerBound = ToB2(origin) - b2Vec2(b2_linearSlop, b2_linearSlop);
-        point.upperBound = ToB2(origin) + b2Vec2(b2_linearSlop, b2_linearSlop);
-        VisitProxies(s.world, point, inside);
+        VisitAt(s, ToB2(origin), layerMask, [&](b2Fixture* f, int32) {
+            if (f->TestPoint(ToB2(origin))) hits.Offer(RayHit{ColliderOf(f), origin, inward, 0.0f, 0.0f});
+        });
     }
     return hits.count;
 }
@@ -229,16 +415,10 @@ int PhysicsWorld::OverlapPoint(Vec2 point, uint32_t layerMask, Collider** buffer
     detail::WorldState& s = *state_;
     s.FlushTransforms();
     ColliderList found{buffer, capacity};
-    // A fixture holding the point has it inside its tree box too, so the bare point prunes most.
-    b2AABB box;
-    box.lowerBound = ToB2(point);
-    box.upperBound = ToB2(point);
-    VisitProxies(s.world, box, [&](b2Fixture* f, int32) {
-        Collider* c = ColliderOf(f);
-        if (c && s.PassesQuery(*c, layerMask) && f->TestPoint(ToB2(point))) found.Offer(c);
+    VisitAt(s, ToB2(point), layerMask, [&](b2Fixture* f, int32) {
+        if (f->TestPoint(ToB2(point))) found.Offer(ColliderOf(f));
     });
-    for (Collider* c : s.loops)
-        if (s.PassesQuery(*c, layerMask) && s.PointInLoop(*c, point)) found.Offer(c);
+    LoopsHolding(s, point, layerMask, [&](Collider* c) { found.Offer(c); });
     return found.count;
 }
 
@@ -258,8 +438,7 @@ int OverlapShape(detail::WorldState& s, const b2Shape& shape, Vec2 center, uint3
             found.Offer(c);
     });
     // A shape wholly inside a solid loop touches none of its edges.
-    for (Collider* c : s.loops)
-        if (s.PassesQuery(*c, layerMask) && s.PointInLoop(*c, center)) found.Offer(c);
+    LoopsHolding(s, center, layerMask, [&](Collider* c) { found.Offer(c); });
     return found.count;
 }
 

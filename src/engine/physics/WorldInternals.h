@@ -135,6 +135,41 @@ private:
     std::vector<ContactEvent> delivering_;
 };
 
+/// One broad-phase proxy as the queries see it: a child of a fixture on an enabled body.
+struct QueryProxy {
+    /// The box of a static body's proxy, which only a teleport changes.
+    b2AABB box;
+    /// The live box of a proxy that moves; null for static ones.
+    const b2AABB* moving = nullptr;
+    b2Fixture* fixture = nullptr;
+    int32 child = 0;
+    Collider* collider = nullptr;
+    /// The collider's layer as a mask bit; a changed layer marks the list stale.
+    uint32_t layerBit = 0;
+
+    const b2AABB& Box() const { return moving ? *moving : box; }
+};
+
+/// The world box of a solid loop on a still body, so point tests skip loops far away.
+struct LoopBox {
+    b2AABB box;
+    /// False where the loop moves or is out of the simulation: then it is always asked.
+    bool fixed = false;
+};
+
+/// Where the query proxies lie along x: the static ones by column of the world, the moving ones
+/// apart, so a query looks only at what stands near it.
+struct ProxyColumns {
+    float originX = 0;
+    float width = 1;
+    /// Indices into the query proxies; a wide one stands in every column it spans.
+    std::vector<std::vector<uint32_t>> columns;
+    std::vector<uint32_t> moving;
+    /// Per proxy, the query that last looked at it: one in two columns is visited once.
+    std::vector<uint32_t> seen;
+    uint32_t query = 0;
+};
+
 /// Everything behind PhysicsWorld.
 struct WorldState {
     WorldState(PhysicsWorld& owner);
@@ -161,6 +196,14 @@ struct WorldState {
     std::vector<Joint*> joints;
     uint32_t nextColliderId = 1;
     uint64_t layersVersion = 0;
+    /// Every proxy of the broad phase, in body and fixture order, for the point and ray queries.
+    std::vector<QueryProxy> queryProxies;
+    /// Set whenever fixtures are made or destroyed, a body enters or leaves the simulation,
+    /// changes type, or a static one is teleported, and when a collider changes layer.
+    bool queryProxiesStale = true;
+    /// One per entry of `loops`, in the same order; rebuilt with the proxies.
+    std::vector<LoopBox> loopBoxes;
+    ProxyColumns proxyColumns;
 
     // Scene objects.
     ObjectNode& NodeFor(GameObject& object);
@@ -203,6 +246,10 @@ struct WorldState {
     void StepJoints();
 
     // Queries.
+    /// @warning Whatever makes or destroys fixtures, switches a body's simulation or type, or
+    /// moves a static body must call this, or point and ray queries miss the change.
+    void ProxiesChanged() { queryProxiesStale = true; }
+    const std::vector<QueryProxy>& QueryProxies();
     bool PassesQuery(const Collider& collider, uint32_t layerMask) const;
     bool PointInLoop(const Collider& collider, Vec2 point) const;
 

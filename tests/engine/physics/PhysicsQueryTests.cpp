@@ -289,6 +289,75 @@ TEST_F(PhysicsQueryTest, QueriesSeeTransformWritesAtOnce) {
     EXPECT_NEAR(world().RayCastFirst({0, 0}, {1, 0}, 20)->distance, 7.5f, 1e-4f);
 }
 
+// Rays and point tests keep their own list of what the world holds; it must follow every
+// collider and body that comes, goes, leaves the simulation or comes back.
+TEST_F(PhysicsQueryTest, QueriesFollowCollidersComingAndGoing) {
+    auto firstAt = [&](Vec2 origin) -> std::string {
+        auto hit = world().RayCastFirst(origin, {1, 0}, 20);
+        return hit ? hit->collider->gameObject().name() : "";
+    };
+    GameObject& post = Spawn("Post", {5, 0});
+    auto* body = post.AddComponent<Body>();
+    body->gravityScale = 0;
+    BoxCollider& box = AddBox(post);
+    EXPECT_EQ(firstAt({0, 0}), "Post");
+    body->SetSimulated(false);
+    EXPECT_EQ(firstAt({0, 0}), "");
+    EXPECT_EQ(world().OverlapPoint({5, 0}, LayerMask::kAll), nullptr);
+    body->SetSimulated(true);
+    EXPECT_EQ(firstAt({0, 0}), "Post");
+    box.SetEnabled(false);
+    EXPECT_EQ(firstAt({0, 0}), "");
+    box.SetEnabled(true);
+    EXPECT_NE(world().OverlapPoint({5, 0}, LayerMask::kAll), nullptr);
+
+    GameObject& nearer = Spawn("Nearer", {2, 0});
+    AddBox(nearer);
+    EXPECT_EQ(firstAt({0, 0}), "Nearer");
+    engine.Destroy(nearer);
+    engine.StepFrames(1);
+    EXPECT_EQ(firstAt({0, 0}), "Post");
+    const uint32_t scenario = LayerMask::Layer(Layers::kScenario);
+    EXPECT_FALSE(world().RayCastFirst({0, 0}, {1, 0}, 20, scenario));
+    post.SetLayer(Layers::kScenario);
+    engine.StepFrames(1);
+    EXPECT_TRUE(world().RayCastFirst({0, 0}, {1, 0}, 20, scenario)) << "a moving body's new layer";
+
+    engine.Destroy(*body);
+    engine.StepFrames(1);
+    EXPECT_EQ(firstAt({0, 0}), "Post") << "the collider stays as scenery";
+}
+
+// Queries look only at what stands near them, and a crowded world is searched another way; the
+// answers are the same either way.
+TEST_F(PhysicsQueryTest, AnswersDoNotDependOnWhatElseIsInTheWorld) {
+    auto hitsFrom = [&](Vec2 origin, Vec2 direction) {
+        RayHit hits[3];
+        int n = world().RayCast(origin, direction, 30, LayerMask::kAll, hits, 3);
+        std::vector<std::string> names = Names(hits, n);
+        if (n > 0) names.push_back(std::to_string(hits[0].distance));
+        if (Collider* at = world().OverlapPoint(origin, LayerMask::kAll))
+            names.push_back("inside " + at->gameObject().name());
+        return names;
+    };
+    for (int i = 0; i < 4; ++i) AddBox(Spawn("Box " + std::to_string(i), {3.0f * static_cast<float>(i), 0}));
+    AddBox(Spawn("Floor", {0, -20}), {100, 1});
+    const std::vector<std::pair<Vec2, Vec2>> rays = {
+        {{-5, 0}, {1, 0}},   {{3, 0}, {1, 0}},    {{10, 0}, {-1, 0}},   {{6, 5}, {0, -1}},
+        {{1.5f, 0}, {1, 0}}, {{45, -5}, {0, -1}}, {{-40, -20}, {1, 0}}, {{0, -20}, {0, 1}}};
+    std::vector<std::vector<std::string>> alone;
+    for (auto [origin, direction] : rays) alone.push_back(hitsFrom(origin, direction));
+    // Far away, over many columns: first a few, then more than a scan takes.
+    int far = 0;
+    for (int crowd : {60, 400}) {
+        for (; far < crowd; ++far)
+            AddBox(Spawn("Far " + std::to_string(far), {100.0f + 13.0f * static_cast<float>(far % 40),
+                                                        10.0f * static_cast<float>(far / 40)}));
+        for (size_t r = 0; r < rays.size(); ++r)
+            EXPECT_EQ(hitsFrom(rays[r].first, rays[r].second), alone[r]) << crowd << " boxes, ray " << r;
+    }
+}
+
 struct BadShape {
     const char* what;
     std::function<void(GameObject&)> build;

@@ -153,13 +153,25 @@ TEST_P(MovementCourses, DefaultDriverFinishesAndMeetsEveryDevice) {
     EXPECT_EQ(sounds.count("walljump") > 0, c.wall);
     EXPECT_EQ(sounds.count("tyro_swiping") > 0, c.zipLine);
     EXPECT_EQ(sounds.count("green_boost") > 0, c.boostPad);
+
+    // The finish sequence sends the runner on to the course's stop point, past the line.
+    const engine::Transform* stop = game->stopPoint.Get();
+    EXPECT_GT(stop->position().x, FinishLine::Instance->transform().position().x);
+    runner->FinishJump();
+    for (int i = 0; i < 60 * 5 && !(runner->reachedEndPoint && runner->isGrounded); ++i)
+        engine().StepFrames(1);
+    EXPECT_TRUE(runner->reachedEndPoint);
+    EXPECT_TRUE(runner->isGrounded);
+    EXPECT_FLOAT_EQ(runner->transform().position().x, stop->position().x);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     , MovementCourses,
     ::testing::Values(CourseCase{"levels/world1/level1.scene.json", 1, 0, false, false, false, false, true},
                       CourseCase{"levels/world1/level2.scene.json", 0, 0, true, true, true, true, false},
-                      CourseCase{"levels/world1/level4.scene.json", 2, 3, true, true, true, false, true}),
+                      CourseCase{"levels/world1/level3.scene.json", 1, 0, false, false, true, false, true},
+                      CourseCase{"levels/world1/level4.scene.json", 2, 3, true, true, true, false, true},
+                      CourseCase{"levels/world1/level6.scene.json", 1, 0, true, false, false, true, true}),
     [](const auto& info) {
         std::string name = info.param.scene;
         name = name.substr(name.rfind('/') + 1);
