@@ -1,5 +1,6 @@
 #include "GameRegistration.h"
 
+#include "competitors/CompetitorsRegistration.h"
 #include "race/MapProgress.h"
 #include "race/RaceRegistration.h"
 #include "race/RunnerRegistration.h"
@@ -14,6 +15,7 @@ void RegisterGameComponents(engine::ComponentRegistry& registry) {
     RegisterRaceComponents(registry);
     RegisterRunnerComponents(registry);
     RegisterMapProgress(registry);
+    RegisterCompetitorComponents(registry);
     RegisterInterfaceAudioAndTransitions(registry);
     RegisterWidgetComponents(registry);
     RegisterPopupComponents(registry);
