@@ -479,11 +479,12 @@ void MPDummy::Finish() {
             ps->Stop();
             ps->gameObject().SetParent(parent, true);
         }
-    if (Game* game = Game::ST.Get()) {
-        // Ranked where it crossed, so that runners finishing later rank behind it.
-        game->UpdatePlayerRank();
-        finishedRank = std::max(0, game->GetPlayerRank(this));
-    }
+    // Ranked by the order of finishing: behind whoever finished before, ahead of whoever is
+    // still running. Left at 0, every finished ghost would tie for first.
+    finishedRank = 0;
+    if (const Game* game = Game::ST.Get())
+        for (const auto& runner : game->rankedPlayers)
+            if (runner && runner.Get() != this && runner->hasFinished) ++finishedRank;
     hasFinished = true;
     if (engine::Transform* hook = myHook.Get()) hook->gameObject().SetActive(false);
     gameObject().SetActive(false);

@@ -234,6 +234,18 @@ TEST_F(GhostScene, FinishesOnItsLastSamples) {
     }
 }
 
+TEST_F(GhostScene, RanksByTheOrderOfFinishing) {
+    Game& game = RaceController(1);
+    MPDummy& early = Ghost(Straight(0.5f));
+    MPDummy& late = Ghost(Straight(1));
+    game.rankedPlayers = {late.RefTo<PlayerEntity>(), early.RefTo<PlayerEntity>()};
+    RaceTo(1.2f);
+    ASSERT_TRUE(early.hasFinished && late.hasFinished);
+    EXPECT_EQ(early.finishedRank, 0);
+    EXPECT_EQ(late.finishedRank, 1);
+    EXPECT_GT(early.GetProgress(), late.GetProgress());
+}
+
 TEST_F(GhostScene, SingleSampleNeverFinishes) {
     MPDummy& ghost = Ghost({Sample(0, {3, 0})});
     RaceTo(2);

@@ -1,0 +1,165 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <vector>
+#include <string>
+
+#include "competitors/GhostRace.h"
+#include "competitors/MPDummy.h"
+#include "competitors/MPRecorder.h"
+#include "competitors/RecordingCodec.h"
+#include "engine/content/Content.h"
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Scene.h"
+#include "engine/physics/PhysicsSettings.h"
+#include "engine/platform/DataFolder.h"
+#include "engine/platform/Log.h"
+#include "race/EngineModules.h"
+#include "race/Game.h"
+#include "race/RaceLinks.h"
+#include "race/RaceSimulation.h"
+#include "support/TempFolder.h"
+
+namespace korvex::test {
+namespace {
+
+constexpr const char* kStraight = "levels/test/straight.scene.json";
+constexpr float kSampleInterval = 0.05f;
+
+/// Races on the test courses of tests/data/race/levels with the game's content around them.
+class GhostRace : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engine::Log::SetStderrEnabled(false);
+        engine::SetDataFolderOverride(data_.path());
+        previousRoot_ = engine::Content::Root();
+        for (const auto& entry : std::filesystem::directory_iterator(previousRoot_))
+            if (entry.path().filename() != "levels")
+                std::filesystem::create_directory_symlink(entry.path(), root_ / entry.path().filename());
+        std::filesystem::create_directory_symlink(KORVEX_TEST_DATA_DIR "/race/levels", root_ / "levels");
+        engine::Content::SetRoot(root_.path());
+        RaceLinks::Reset();
+        ASSERT_TRUE(InitEngineModules().ok());
+    }
+    void TearDown() override {
+        engine::Content::SetRoot(previousRoot_);
+        engine::PhysicsSettings::ResetToDefaults();
+        engine::ClearDataFolderOverride();
+        engine::Log::SetStderrEnabled(true);
+        RaceLinks::Reset();
+    }
+
+    /// The player's run on the straight, recorded.
+    static std::string RecordRun(SimReport& report) {
+        std::string text;
+        SimOptions options{kStraight, 3, 60, std::nullopt};
+        options.prepare = [](Game&) -> engine::Result<void> {
+            EnsureRecorder();
+            return {};
+        };
+        options.finish = [&](Game&, SimReport&) { text = MPRecorder::ST->StopAndReturnBase64(); };
+        auto run = RunRaceSimulation(options);
+        EXPECT_TRUE(run) << run.error();
+        if (run) report = run.value();
+        return text;
+    }
+
+    TempFolder root_;
+
+private:
+    TempFolder data_;
+    std::filesystem::path previousRoot_;
+};
+
+TEST_F(GhostRace, RecordedRunRacedAsAGhostFinishesWithinASampleOfItsTime) {
+    SimReport first;
+    const std::string text = RecordRun(first);
+    ASSERT_TRUE(first.finished);
+    auto samples = recording::LoadText(text);
+    ASSERT_TRUE(samples) << samples.error();
+    ASSERT_GT(samples.value().size(), 50u);
+    EXPECT_NEAR(samples.value().back().time, first.finishTime, kSampleInterval + 0.01f)
+        << "the last sample is taken within an interval of the finish";
+
+    SimOptions options{kStraight, 3, 60, std::nullopt};
+    options.prepare = [&](Game& game) -> engine::Result<void> {
+        auto ghost = AddGhost(game, text, "Ghost");
+        if (!ghost) return engine::Failure(ghost.error());
+        return {};
+    };
+    auto raced = RunRaceSimulation(options);
+    ASSERT_TRUE(raced) << raced.error();
+    const SimReport& second = raced.value();
+    ASSERT_TRUE(second.finished);
+    EXPECT_EQ(second.finishTime, first.finishTime) << "a ghost does not touch the player's run";
+
+    const auto ghostRow = std::find_if(second.standings.begin(), second.standings.end(),
+                                       [](const CompetitorRunData& row) { return row.playerName == "Ghost"; });
+    ASSERT_NE(ghostRow, second.standings.end()) << "the ghost finished and is in the standings";
+    EXPECT_NEAR(ghostRow->time, first.finishTime, kSampleInterval + 0.01f);
+    const auto ghostFinish = std::find_if(second.events.begin(), second.events.end(), [](const SimEvent& e) {
+        return e.type == "finish" && e.runner == "Ghost";
+    });
+    ASSERT_NE(ghostFinish, second.events.end());
+    // It vanishes as its last sample comes up, in the same frame as the player's finish or
+    // one sample interval before.
+    EXPECT_LE(ghostFinish->t, first.finishTime + 1e-4f);
+    EXPECT_GE(ghostFinish->t, first.finishTime - 2 * kSampleInterval);
+    EXPECT_EQ(ghostFinish->value, 0) << "first to finish";
+    EXPECT_EQ(second.standings.front().playerName, "Ghost");
+    EXPECT_EQ(second.standings.back().rank, 1);
+}
+
+TEST_F(GhostRace, BadGhostTextEndsTheSimulationSayingWhy) {
+    SimOptions options{kStraight, 3, 60, std::nullopt};
+    options.prepare = [](Game& game) -> engine::Result<void> {
+        auto ghost = AddGhost(game, "AAA=", "Empty");
+        if (!ghost) return engine::Failure(ghost.error());
+        return {};
+    };
+    auto raced = RunRaceSimulation(options);
+    ASSERT_FALSE(raced);
+    EXPECT_NE(raced.error().find("ghost \"Empty\": recording holds no sample"), std::string::npos) << raced.error();
+}
+
+TEST_F(GhostRace, RaceControllerPlacesItsLoopingGhosts) {
+    std::vector<MPRecord> run;
+    for (int i = 0; i <= 160; ++i) {
+        MPRecord r;
+        r.time = 0.05f * static_cast<float>(i);
+        r.position = {10 * r.time, 0};
+        run.push_back(r);
+    }
+    std::filesystem::create_directory(root_ / "recordings");
+    {
+        const std::vector<uint8_t> bytes = recording::Encode(run);
+        std::ofstream out(root_ / "recordings" / "loop.bytes", std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+
+    engine::Engine eng;
+    engine::GameObject::CreateIn("Recorder").AddComponent<MPRecorder>();
+    Game* game = engine::GameObject::CreateIn("Game").AddComponent<Game>();
+    const engine::ObjectTemplateRef runner("templates/Stickman");
+    game->ghostLoops = {GhostLoops{runner, "recordings/loop.bytes", 2, 5},
+                        GhostLoops{runner, "recordings/missing.bytes", 0, 1},
+                        GhostLoops{runner, "../outside.bytes", 0, 1}};
+    eng.StepFrames(3);
+
+    const auto ghosts = engine::FindObjectsOfType<MPDummy>();
+    ASSERT_EQ(ghosts.size(), 1u) << "ghosts whose recording cannot be read are left out";
+    const MPDummy& ghost = *ghosts[0];
+    EXPECT_TRUE(ghost.loopGhost);
+    EXPECT_TRUE(ghost.recordLoaded);
+    EXPECT_FLOAT_EQ(ghost.timeShift, 2);
+    EXPECT_NEAR(ghost.transform().position2D().x, 20, 1e-3f);
+    EXPECT_EQ(ghost.hat_skin, "stickman_head");
+    eng.SetActiveScene(std::make_unique<engine::Scene>("Empty"));
+}
+
+}  // namespace
+}  // namespace korvex::test
