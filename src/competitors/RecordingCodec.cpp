@@ -1,5 +1,6 @@
 #include "competitors/RecordingCodec.h"
 
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -47,6 +48,13 @@ float GetFloat(const uint8_t* at) {
     std::memcpy(&value, at, 4);
     return value;
 }
+
+// The 32 speeds a code can give, as SpeedFromCode computes them.
+const std::array<float, 32> kSpeeds = [] {
+    std::array<float, 32> speeds{};
+    for (uint8_t code = 0; code < 32; ++code) speeds[code] = SpeedFromCode(code);
+    return speeds;
+}();
 
 std::string Where(size_t index) { return "sample " + std::to_string(index) + ": "; }
 
@@ -120,39 +128,42 @@ engine::Result<std::vector<MPRecord>> Decode(std::span<const uint8_t> bytes) {
     const uint8_t* at = bytes.data() + 2;
     const uint8_t* end = bytes.data() + bytes.size();
     for (size_t i = 0; i < count; ++i) {
-        if (static_cast<size_t>(end - at) < kSampleBytes)
+        const size_t left = static_cast<size_t>(end - at);
+        if (left < kSampleBytes)
             return engine::Failure(Where(i) + "the data ends after " + std::to_string(i) + " of " +
                                    std::to_string(count) + " samples");
-        MPRecord r;
         const uint8_t state = at[2];
         const uint8_t motion = at[3];
+        const bool hooked = state & kHook;
+        if (hooked && left < kHookedSampleBytes)
+            return engine::Failure(Where(i) + "the data ends inside its hook position");
+        // Filled where it lies: a sample built aside and copied in stalls on its byte-wide
+        // flag stores, which doubled the decode time.
+        MPRecord& r = samples.emplace_back();
         r.time = static_cast<float>(at[0] | (at[1] << 8)) / 100.0f;
         r.facingLeft = state & kFacingLeft;
         r.trail = state & kTrail;
-        r.hook = state & kHook;
+        r.hook = hooked;
         r.grounded = state & kGrounded;
         r.tyro = state & kTyro;
         r.wall = state & kWall;
         r.jump = state & kJump;
         r.mapBoost = state & kMapBoost;
-        r.animationSpeed = SpeedFromCode(motion & kSpeedMask);
+        r.animationSpeed = kSpeeds[motion & kSpeedMask];
         r.boosting = motion & kBoosting;
         r.invulnerable = motion & kInvulnerable;
         r.dizzy = motion & kDizzy;
         r.position = {GetFloat(at + 4), GetFloat(at + 8)};
-        if (r.hook) {
-            if (static_cast<size_t>(end - at) < kHookedSampleBytes)
-                return engine::Failure(Where(i) + "the data ends inside its hook position");
+        if (!std::isfinite(r.position.x) || !std::isfinite(r.position.y))
+            return engine::Failure(Where(i) + "position is not a finite number");
+        if (hooked) {
             r.hookPos = {GetFloat(at + 12), GetFloat(at + 16)};
+            if (!std::isfinite(r.hookPos.x) || !std::isfinite(r.hookPos.y))
+                return engine::Failure(Where(i) + "hook position is not a finite number");
             at += kHookedSampleBytes;
         } else {
             at += kSampleBytes;
         }
-        if (!std::isfinite(r.position.x) || !std::isfinite(r.position.y))
-            return engine::Failure(Where(i) + "position is not a finite number");
-        if (!std::isfinite(r.hookPos.x) || !std::isfinite(r.hookPos.y))
-            return engine::Failure(Where(i) + "hook position is not a finite number");
-        samples.push_back(r);
     }
     return samples;
 }
@@ -168,9 +179,13 @@ engine::Result<std::vector<MPRecord>> DecodeText(std::string_view text) {
 
 void CleanOrder(std::vector<MPRecord>& samples) {
     if (samples.size() < 2) return;
-    // Kept samples are gathered at the back, so each is compared with the one kept after it.
+    // The tail already in order stays where it is; nearly every run is in order throughout,
+    // and then nothing is moved.
     size_t keep = samples.size() - 1;
-    for (size_t i = samples.size() - 1; i-- > 0;) {
+    while (keep > 0 && samples[keep - 1].time <= samples[keep].time) --keep;
+    if (keep == 0) return;
+    // Kept samples are gathered at the back, so each is compared with the one kept after it.
+    for (size_t i = keep; i-- > 0;) {
         if (samples[i].time > samples[keep].time) continue;
         samples[--keep] = samples[i];
     }
