@@ -114,6 +114,17 @@ engine::Result<engine::Vec2> ReadPair(const nlohmann::json& v, const std::string
     return p;
 }
 
+// A time written in JSON means its decimal hundredths: 1.05 is stored as 105, where the float
+// 1.05f would truncate to 104. So decode and encode give back the same bytes.
+float HundredthsTime(double seconds) {
+    if (!(seconds > 0)) return static_cast<float>(seconds);
+    const double code = std::floor(seconds * 100 + 1e-6);
+    float t = static_cast<float>(code / 100);
+    while (static_cast<double>(recording::TimeCode(t)) < code && t < recording::kMaxTime)
+        t = std::nextafter(t, recording::kMaxTime);
+    return t;
+}
+
 engine::Result<std::vector<MPRecord>> FromJson(const std::string& text, const std::string& source) {
     nlohmann::json doc;
     try {
@@ -135,8 +146,9 @@ engine::Result<std::vector<MPRecord>> FromJson(const std::string& text, const st
             const auto& v = it.value();
             const std::string field = at + ": \"" + key + "\"";
             if (key == "time" || key == "animationSpeed") {
-                if (!v.is_number() || !std::isfinite(v.get<float>())) return engine::Failure(field + " must be a number");
-                (key == "time" ? r.time : r.animationSpeed) = v.get<float>();
+                if (!v.is_number() || !std::isfinite(v.get<double>())) return engine::Failure(field + " must be a number");
+                (key == "time" ? r.time : r.animationSpeed) =
+                    key == "time" ? HundredthsTime(v.get<double>()) : v.get<float>();
             } else if (key == "position" || key == "hookPos") {
                 auto p = ReadPair(v, field);
                 if (!p) return engine::Failure(p.error());

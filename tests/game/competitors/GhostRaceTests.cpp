@@ -11,6 +11,7 @@
 #include "competitors/MPDummy.h"
 #include "competitors/MPRecorder.h"
 #include "competitors/RecordingCodec.h"
+#include "competitors/RecordingPlot.h"
 #include "engine/content/Content.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
@@ -124,6 +125,42 @@ TEST_F(GhostRace, BadGhostTextEndsTheSimulationSayingWhy) {
     auto raced = RunRaceSimulation(options);
     ASSERT_FALSE(raced);
     EXPECT_NE(raced.error().find("ghost \"Empty\": recording holds no sample"), std::string::npos) << raced.error();
+}
+
+TEST_F(GhostRace, PlotDrawsTheRunOverTheCourse) {
+    SimReport report;
+    auto samples = recording::LoadText(RecordRun(report));
+    ASSERT_TRUE(samples) << samples.error();
+    auto image = PlotRecording(samples.value(), kStraight, 800);
+    ASSERT_TRUE(image) << image.error();
+    const engine::Image& png = image.value();
+    EXPECT_EQ(png.width(), 800);
+    // 4 units of margin round the path: the start marker sits 4 units in from the left and
+    // top, the ground shows under it and sky above.
+    const MPRecord& start = samples.value().front();
+    float lowest = start.position.y, highest = start.position.y;
+    for (const MPRecord& r : samples.value()) {
+        lowest = std::min(lowest, r.position.y);
+        highest = std::max(highest, r.position.y);
+    }
+    float left = start.position.x;
+    for (const MPRecord& r : samples.value()) left = std::min(left, r.position.x);
+    float right = left;
+    for (const MPRecord& r : samples.value()) right = std::max(right, r.position.x);
+    const float perUnit = 800 / (right - left + 8);
+    auto pixel = [&](engine::Vec2 world) {
+        return png.At(static_cast<int>((world.x - left + 4) * perUnit), static_cast<int>((highest + 4 - world.y) * perUnit));
+    };
+    const engine::Rgba8 marker = pixel(start.position);
+    EXPECT_GT(marker.g, 150);
+    EXPECT_LT(marker.r, 60);
+    const engine::Rgba8 ground = pixel(start.position + engine::Vec2{0, -0.6f});
+    const engine::Rgba8 sky = pixel(start.position + engine::Vec2{0, 3});
+    EXPECT_LT(ground.b, 100) << "solid course under the start";
+    EXPECT_GT(sky.b, 200) << "open air above it";
+
+    EXPECT_FALSE(PlotRecording(samples.value(), "levels/test/none.scene.json"));
+    EXPECT_FALSE(PlotRecording({}, kStraight));
 }
 
 TEST_F(GhostRace, RaceControllerPlacesItsLoopingGhosts) {
