@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "competitors/GhostLinks.h"
 #include "competitors/MPBoss.h"
 #include "competitors/MPDummy.h"
+#include "competitors/MPRecorder.h"
 #include "competitors/RecordingCodec.h"
 #include "engine/content/Content.h"
 #include "engine/content/ObjectTemplate.h"
@@ -295,6 +297,105 @@ TEST_F(GhostScene, HookReleaseLeavesTwoVanishParticlesPerUnitOfLine) {
     for (int k = 0; k < 6; ++k)
         EXPECT_NEAR(vanish->particles()[static_cast<size_t>(k)].position.x, attach.x + 0.5f * static_cast<float>(k),
                     1e-3f);
+}
+
+class FakeHookPoint : public engine::Component {};
+
+TEST_F(GhostScene, WatchedGhostHighlightsTheHookPointsInReach) {
+    engine::Component* first = Spawn("Hook Point 1").AddComponent<FakeHookPoint>();
+    engine::Component* second = Spawn("Hook Point 2").AddComponent<FakeHookPoint>();
+    std::vector<std::string> calls;
+    auto name = [](engine::Component& c) { return c.gameObject().name(); };
+    GhostLinks& links = GhostLinks::Get();
+    links.getHookInRange = [&](engine::Vec2 at, float facing) -> engine::Component* {
+        EXPECT_EQ(facing, 1);
+        return at.x < 5 ? first : at.x >= 5.5f ? second : nullptr;
+    };
+    links.setInRange = [&](engine::Component& c, bool on) { calls.push_back(name(c) + (on ? " in" : " out")); };
+    links.setHooked = [&](engine::Component& c, bool on) { calls.push_back(name(c) + (on ? " hooked" : " free")); };
+
+    std::vector<MPRecord> run = Straight(1);
+    for (MPRecord& r : run) r.hook = r.time > 0.6f && r.time < 0.8f;
+    MPDummy& ghost = Ghost(run);
+    ghost.SetAsPlayerSimulation();
+    RaceTo(0.9f);
+    EXPECT_EQ(calls, (std::vector<std::string>{"Hook Point 1 in", "Hook Point 1 out", "Hook Point 2 in",
+                                               "Hook Point 2 hooked", "Hook Point 2 free"}));
+}
+
+TEST_F(GhostScene, UnwatchedGhostLeavesHookPointsAlone) {
+    int asked = 0;
+    GhostLinks::Get().getHookInRange = [&](engine::Vec2, float) -> engine::Component* {
+        ++asked;
+        return nullptr;
+    };
+    Ghost(Straight(1));
+    RaceTo(0.5f);
+    EXPECT_EQ(asked, 0);
+}
+
+TEST_F(GhostScene, SkinsUnknownToOurContentFallBackToTheDefaults) {
+    struct Case {
+        const char *hat, *body, *trail;
+        const char *wornHat, *wornBody, *wornTrail, *hatLabel, *bodyLabel;
+    };
+    for (const Case& c : {Case{"llama_head", "llama_body", "fire_trail", "llama_head", "llama_body", "fire_trail",
+                               "lhama", "lhama"},
+                          Case{"../../etc", "<b>x</b>", "no_such_trail", "stickman_head", "stickman_body",
+                               "default_trail", "normal", "normal"}}) {
+        Game::gameTime = 0;
+        MPDummy* ghost = MPDummy::CreateDummy(engine::ObjectTemplateRef("templates/Stickman"),
+                                              recording::Encode(Straight(1)), 0, false, 0, 0, true, "G");
+        ASSERT_NE(ghost, nullptr);
+        ghost->SetSkin(c.hat, c.body, c.trail);
+        EXPECT_EQ(ghost->hat_skin, c.wornHat);
+        EXPECT_EQ(ghost->body_skin, c.wornBody);
+        EXPECT_EQ(ghost->trailId, c.wornTrail);
+        ASSERT_TRUE(ghost->headSpriteResolver);
+        EXPECT_EQ(ghost->headSpriteResolver->GetCategory(), "Hat");
+        EXPECT_EQ(ghost->headSpriteResolver->GetLabel(), c.hatLabel);
+        ASSERT_FALSE(ghost->bodySpriteResolvers.empty());
+        EXPECT_EQ(ghost->bodySpriteResolvers[0]->GetLabel(), c.bodyLabel);
+        engine::Destroy(&ghost->gameObject());
+        engine().StepFrames(1);
+    }
+}
+
+TEST_F(GhostScene, RecorderLoadsARecordingAFrameLaterOrSaysWhyNot) {
+    auto* recorder = Spawn("Recorder").AddComponent<MPRecorder>();
+    int answers = 0;
+    float start = -1, end = -1;
+    size_t count = 0;
+    std::vector<std::string> failures;
+    auto loaded = [&](const RecordQueue& queue, float s, float e) {
+        ++answers;
+        count = queue.size();
+        start = s;
+        end = e;
+    };
+    auto failed = [&](const std::string& why) { failures.push_back(why); };
+
+    std::vector<MPRecord> run = Straight(1);
+    std::swap(run[3], run[4]);  // one sample out of order: cleaned away
+    recorder->LoadRecording(recording::Encode(run), loaded, failed);
+    EXPECT_EQ(answers, 0) << "the load waits a frame";
+    engine().StepFrames(1);
+    EXPECT_EQ(answers, 1);
+    EXPECT_EQ(count, run.size() - 1);
+    EXPECT_FLOAT_EQ(start, 0);
+    EXPECT_FLOAT_EQ(end, 1);
+
+    recorder->LoadRecording(recording::Encode({}), loaded, failed);
+    recorder->LoadRecording(std::vector<uint8_t>{1, 0, 7}, loaded, failed);
+    recorder->LoadRecording(std::string_view("recordings/missing.bytes"), loaded, failed);
+    recorder->LoadRecording(std::string_view("/etc/passwd"), loaded, failed);
+    engine().StepFrames(2);
+    EXPECT_EQ(answers, 1) << "a bad recording never reaches the callback";
+    ASSERT_EQ(failures.size(), 4u);
+    EXPECT_NE(failures[0].find("no sample"), std::string::npos) << failures[0];
+    EXPECT_NE(failures[1].find("data ends"), std::string::npos) << failures[1];
+    EXPECT_NE(failures[2].find("does not exist"), std::string::npos) << failures[2];
+    EXPECT_NE(failures[3].find("not a path under the content root"), std::string::npos) << failures[3];
 }
 
 // --- the boss ---------------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "competitors/GhostRace.h"
+#include "competitors/MPBoss.h"
 #include "competitors/MPDummy.h"
 #include "competitors/MPRecorder.h"
 #include "competitors/RecordingCodec.h"
@@ -16,6 +17,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
+#include "engine/physics/Body.h"
 #include "engine/physics/PhysicsSettings.h"
 #include "engine/platform/DataFolder.h"
 #include "engine/platform/Log.h"
@@ -70,10 +72,10 @@ protected:
     }
 
     TempFolder root_;
+    std::filesystem::path previousRoot_;
 
 private:
     TempFolder data_;
-    std::filesystem::path previousRoot_;
 };
 
 TEST_F(GhostRace, RecordedRunRacedAsAGhostFinishesWithinASampleOfItsTime) {
@@ -195,6 +197,65 @@ TEST_F(GhostRace, RaceControllerPlacesItsLoopingGhosts) {
     EXPECT_FLOAT_EQ(ghost.timeShift, 2);
     EXPECT_NEAR(ghost.transform().position2D().x, 20, 1e-3f);
     EXPECT_EQ(ghost.hat_skin, "stickman_head");
+    eng.SetActiveScene(std::make_unique<engine::Scene>("Empty"));
+}
+
+TEST_F(GhostRace, BossThrowsOnItsScheduleUntilItsRunEnds) {
+    std::vector<MPRecord> run;
+    for (int i = 0; i <= 90; ++i) {
+        MPRecord r;
+        r.time = 0.05f * static_cast<float>(i);
+        r.position = {2 * r.time, 0};
+        run.push_back(r);
+    }
+    std::filesystem::create_directory(root_ / "recordings");
+    {
+        const std::vector<uint8_t> bytes = recording::Encode(run);
+        std::ofstream out(root_ / "recordings" / "boss.bytes", std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    // The bomb is the weapons' template; a plain body is all the boss needs of it.
+    std::filesystem::remove(root_ / "templates");
+    std::filesystem::create_directory(root_ / "templates");
+    for (const auto& entry : std::filesystem::directory_iterator(previousRoot_ / "templates"))
+        std::filesystem::create_directory_symlink(entry.path(), root_ / "templates" / entry.path().filename());
+    {
+        std::ofstream out(root_ / "templates" / "Bombinha.json");
+        out << R"({"object": {"name": "Bombinha", "components": [{"type": "Body", "gravityScale": 0}]}})";
+    }
+
+    engine::Engine eng;
+    Game::gameTime = 0;
+    BossSO boss;
+    boss.competitor = engine::ObjectTemplateRef("templates/Stickman");
+    boss.recording = "recordings/boss.bytes";
+    boss.bombIntervalMin = boss.bombIntervalMax = 1;
+    MPBoss* made = MPBoss::CreateBoss(boss);
+    ASSERT_NE(made, nullptr);
+    eng.StepFrames(2);
+    ASSERT_TRUE(made->recordLoaded);
+    EXPECT_EQ(made->bombThrowPositions, (std::vector<float>{1, 2, 3, 4})) << "throws before the run's end at 4.5 s";
+
+    std::vector<float> thrownAt;
+    while (Game::gameTime < 6) {
+        Game::gameTime += 1.0f / 60;
+        const int before = made->bombThrowns;
+        eng.StepFrames(1);
+        if (made->bombThrowns != before) thrownAt.push_back(Game::gameTime);
+    }
+    ASSERT_EQ(thrownAt.size(), 4u);
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_GT(thrownAt[i], static_cast<float>(i + 1));
+        EXPECT_LT(thrownAt[i], static_cast<float>(i + 1) + 1.0f / 30);
+    }
+    std::vector<engine::Body*> bombs;
+    for (engine::Body* body : engine::FindObjectsOfType<engine::Body>())
+        if (body->gameObject().name().starts_with("Bombinha")) bombs.push_back(body);
+    ASSERT_EQ(bombs.size(), 4u);
+    // No player to aim at: thrown back and up.
+    EXPECT_NEAR(bombs[0]->velocity().x, -7.071f, 0.01f);
+    EXPECT_NEAR(bombs[0]->velocity().y, 7.071f, 0.01f);
+    EXPECT_TRUE(made->hasFinished);
     eng.SetActiveScene(std::make_unique<engine::Scene>("Empty"));
 }
 
