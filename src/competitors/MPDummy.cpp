@@ -307,18 +307,18 @@ void MPDummy::OnFrame() {
     const float t = Game::gameTime + (loopGhost ? timeShift : 0.0f);
     const float dt = engine::Time::Delta();
     if (nextRecord.time <= t) {
-        Advance(t);
-        if (hasFinished) return;
+        // Nothing more to play (a one-sample recording), or the run just ended.
+        if (!Advance() || hasFinished) return;
     } else {
         transform().SetPosition(engine::Vec3(transform().position2D() + positionIncrement * dt, 0));
     }
     if (isHooking) DrawHook(dt);
 }
 
-void MPDummy::Advance(float /*t*/) {
+bool MPDummy::Advance() {
     previousRecord = record;
     record = nextRecord;
-    if (recordQueue.empty()) return;
+    if (recordQueue.empty()) return false;
     nextRecord = recordQueue.front();
     recordQueue.pop_front();
     // A loop whose stretch is empty or runs backwards would jump back every frame; it then
@@ -328,6 +328,7 @@ void MPDummy::Advance(float /*t*/) {
         timeShift -= endTime - startTime;
     }
     ProcessRecord(previousRecord, record, nextRecord);
+    return true;
 }
 
 void MPDummy::StartState(const char* state, bool unlessPlaying) const {

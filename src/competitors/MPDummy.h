@@ -119,7 +119,8 @@ protected:
     void StartLoading(std::vector<MPRecord> samples);
 
 private:
-    void Advance(float t);
+    /// Takes the next sample and plays it; false when the queue had none left to look at.
+    bool Advance();
     void DrawHook(float dt);
     void Finish();
     void Tilt(float dt);

@@ -122,15 +122,15 @@ engine::Routine MPRecorder::LoadRecordingJob(std::string address, RecordingLoade
 }
 
 std::string MPRecorder::GetCurrentLevelName() {
-    std::string name = engine::Engine::Current().activeScene().path();
-    if (name.empty()) name = engine::Engine::Current().activeScene().name();
-    if (size_t slash = name.find_last_of('/'); slash != std::string::npos) name = name.substr(slash + 1);
-    for (const char* ext : {".scene.json", ".json", ".scene", ".unity"})
-        if (name.size() > std::string_view(ext).size() && name.ends_with(ext)) {
-            name.resize(name.size() - std::string_view(ext).size());
+    const engine::Scene& scene = engine::Engine::Current().activeScene();
+    std::string_view name = scene.path().empty() ? std::string_view(scene.name()) : std::string_view(scene.path());
+    if (size_t slash = name.find_last_of('/'); slash != std::string_view::npos) name.remove_prefix(slash + 1);
+    for (std::string_view ext : {".scene.json", ".json"})
+        if (name.size() > ext.size() && name.ends_with(ext)) {
+            name.remove_suffix(ext.size());
             break;
         }
-    return name;
+    return std::string(name);
 }
 
 }  // namespace korvex

@@ -124,5 +124,10 @@ TEST_F(Recording, StartingAgainDropsWhatWasNotEncoded) {
     EXPECT_LE(loaded ? loaded.value().size() : 0u, 1u);
 }
 
+TEST_F(Recording, LevelNameIsTheSceneFileWithoutFoldersOrExtension) {
+    Make(1);
+    EXPECT_EQ(MPRecorder::GetCurrentLevelName(), "race") << "the scene at tests/race.scene.json";
+}
+
 }  // namespace
 }  // namespace korvex::test
