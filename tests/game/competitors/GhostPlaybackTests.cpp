@@ -113,9 +113,9 @@ TEST_F(GhostScene, IsAFigureWithoutPhysics) {
 
 TEST_F(GhostScene, WaitsInItsPoseThenFollowsTheRecordingBetweenSamples) {
     MPDummy& ghost = Ghost(Straight(2));
-    auto* ice = &Spawn("Ice", &ghost.gameObject());
-    ice->SetActive(false);
-    ghost.iceBlock = ice->RefTo();
+    ASSERT_TRUE(ghost.iceBlock) << "the runner's ice block stays with its ghost";
+    engine::GameObject* ice = ghost.iceBlock.Get();
+    EXPECT_FALSE(ice->activeSelf());
     ghost.EnableIceBlock();
     engine().StepFrames(3);
     EXPECT_TRUE(ghost.myAnim->IsInState("Frozen"));
