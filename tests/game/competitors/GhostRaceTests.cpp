@@ -18,14 +18,9 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
 #include "engine/physics/Body.h"
-#include "engine/physics/PhysicsSettings.h"
-#include "engine/platform/DataFolder.h"
-#include "engine/platform/Log.h"
-#include "race/EngineModules.h"
 #include "race/Game.h"
-#include "race/RaceLinks.h"
 #include "race/RaceSimulation.h"
-#include "support/TempFolder.h"
+#include "support/TestCourses.h"
 
 namespace korvex::test {
 namespace {
@@ -33,29 +28,9 @@ namespace {
 constexpr const char* kStraight = "levels/test/straight.scene.json";
 constexpr float kSampleInterval = 0.05f;
 
-/// Races on the test courses of tests/data/race/levels with the game's content around them.
-class GhostRace : public ::testing::Test {
+/// Races on the test courses.
+class GhostRace : public TestCourses {
 protected:
-    void SetUp() override {
-        engine::Log::SetStderrEnabled(false);
-        engine::SetDataFolderOverride(data_.path());
-        previousRoot_ = engine::Content::Root();
-        for (const auto& entry : std::filesystem::directory_iterator(previousRoot_))
-            if (entry.path().filename() != "levels")
-                std::filesystem::create_directory_symlink(entry.path(), root_ / entry.path().filename());
-        std::filesystem::create_directory_symlink(KORVEX_TEST_DATA_DIR "/race/levels", root_ / "levels");
-        engine::Content::SetRoot(root_.path());
-        RaceLinks::Reset();
-        ASSERT_TRUE(InitEngineModules().ok());
-    }
-    void TearDown() override {
-        engine::Content::SetRoot(previousRoot_);
-        engine::PhysicsSettings::ResetToDefaults();
-        engine::ClearDataFolderOverride();
-        engine::Log::SetStderrEnabled(true);
-        RaceLinks::Reset();
-    }
-
     /// The player's run on the straight, recorded.
     static std::string RecordRun(SimReport& report) {
         std::string text;
@@ -71,11 +46,24 @@ protected:
         return text;
     }
 
-    TempFolder root_;
-    std::filesystem::path previousRoot_;
-
-private:
-    TempFolder data_;
+    /// A straight run at `speed` units per second, a sample every 0.05 s up to `duration`.
+    static std::vector<MPRecord> Run(float duration, float speed) {
+        std::vector<MPRecord> run;
+        for (int i = 0; static_cast<float>(i) * 0.05f <= duration + 1e-4f; ++i) {
+            MPRecord r;
+            r.time = 0.05f * static_cast<float>(i);
+            r.position = {speed * r.time, 0};
+            run.push_back(r);
+        }
+        return run;
+    }
+    /// `run` as a shipped recording at `address` under the content root.
+    void Ship(const std::string& address, const std::vector<MPRecord>& run) {
+        std::filesystem::create_directories((root_ / address).parent_path());
+        const std::vector<uint8_t> bytes = recording::Encode(run);
+        std::ofstream out(root_ / address, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
 };
 
 TEST_F(GhostRace, RecordedRunRacedAsAGhostFinishesWithinASampleOfItsTime) {
@@ -166,19 +154,7 @@ TEST_F(GhostRace, PlotDrawsTheRunOverTheCourse) {
 }
 
 TEST_F(GhostRace, RaceControllerPlacesItsLoopingGhosts) {
-    std::vector<MPRecord> run;
-    for (int i = 0; i <= 160; ++i) {
-        MPRecord r;
-        r.time = 0.05f * static_cast<float>(i);
-        r.position = {10 * r.time, 0};
-        run.push_back(r);
-    }
-    std::filesystem::create_directory(root_ / "recordings");
-    {
-        const std::vector<uint8_t> bytes = recording::Encode(run);
-        std::ofstream out(root_ / "recordings" / "loop.bytes", std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    }
+    Ship("recordings/loop.bytes", Run(8, 10));
 
     engine::Engine eng;
     engine::GameObject::CreateIn("Recorder").AddComponent<MPRecorder>();
@@ -201,19 +177,7 @@ TEST_F(GhostRace, RaceControllerPlacesItsLoopingGhosts) {
 }
 
 TEST_F(GhostRace, BossThrowsOnItsScheduleUntilItsRunEnds) {
-    std::vector<MPRecord> run;
-    for (int i = 0; i <= 90; ++i) {
-        MPRecord r;
-        r.time = 0.05f * static_cast<float>(i);
-        r.position = {2 * r.time, 0};
-        run.push_back(r);
-    }
-    std::filesystem::create_directory(root_ / "recordings");
-    {
-        const std::vector<uint8_t> bytes = recording::Encode(run);
-        std::ofstream out(root_ / "recordings" / "boss.bytes", std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    }
+    Ship("recordings/boss.bytes", Run(4.5f, 2));
     // The bomb is the weapons' template; a plain body is all the boss needs of it.
     std::filesystem::remove(root_ / "templates");
     std::filesystem::create_directory(root_ / "templates");
