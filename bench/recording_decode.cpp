@@ -57,6 +57,17 @@ void BM_DecodeBase64Only(benchmark::State& state) {
 }
 BENCHMARK(BM_DecodeBase64Only);
 
+// The layout step alone, from bytes already out of Base64: what the decode adds to it.
+void BM_DecodeSamplesOnly(benchmark::State& state) {
+    const std::vector<uint8_t> bytes = engine::DecodeBase64(SixtySecondRun()).value();
+    for (auto _ : state) {
+        auto samples = korvex::recording::Load(bytes);
+        benchmark::DoNotOptimize(samples);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
+}
+BENCHMARK(BM_DecodeSamplesOnly);
+
 void BM_DecodeRecording(benchmark::State& state) {
     const std::string text = SixtySecondRun();
     for (auto _ : state) {

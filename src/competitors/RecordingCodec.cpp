@@ -3,6 +3,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #include "engine/core/Base64.h"
@@ -48,6 +49,23 @@ float GetFloat(const uint8_t* at) {
     std::memcpy(&value, at, 4);
     return value;
 }
+
+// The flags are declared in bit order, the state byte's eight and then the motion byte's
+// three, so one table load sets each group; per-flag tests cost a third of the decode.
+static_assert(sizeof(bool) == 1);
+static_assert(offsetof(MPRecord, mapBoost) == offsetof(MPRecord, facingLeft) + 7);
+static_assert(offsetof(MPRecord, boosting) == offsetof(MPRecord, mapBoost) + 1);
+static_assert(offsetof(MPRecord, dizzy) == offsetof(MPRecord, boosting) + 2);
+
+template <size_t N>
+constexpr std::array<std::array<bool, 8>, N> FlagBytes() {
+    std::array<std::array<bool, 8>, N> table{};
+    for (size_t value = 0; value < N; ++value)
+        for (size_t bit = 0; bit < 8; ++bit) table[value][bit] = (value >> bit) & 1;
+    return table;
+}
+constexpr auto kStateFlags = FlagBytes<256>();
+constexpr auto kMotionFlags = FlagBytes<8>();
 
 // The 32 speeds a code can give, as SpeedFromCode computes them.
 const std::array<float, 32> kSpeeds = [] {
@@ -141,18 +159,9 @@ engine::Result<std::vector<MPRecord>> Decode(std::span<const uint8_t> bytes) {
         // flag stores, which doubled the decode time.
         MPRecord& r = samples.emplace_back();
         r.time = static_cast<float>(at[0] | (at[1] << 8)) / 100.0f;
-        r.facingLeft = state & kFacingLeft;
-        r.trail = state & kTrail;
-        r.hook = hooked;
-        r.grounded = state & kGrounded;
-        r.tyro = state & kTyro;
-        r.wall = state & kWall;
-        r.jump = state & kJump;
-        r.mapBoost = state & kMapBoost;
+        std::memcpy(&r.facingLeft, &kStateFlags[state], 8);
         r.animationSpeed = kSpeeds[motion & kSpeedMask];
-        r.boosting = motion & kBoosting;
-        r.invulnerable = motion & kInvulnerable;
-        r.dizzy = motion & kDizzy;
+        std::memcpy(&r.boosting, &kMotionFlags[motion >> 5], 3);
         r.position = {GetFloat(at + 4), GetFloat(at + 8)};
         if (!std::isfinite(r.position.x) || !std::isfinite(r.position.y))
             return engine::Failure(Where(i) + "position is not a finite number");
