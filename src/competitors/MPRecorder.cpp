@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "competitors/MPDummy.h"
 #include "competitors/RecordingAsset.h"
 #include "competitors/RecordingCodec.h"
 #include "engine/core/Engine.h"
@@ -10,33 +9,16 @@
 #include "engine/core/Time.h"
 #include "engine/platform/Log.h"
 #include "race/Game.h"
-#include "race/RaceLinks.h"
 #include "race/Stickman.h"
 
 namespace korvex {
 
 void MPRecorder::OnCreate() {
     ST = RefTo<MPRecorder>();
-    RaceLinks& links = RaceLinks::Get();
-    links.createDummy = [](const engine::ObjectTemplateRef& competitor, const std::string& recording, int index,
-                           bool loop, float start, float end, const std::string& hat, const std::string& body,
-                           const std::string& trail) -> PlayerEntity* {
-        return MPDummy::CreateDummy(competitor, recording, index, loop, start, end, hat, body, trail);
-    };
-    links.enableIceBlock = [](PlayerEntity& runner) {
-        if (auto* ghost = dynamic_cast<MPDummy*>(&runner)) ghost->EnableIceBlock();
-    };
-    links.isGhost = [](const PlayerEntity& runner) { return dynamic_cast<const MPDummy*>(&runner) != nullptr; };
 }
 
 void MPRecorder::OnDestroy() {
-    if (ST.Get() == this) {
-        ST.Reset();
-        RaceLinks& links = RaceLinks::Get();
-        links.createDummy = nullptr;
-        links.enableIceBlock = nullptr;
-        links.isGhost = nullptr;
-    }
+    if (ST.Get() == this) ST.Reset();
 }
 
 void MPRecorder::OnStart() {

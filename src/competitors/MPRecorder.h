@@ -14,8 +14,7 @@
 namespace korvex {
 
 /// Records the player's runner during a race, a sample at most every `recordInterval` of game
-/// time, and loads recordings for ghosts. One per level scene; it also links the race to the
-/// ghosts (RaceLinks' ghost slots) while it lives.
+/// time, and loads recordings for ghosts. One per level scene.
 class MPRecorder : public engine::Component {
 public:
     static inline engine::Ref<MPRecorder> ST;

@@ -7,6 +7,7 @@
 #include <vector>
 #include <string>
 
+#include "competitors/CompetitorsRegistration.h"
 #include "competitors/GhostRace.h"
 #include "competitors/MPBoss.h"
 #include "competitors/MPDummy.h"
@@ -156,8 +157,8 @@ TEST_F(GhostRace, PlotDrawsTheRunOverTheCourse) {
 TEST_F(GhostRace, RaceControllerPlacesItsLoopingGhosts) {
     Ship("recordings/loop.bytes", Run(8, 10));
 
+    LinkGhostsToRace();
     engine::Engine eng;
-    engine::GameObject::CreateIn("Recorder").AddComponent<MPRecorder>();
     Game* game = engine::GameObject::CreateIn("Game").AddComponent<Game>();
     const engine::ObjectTemplateRef runner("templates/Stickman");
     game->ghostLoops = {GhostLoops{runner, "recordings/loop.bytes", 2, 5},
