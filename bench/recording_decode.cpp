@@ -112,7 +112,8 @@ public:
             error_ = "no player";
             return;
         }
-        for (auto* control : engine::FindObjectsOfType<korvex::PlayerControl>(true)) control->SetEnabled(false);
+        for (auto* control : engine::FindObjectsOfType<korvex::PlayerControl>(true))
+            control->SetEnabled(false);
         for (int i = 0; i < ghosts; ++i)
             if (auto ghost = korvex::AddGhost(*game_, RecordedRun(), "Ghost " + std::to_string(i)); !ghost) {
                 error_ = ghost.error();

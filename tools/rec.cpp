@@ -72,9 +72,10 @@ engine::Result<Loaded> ReadRecording(const std::string& path) {
     while (!content.empty() && (content.back() == '\n' || content.back() == '\r')) content.remove_suffix(1);
     Loaded loaded;
     loaded.text = LooksLikeText(content);
-    auto samples = loaded.text ? recording::DecodeText(content)
-                               : recording::Decode(std::span(reinterpret_cast<const uint8_t*>(data.value().data()),
-                                                             data.value().size()));
+    auto samples = loaded.text
+                       ? recording::DecodeText(content)
+                       : recording::Decode(std::span(reinterpret_cast<const uint8_t*>(data.value().data()),
+                                                     data.value().size()));
     if (!samples) return engine::Failure(path + ": " + samples.error());
     loaded.samples = std::move(samples.value());
     loaded.bytes = recording::Encode(loaded.samples).size();
@@ -91,8 +92,11 @@ ordered_json Number(float v) {
     return ordered_json::parse(buffer);
 }
 
+// clang-format off
 #define KORVEX_REC_FLAGS(X) \
-    X(facingLeft) X(trail) X(hook) X(grounded) X(tyro) X(wall) X(jump) X(mapBoost) X(boosting) X(invulnerable) X(dizzy)
+    X(facingLeft) X(trail) X(hook) X(grounded) X(tyro) X(wall) X(jump) X(mapBoost) \
+    X(boosting) X(invulnerable) X(dizzy)
+// clang-format on
 
 ordered_json ToJson(const MPRecord& r) {
     ordered_json j;
@@ -146,7 +150,8 @@ engine::Result<std::vector<MPRecord>> FromJson(const std::string& text, const st
             const auto& v = it.value();
             const std::string field = at + ": \"" + key + "\"";
             if (key == "time" || key == "animationSpeed") {
-                if (!v.is_number() || !std::isfinite(v.get<double>())) return engine::Failure(field + " must be a number");
+                if (!v.is_number() || !std::isfinite(v.get<double>()))
+                    return engine::Failure(field + " must be a number");
                 (key == "time" ? r.time : r.animationSpeed) =
                     key == "time" ? HundredthsTime(v.get<double>()) : v.get<float>();
             } else if (key == "position" || key == "hookPos") {
@@ -154,10 +159,10 @@ engine::Result<std::vector<MPRecord>> FromJson(const std::string& text, const st
                 if (!p) return engine::Failure(p.error());
                 (key == "position" ? r.position : r.hookPos) = p.value();
             }
-#define X(flag)                                                                                 \
-    else if (key == #flag) {                                                                    \
-        if (!v.is_boolean()) return engine::Failure(field + " must be true or false");          \
-        r.flag = v.get<bool>();                                                                 \
+#define X(flag)                                                                        \
+    else if (key == #flag) {                                                           \
+        if (!v.is_boolean()) return engine::Failure(field + " must be true or false"); \
+        r.flag = v.get<bool>();                                                        \
     }
             KORVEX_REC_FLAGS(X)
 #undef X
@@ -169,7 +174,8 @@ engine::Result<std::vector<MPRecord>> FromJson(const std::string& text, const st
         return engine::Failure(source + ": more than " + std::to_string(recording::kMaxSamples) + " samples");
     for (size_t i = 0; i < samples.size(); ++i)
         if (samples[i].time < 0 || samples[i].time > recording::kMaxTime)
-            return engine::Failure(source + ": sample " + std::to_string(i) + ": \"time\" must lie in 0..655.35");
+            return engine::Failure(source + ": sample " + std::to_string(i) +
+                                   ": \"time\" must lie in 0..655.35");
     return samples;
 }
 
@@ -195,7 +201,9 @@ int Info(const std::string& file) {
     // Lap events in a race with laps, key pickups without: the recording does not say which.
     out["lapOrKeyEvents"] = events;
     out["mapBoosts"] = boosts;
-    out["hookShare"] = s.empty() ? 0.0 : std::round(1000.0 * static_cast<double>(hooked) / static_cast<double>(s.size())) / 1000.0;
+    out["hookShare"] =
+        s.empty() ? 0.0
+                  : std::round(1000.0 * static_cast<double>(hooked) / static_cast<double>(s.size())) / 1000.0;
     std::cout << out.dump(2) << '\n';
     return 0;
 }

@@ -10,15 +10,16 @@
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "competitors/GhostRace.h"
 #include "competitors/MPRecorder.h"
+#include "competitors/RecordingCodec.h"
 #include "engine/content/Content.h"
 #include "engine/platform/Log.h"
 #include "race/EngineModules.h"
@@ -81,6 +82,9 @@ int main(int argc, char** argv) {
 
     std::vector<std::pair<std::string, std::string>> ghosts;
     for (const std::string& file : ghostFiles) {
+        std::error_code ec;
+        if (std::filesystem::file_size(file, ec) > korvex::recording::kMaxTextBytes + 2 && !ec)
+            return Fail("ghost file \"" + file + "\" is larger than any recording can be");
         std::ifstream in(file, std::ios::binary);
         if (!in) return Fail("cannot read ghost file \"" + file + "\"");
         std::ostringstream text;

@@ -18,15 +18,17 @@ void RegisterCompetitorComponents(engine::ComponentRegistry& registry) {
 
 void LinkGhostsToRace() {
     RaceLinks& links = RaceLinks::Get();
-    links.createDummy = [](const engine::ObjectTemplateRef& competitor, const std::string& recording, int index,
-                           bool loop, float start, float end, const std::string& hat, const std::string& body,
-                           const std::string& trail) -> PlayerEntity* {
+    links.createDummy = [](const engine::ObjectTemplateRef& competitor, const std::string& recording,
+                           int index, bool loop, float start, float end, const std::string& hat,
+                           const std::string& body, const std::string& trail) -> PlayerEntity* {
         return MPDummy::CreateDummy(competitor, recording, index, loop, start, end, hat, body, trail);
     };
     links.enableIceBlock = [](PlayerEntity& runner) {
         if (auto* ghost = dynamic_cast<MPDummy*>(&runner)) ghost->EnableIceBlock();
     };
-    links.isGhost = [](const PlayerEntity& runner) { return dynamic_cast<const MPDummy*>(&runner) != nullptr; };
+    links.isGhost = [](const PlayerEntity& runner) {
+        return dynamic_cast<const MPDummy*>(&runner) != nullptr;
+    };
 }
 
 }  // namespace korvex

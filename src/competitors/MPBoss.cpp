@@ -68,13 +68,15 @@ MPBoss* MPBoss::CreateBoss(const BossSO& boss) {
 
 void MPBoss::StartUp() {
     MPDummy::StartUp();
-    if (engine::Content::Exists("templates/Bombinha")) bombaTemplate = engine::ObjectTemplateRef("templates/Bombinha");
+    if (engine::Content::Exists("templates/Bombinha"))
+        bombaTemplate = engine::ObjectTemplateRef("templates/Bombinha");
 }
 
 void MPBoss::RecordLoaded(const RecordQueue& queue, float start, float end) {
     MPDummy::RecordLoaded(queue, start, end);
     if (bossData)
-        bombThrowPositions = ThrowSchedule(bossData->bombIntervalMin, bossData->bombIntervalMax, finishTime, engine::Rng());
+        bombThrowPositions =
+            ThrowSchedule(bossData->bombIntervalMin, bossData->bombIntervalMax, finishTime, engine::Rng());
     engine::Log::Info("Record Loaded");
 }
 
@@ -98,7 +100,8 @@ void MPBoss::OnFrame() {
             engine::Log::Warning("MPBoss: bomb: " + bomb.error());
             continue;
         }
-        if (auto* body = bomb.value()->GetComponent<engine::Body>()) body->SetVelocity(direction * kThrowSpeed);
+        if (auto* body = bomb.value()->GetComponent<engine::Body>())
+            body->SetVelocity(direction * kThrowSpeed);
     }
 }
 

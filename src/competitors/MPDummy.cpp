@@ -74,8 +74,8 @@ Vec2 Velocity(Vec2 from, Vec2 to, float dt) {
 
 // --- creation ---------------------------------------------------------------------------------
 
-MPDummy* MPDummy::Build(const engine::ObjectTemplateRef& runner, std::shared_ptr<MPDummy> ghost, int drawPosition,
-                        bool takeNameAndSkins, std::string* nameOut) {
+MPDummy* MPDummy::Build(const engine::ObjectTemplateRef& runner, std::shared_ptr<MPDummy> ghost,
+                        int drawPosition, bool takeNameAndSkins, std::string* nameOut) {
     // Built under a switched-off holder so that nothing of the runner starts before it is a
     // ghost: the runner's own start-up would take a start slot and build its physics.
     engine::GameObject& holder = engine::GameObject::CreateIn("Ghost Build");
@@ -106,7 +106,8 @@ MPDummy* MPDummy::Build(const engine::ObjectTemplateRef& runner, std::shared_ptr
     g.iceBlock = stickman->iceBlock;
     g.bombOrigin = stickman->bombOrigin;
     if (engine::GameObject* boost = object.Find("PS Boost"))
-        if (auto* ps = boost->GetComponent<engine::ParticleSystem>()) g.psBoost = ps->RefTo<engine::ParticleSystem>();
+        if (auto* ps = boost->GetComponent<engine::ParticleSystem>())
+            g.psBoost = ps->RefTo<engine::ParticleSystem>();
     if (takeNameAndSkins) {
         g.nameTop = stickman->nameTop;
         g.headSpriteResolver = stickman->headSpriteResolver;
@@ -139,7 +140,8 @@ MPDummy* MPDummy::Build(const engine::ObjectTemplateRef& runner, std::shared_ptr
         ChangeSpritesLayer(visual->transform(), offset);
         // Our stick figure is drawn by the "Animation" object itself, not by a child sprite.
         if (auto* figure = visual->GetComponent<engine::StickFigure>()) figure->sortingOrder += offset;
-        if (auto* anim = visual->GetComponent<engine::Animator>()) dummy->myAnim = anim->RefTo<engine::Animator>();
+        if (auto* anim = visual->GetComponent<engine::Animator>())
+            dummy->myAnim = anim->RefTo<engine::Animator>();
     }
     object.SetParent(nullptr, false);
     if (engine::Transform* hook = dummy->myHook.Get()) hook->gameObject().SetParent(nullptr, true);
@@ -152,8 +154,8 @@ MPDummy* MPDummy::CreateDummy(const engine::ObjectTemplateRef& runner, std::stri
                               const std::string& hat_skin, const std::string& body_skin,
                               const std::string& trailId) {
     auto bytes = ReadRecordingAsset(recordingAddress);
-    auto samples = bytes ? recording::Load(bytes.value()) : engine::Result<std::vector<MPRecord>>(
-                                                                engine::Failure(bytes.error()));
+    auto samples = bytes ? recording::Load(bytes.value())
+                         : engine::Result<std::vector<MPRecord>>(engine::Failure(bytes.error()));
     if (!samples) {
         engine::Log::Warning("MPDummy: " + samples.error() + "; ghost left out");
         return nullptr;
@@ -170,8 +172,8 @@ MPDummy* MPDummy::CreateDummy(const engine::ObjectTemplateRef& runner, std::stri
     return ghost;
 }
 
-MPDummy* MPDummy::CreateDummy(const engine::ObjectTemplateRef& runner, std::vector<uint8_t> bytes, int position,
-                              bool loop, float startTime, float endTime, bool hasCustomName,
+MPDummy* MPDummy::CreateDummy(const engine::ObjectTemplateRef& runner, std::vector<uint8_t> bytes,
+                              int position, bool loop, float startTime, float endTime, bool hasCustomName,
                               const std::string& customName) {
     auto samples = recording::Load(bytes);
     if (!samples) {
@@ -179,7 +181,8 @@ MPDummy* MPDummy::CreateDummy(const engine::ObjectTemplateRef& runner, std::vect
         return nullptr;
     }
     std::string name = customName;
-    MPDummy* ghost = Build(runner, std::make_shared<MPDummy>(), position, true, hasCustomName ? &name : nullptr);
+    MPDummy* ghost =
+        Build(runner, std::make_shared<MPDummy>(), position, true, hasCustomName ? &name : nullptr);
     if (!ghost) return nullptr;
     ghost->loopGhost = loop;
     ghost->startTime = startTime;
@@ -339,7 +342,8 @@ void MPDummy::StartState(const char* state, bool unlessPlaying) const {
 
 float MPDummy::DownRay(Vec2 from) const {
     engine::RayHit hit;
-    const int n = engine::PhysicsWorld::Current().RayCast(from, {0, -1}, kRayLength, layerMaskScenario, &hit, 1);
+    const int n =
+        engine::PhysicsWorld::Current().RayCast(from, {0, -1}, kRayLength, layerMaskScenario, &hit, 1);
     return n > 0 ? hit.distance : kRayMissing;
 }
 
@@ -367,7 +371,8 @@ void MPDummy::ProcessRecord(const MPRecord& previous, MPRecord current, const MP
     // 3. Facing.
     const bool f = current.facingLeft != current.wall;
     if (engine::Transform* visual = myVisual.Get()) {
-        visual->SetLocalScale(engine::Vec3(f ? -visualOriginalScale.x : visualOriginalScale.x, visualOriginalScale.y, 0));
+        visual->SetLocalScale(
+            engine::Vec3(f ? -visualOriginalScale.x : visualOriginalScale.x, visualOriginalScale.y, 0));
         const engine::Vec3 p = visual->localPosition();
         visual->SetLocalPosition(engine::Vec3(f ? 0.06f : -0.06f, p.y, 0));
     }
@@ -408,7 +413,8 @@ void MPDummy::ProcessRecord(const MPRecord& previous, MPRecord current, const MP
             StartState("Dizzy");
             if (engine::Transform* dizzy = myDizzy.Get()) dizzy->gameObject().SetActive(true);
             if (shared)
-                if (auto* boom = shared->explosionParticles.Get()) boom->Emit(1, current.position, 0, boom->startColor);
+                if (auto* boom = shared->explosionParticles.Get())
+                    boom->Emit(1, current.position, 0, boom->startColor);
         } else {
             StartState("Movement");
             if (engine::Transform* dizzy = myDizzy.Get()) dizzy->gameObject().SetActive(false);
@@ -444,7 +450,9 @@ void MPDummy::ProcessRecord(const MPRecord& previous, MPRecord current, const MP
                                      90 - engine::math::Angle(d), characterColor);
         }
     }
-    if (h) hookIncrement = next.hook ? Velocity(current.hookPos, next.hookPos, next.time - current.time) : Vec2{};
+    if (h)
+        hookIncrement =
+            next.hook ? Velocity(current.hookPos, next.hookPos, next.time - current.time) : Vec2{};
 
     // 13. Hook-point highlights for the watched ghost.
     if (isSimulatedAsPlayer) SimulateHooks();
@@ -525,7 +533,8 @@ void MPDummy::DrawHook(float dt) {
 void MPDummy::SimulateHooks() {
     const GhostLinks& links = GhostLinks::Get();
     if (isHooking != isHookingSim) {
-        if (engine::Component* held = hookInRange.Get(); held && links.setHooked) links.setHooked(*held, isHooking);
+        if (engine::Component* held = hookInRange.Get(); held && links.setHooked)
+            links.setHooked(*held, isHooking);
         isHookingSim = isHooking;
     }
     if (isHooking || !links.getHookInRange) return;

@@ -75,8 +75,8 @@ public:
     /// A ghost of the recording shipped at `recording` (raw bytes under the content root). Null,
     /// with a warning in the log, when the template or the recording cannot be used: the race
     /// goes on without it.
-    static MPDummy* CreateDummy(const engine::ObjectTemplateRef& runner, std::string_view recording, int position,
-                                bool loop = false, float startTime = 0, float endTime = 0,
+    static MPDummy* CreateDummy(const engine::ObjectTemplateRef& runner, std::string_view recording,
+                                int position, bool loop = false, float startTime = 0, float endTime = 0,
                                 const std::string& hat_skin = "stickman_head",
                                 const std::string& body_skin = "stickman_body",
                                 const std::string& trailId = "default_trail");

@@ -92,7 +92,8 @@ engine::Routine MPRecorder::LoadRecordingJob(std::vector<uint8_t> bytes, Recordi
     Answer(std::move(samples.value()), callback);
 }
 
-engine::Routine MPRecorder::LoadRecordingJob(std::string address, RecordingLoaded callback, LoadFailed failed) {
+engine::Routine MPRecorder::LoadRecordingJob(std::string address, RecordingLoaded callback,
+                                             LoadFailed failed) {
     auto bytes = ReadRecordingAsset(address);
     if (!bytes) {
         co_await engine::NextFrame();
@@ -105,7 +106,8 @@ engine::Routine MPRecorder::LoadRecordingJob(std::string address, RecordingLoade
 
 std::string MPRecorder::GetCurrentLevelName() {
     const engine::Scene& scene = engine::Engine::Current().activeScene();
-    std::string_view name = scene.path().empty() ? std::string_view(scene.name()) : std::string_view(scene.path());
+    std::string_view name =
+        scene.path().empty() ? std::string_view(scene.name()) : std::string_view(scene.path());
     if (size_t slash = name.find_last_of('/'); slash != std::string_view::npos) name.remove_prefix(slash + 1);
     for (std::string_view ext : {".scene.json", ".json"})
         if (name.size() > ext.size() && name.ends_with(ext)) {

@@ -32,9 +32,9 @@ enum MotionBit : uint8_t {
 };
 
 uint8_t StateByte(const MPRecord& r) {
-    return static_cast<uint8_t>((r.facingLeft ? kFacingLeft : 0) | (r.trail ? kTrail : 0) | (r.hook ? kHook : 0) |
-                                (r.grounded ? kGrounded : 0) | (r.tyro ? kTyro : 0) | (r.wall ? kWall : 0) |
-                                (r.jump ? kJump : 0) | (r.mapBoost ? kMapBoost : 0));
+    return static_cast<uint8_t>((r.facingLeft ? kFacingLeft : 0) | (r.trail ? kTrail : 0) |
+                                (r.hook ? kHook : 0) | (r.grounded ? kGrounded : 0) | (r.tyro ? kTyro : 0) |
+                                (r.wall ? kWall : 0) | (r.jump ? kJump : 0) | (r.mapBoost ? kMapBoost : 0));
 }
 
 uint8_t MotionByte(const MPRecord& r) {
@@ -42,7 +42,9 @@ uint8_t MotionByte(const MPRecord& r) {
                                 (r.invulnerable ? kInvulnerable : 0) | (r.dizzy ? kDizzy : 0));
 }
 
-void PutFloat(uint8_t* at, float value) { std::memcpy(at, &value, 4); }
+void PutFloat(uint8_t* at, float value) {
+    std::memcpy(at, &value, 4);
+}
 
 float GetFloat(const uint8_t* at) {
     float value;
@@ -74,7 +76,9 @@ const std::array<float, 32> kSpeeds = [] {
     return speeds;
 }();
 
-std::string Where(size_t index) { return "sample " + std::to_string(index) + ": "; }
+std::string Where(size_t index) {
+    return "sample " + std::to_string(index) + ": ";
+}
 
 }  // namespace
 

@@ -75,7 +75,8 @@ engine::Result<engine::Image> PlotRecording(std::span<const MPRecord> samples, c
     std::vector<float> speeds(samples.size(), 0);
     for (size_t i = 1; i < samples.size(); ++i) {
         const float dt = samples[i].time - samples[i - 1].time;
-        speeds[i] = dt > 0 ? Vec2::Distance(samples[i].position, samples[i - 1].position) / dt : speeds[i - 1];
+        speeds[i] =
+            dt > 0 ? Vec2::Distance(samples[i].position, samples[i - 1].position) / dt : speeds[i - 1];
         fastest = std::max(fastest, speeds[i]);
     }
     engine::Stroke stroke;

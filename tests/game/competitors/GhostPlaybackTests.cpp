@@ -103,7 +103,9 @@ TEST_F(GhostScene, IsAFigureWithoutPhysics) {
     // Drawn behind the player's runner: ghost i 100 x (i + 1) steps back.
     auto runner = engine::Instantiate(engine::ObjectTemplateRef("templates/Stickman"), nullptr);
     ASSERT_TRUE(runner);
-    auto order = [](engine::GameObject& o) { return o.Find("Animation")->GetComponent<engine::StickFigure>()->sortingOrder; };
+    auto order = [](engine::GameObject& o) {
+        return o.Find("Animation")->GetComponent<engine::StickFigure>()->sortingOrder;
+    };
     MPDummy* second = MPDummy::CreateDummy(engine::ObjectTemplateRef("templates/Stickman"),
                                            recording::Encode(Straight(1)), 1);
     ASSERT_NE(second, nullptr);
@@ -256,8 +258,8 @@ TEST_F(GhostScene, SingleSampleNeverFinishes) {
 }
 
 TEST_F(GhostScene, SameTimesGiveNoStepAndNoNaN) {
-    std::vector<MPRecord> run{Sample(0, {0, 0}), Sample(0.1f, {1, 0}), Sample(0.1f, {2, 0}), Sample(0.2f, {3, 0}),
-                              Sample(0.3f, {4, 0})};
+    std::vector<MPRecord> run{Sample(0, {0, 0}), Sample(0.1f, {1, 0}), Sample(0.1f, {2, 0}),
+                              Sample(0.2f, {3, 0}), Sample(0.3f, {4, 0})};
     MPDummy& ghost = Ghost(run);
     RaceTo(0.15f);
     EXPECT_TRUE(std::isfinite(X(ghost)));
@@ -295,8 +297,8 @@ TEST_F(GhostScene, HookReleaseLeavesTwoVanishParticlesPerUnitOfLine) {
     EXPECT_FALSE(hooked.isHooking);
     ASSERT_EQ(vanish->particleCount(), 6);
     for (int k = 0; k < 6; ++k)
-        EXPECT_NEAR(vanish->particles()[static_cast<size_t>(k)].position.x, attach.x + 0.5f * static_cast<float>(k),
-                    1e-3f);
+        EXPECT_NEAR(vanish->particles()[static_cast<size_t>(k)].position.x,
+                    attach.x + 0.5f * static_cast<float>(k), 1e-3f);
 }
 
 class FakeHookPoint : public engine::Component {};
@@ -311,8 +313,12 @@ TEST_F(GhostScene, WatchedGhostHighlightsTheHookPointsInReach) {
         EXPECT_EQ(facing, 1);
         return at.x < 5 ? first : at.x >= 5.5f ? second : nullptr;
     };
-    links.setInRange = [&](engine::Component& c, bool on) { calls.push_back(name(c) + (on ? " in" : " out")); };
-    links.setHooked = [&](engine::Component& c, bool on) { calls.push_back(name(c) + (on ? " hooked" : " free")); };
+    links.setInRange = [&](engine::Component& c, bool on) {
+        calls.push_back(name(c) + (on ? " in" : " out"));
+    };
+    links.setHooked = [&](engine::Component& c, bool on) {
+        calls.push_back(name(c) + (on ? " hooked" : " free"));
+    };
 
     std::vector<MPRecord> run = Straight(1);
     for (MPRecord& r : run) r.hook = r.time > 0.6f && r.time < 0.8f;
@@ -339,8 +345,8 @@ TEST_F(GhostScene, SkinsUnknownToOurContentFallBackToTheDefaults) {
         const char *hat, *body, *trail;
         const char *wornHat, *wornBody, *wornTrail, *hatLabel, *bodyLabel;
     };
-    for (const Case& c : {Case{"llama_head", "llama_body", "fire_trail", "llama_head", "llama_body", "fire_trail",
-                               "lhama", "lhama"},
+    for (const Case& c : {Case{"llama_head", "llama_body", "fire_trail", "llama_head", "llama_body",
+                               "fire_trail", "lhama", "lhama"},
                           Case{"../../etc", "<b>x</b>", "no_such_trail", "stickman_head", "stickman_body",
                                "default_trail", "normal", "normal"}}) {
         Game::gameTime = 0;

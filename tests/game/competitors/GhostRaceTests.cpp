@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include "competitors/CompetitorsRegistration.h"
 #include "competitors/GhostRace.h"
@@ -89,8 +89,9 @@ TEST_F(GhostRace, RecordedRunRacedAsAGhostFinishesWithinASampleOfItsTime) {
     ASSERT_TRUE(second.finished);
     EXPECT_EQ(second.finishTime, first.finishTime) << "a ghost does not touch the player's run";
 
-    const auto ghostRow = std::find_if(second.standings.begin(), second.standings.end(),
-                                       [](const CompetitorRunData& row) { return row.playerName == "Ghost"; });
+    const auto ghostRow =
+        std::find_if(second.standings.begin(), second.standings.end(),
+                     [](const CompetitorRunData& row) { return row.playerName == "Ghost"; });
     ASSERT_NE(ghostRow, second.standings.end()) << "the ghost finished and is in the standings";
     EXPECT_NEAR(ghostRow->time, first.finishTime, kSampleInterval + 0.01f);
     const auto ghostFinish = std::find_if(second.events.begin(), second.events.end(), [](const SimEvent& e) {
@@ -115,7 +116,8 @@ TEST_F(GhostRace, BadGhostTextEndsTheSimulationSayingWhy) {
     };
     auto raced = RunRaceSimulation(options);
     ASSERT_FALSE(raced);
-    EXPECT_NE(raced.error().find("ghost \"Empty\": recording holds no sample"), std::string::npos) << raced.error();
+    EXPECT_NE(raced.error().find("ghost \"Empty\": recording holds no sample"), std::string::npos)
+        << raced.error();
 }
 
 TEST_F(GhostRace, PlotDrawsTheRunOverTheCourse) {
@@ -140,7 +142,8 @@ TEST_F(GhostRace, PlotDrawsTheRunOverTheCourse) {
     for (const MPRecord& r : samples.value()) right = std::max(right, r.position.x);
     const float perUnit = 800 / (right - left + 8);
     auto pixel = [&](engine::Vec2 world) {
-        return png.At(static_cast<int>((world.x - left + 4) * perUnit), static_cast<int>((highest + 4 - world.y) * perUnit));
+        return png.At(static_cast<int>((world.x - left + 4) * perUnit),
+                      static_cast<int>((highest + 4 - world.y) * perUnit));
     };
     const engine::Rgba8 marker = pixel(start.position);
     EXPECT_GT(marker.g, 150);
@@ -183,7 +186,8 @@ TEST_F(GhostRace, BossThrowsOnItsScheduleUntilItsRunEnds) {
     std::filesystem::remove(root_ / "templates");
     std::filesystem::create_directory(root_ / "templates");
     for (const auto& entry : std::filesystem::directory_iterator(previousRoot_ / "templates"))
-        std::filesystem::create_directory_symlink(entry.path(), root_ / "templates" / entry.path().filename());
+        std::filesystem::create_directory_symlink(entry.path(),
+                                                  root_ / "templates" / entry.path().filename());
     {
         std::ofstream out(root_ / "templates" / "Bombinha.json");
         out << R"({"object": {"name": "Bombinha", "components": [{"type": "Body", "gravityScale": 0}]}})";
@@ -199,7 +203,8 @@ TEST_F(GhostRace, BossThrowsOnItsScheduleUntilItsRunEnds) {
     ASSERT_NE(made, nullptr);
     eng.StepFrames(2);
     ASSERT_TRUE(made->recordLoaded);
-    EXPECT_EQ(made->bombThrowPositions, (std::vector<float>{1, 2, 3, 4})) << "throws before the run's end at 4.5 s";
+    EXPECT_EQ(made->bombThrowPositions, (std::vector<float>{1, 2, 3, 4}))
+        << "throws before the run's end at 4.5 s";
 
     std::vector<float> thrownAt;
     while (Game::gameTime < 6) {

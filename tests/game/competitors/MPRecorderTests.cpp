@@ -106,7 +106,8 @@ TEST_F(Recording, RecordsFromTheStartAtTheIntervalAndEncodesOnce) {
     ASSERT_EQ(loaded.value().size(), samples.size());
     for (size_t i = 0; i < samples.size(); ++i) {
         EXPECT_EQ(loaded.value()[i].position, samples[i].position) << i;
-        EXPECT_EQ(loaded.value()[i].time, static_cast<float>(recording::TimeCode(samples[i].time)) / 100) << i;
+        EXPECT_EQ(loaded.value()[i].time, static_cast<float>(recording::TimeCode(samples[i].time)) / 100)
+            << i;
     }
     EXPECT_TRUE(MPRecorder::recordQueue.empty());
     EXPECT_EQ(recorder->StopAndReturnBase64(), "") << "a second stop has nothing left";

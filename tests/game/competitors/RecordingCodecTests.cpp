@@ -56,7 +56,8 @@ TEST(RecordingLayout, GoldenVectors) {
     unhooked.animationSpeed = 1.5f;
     unhooked.hookPos = {9, 9};  // not written: the hook is off
     const std::vector<MPRecord> one{unhooked};
-    EXPECT_EQ(Encode(one), Bytes({0x01, 0x00, 0x7B, 0x00, 0x09, 0x30, 0x00, 0x00, 0x80, 0x3F, 0x00, 0x00, 0x20, 0xC0}));
+    EXPECT_EQ(Encode(one),
+              Bytes({0x01, 0x00, 0x7B, 0x00, 0x09, 0x30, 0x00, 0x00, 0x80, 0x3F, 0x00, 0x00, 0x20, 0xC0}));
     EXPECT_EQ(EncodeText(one), "AQB7AAkwAACAPwAAIMA=");
 
     MPRecord hooked = At(0.29f, {2, 3});
@@ -104,8 +105,8 @@ TEST(RecordingLayout, SpeedCodeRoundsHalvesToEven) {
     };
     const float nan = std::numeric_limits<float>::quiet_NaN();
     // 1.5 is 15.5 steps: the even neighbour is 16.
-    for (const Case& c : {Case{0, 0}, Case{-1, 0}, Case{nan, 0}, Case{1.5f, 16},
-                          Case{3, 31}, Case{4.5f, 31}, Case{0.05f, 1}})
+    for (const Case& c :
+         {Case{0, 0}, Case{-1, 0}, Case{nan, 0}, Case{1.5f, 16}, Case{3, 31}, Case{4.5f, 31}, Case{0.05f, 1}})
         EXPECT_EQ(recording::SpeedCode(c.speed), c.code) << "speed " << c.speed;
     EXPECT_FLOAT_EQ(recording::SpeedFromCode(31), 3.0f);
     EXPECT_FLOAT_EQ(recording::SpeedFromCode(0), 0.0f);
@@ -113,9 +114,9 @@ TEST(RecordingLayout, SpeedCodeRoundsHalvesToEven) {
 
 TEST(RecordingLayout, EveryFlagRoundTripsAlone) {
     using Flag = bool MPRecord::*;
-    const Flag flags[] = {&MPRecord::facingLeft, &MPRecord::trail,    &MPRecord::hook,
-                          &MPRecord::grounded,   &MPRecord::tyro,     &MPRecord::wall,
-                          &MPRecord::jump,       &MPRecord::mapBoost, &MPRecord::boosting,
+    const Flag flags[] = {&MPRecord::facingLeft,   &MPRecord::trail,    &MPRecord::hook,
+                          &MPRecord::grounded,     &MPRecord::tyro,     &MPRecord::wall,
+                          &MPRecord::jump,         &MPRecord::mapBoost, &MPRecord::boosting,
                           &MPRecord::invulnerable, &MPRecord::dizzy};
     std::vector<MPRecord> samples;
     for (size_t i = 0; i < std::size(flags); ++i) {
@@ -135,7 +136,8 @@ TEST(RecordingLayout, EveryFlagRoundTripsAlone) {
 TEST(RecordingLayout, RoundTripsThroughTheText) {
     std::vector<MPRecord> run;
     for (int i = 0; i < 500; ++i) {
-        MPRecord r = At(static_cast<float>(i) * 0.05f, {static_cast<float>(i) * 0.3f, std::sin(static_cast<float>(i))});
+        MPRecord r = At(static_cast<float>(i) * 0.05f,
+                        {static_cast<float>(i) * 0.3f, std::sin(static_cast<float>(i))});
         r.hook = i % 7 < 3;
         if (r.hook) r.hookPos = {r.position.x + 2, 5};
         r.grounded = i % 3 == 0;
@@ -207,16 +209,21 @@ TEST(RecordingDecode, RejectsBadTextSayingWhy) {
         const char* reason;
     };
     const Case cases[] = {
-        {"AAA", "not valid Base64"},       {"AA*=", "not valid Base64"},
-        {"A===", "not valid Base64"},      {"AA=A", "not valid Base64"},
-        {"=AAA", "not valid Base64"},      {"AAA=\n", "not valid Base64"},
-        {"AA-_", "not valid Base64"},      {"AQ==", "ends inside its 2-byte sample count"},
+        {"AAA", "not valid Base64"},
+        {"AA*=", "not valid Base64"},
+        {"A===", "not valid Base64"},
+        {"AA=A", "not valid Base64"},
+        {"=AAA", "not valid Base64"},
+        {"AAA=\n", "not valid Base64"},
+        {"AA-_", "not valid Base64"},
+        {"AQ==", "ends inside its 2-byte sample count"},
         {std::string(recording::kMaxTextBytes + 4, 'A'), "over the 2097152-byte limit"},
     };
     for (const Case& c : cases) {
         auto result = DecodeText(c.text);
         ASSERT_FALSE(result) << c.text.substr(0, 16);
-        EXPECT_NE(result.error().find(c.reason), std::string::npos) << c.text.substr(0, 16) << ": " << result.error();
+        EXPECT_NE(result.error().find(c.reason), std::string::npos)
+            << c.text.substr(0, 16) << ": " << result.error();
     }
 }
 
@@ -242,9 +249,9 @@ TEST(Base64, MatchesTheStandardAlphabetAndPadding) {
         std::string plain;
         std::string text;
     };
-    for (const Case& c : {Case{"", ""}, Case{"f", "Zg=="}, Case{"fo", "Zm8="}, Case{"foo", "Zm9v"},
-                          Case{"foob", "Zm9vYg=="}, Case{"fooba", "Zm9vYmE="}, Case{"foobar", "Zm9vYmFy"},
-                          Case{"\xFB\xFF\xBF", "+/+/"}}) {
+    for (const Case& c :
+         {Case{"", ""}, Case{"f", "Zg=="}, Case{"fo", "Zm8="}, Case{"foo", "Zm9v"}, Case{"foob", "Zm9vYg=="},
+          Case{"fooba", "Zm9vYmE="}, Case{"foobar", "Zm9vYmFy"}, Case{"\xFB\xFF\xBF", "+/+/"}}) {
         const std::vector<uint8_t> bytes(c.plain.begin(), c.plain.end());
         EXPECT_EQ(engine::EncodeBase64(bytes), c.text);
         auto back = engine::DecodeBase64(c.text);
