@@ -2,6 +2,7 @@
 
 #include "competitors/BotRegistration.h"
 #include "hud/HUD.h"
+#include "competitors/CompetitorsRegistration.h"
 #include "race/MapProgress.h"
 #include "race/RaceRegistration.h"
 #include "race/RunnerRegistration.h"
@@ -16,6 +17,7 @@ void RegisterGameComponents(engine::ComponentRegistry& registry) {
     RegisterRaceComponents(registry);
     RegisterRunnerComponents(registry);
     RegisterMapProgress(registry);
+    RegisterCompetitorComponents(registry);
     RegisterInterfaceAudioAndTransitions(registry);
     RegisterWidgetComponents(registry);
     RegisterPopupComponents(registry);

@@ -1,6 +1,8 @@
 // korvex-sim: plays one race headless and prints the standings.
 //   korvex-sim --level <scene path or level id> [--seed N] [--max-seconds S] [--input FILE] [--json]
-//              [--content DIR] [--verbose]
+//              [--content DIR] [--verbose] [--ghost FILE]... [--record FILE]
+// --ghost races the Base64 recording in FILE as a ghost; --record writes the player's run to
+// FILE in the same form, so a run can be raced against itself.
 // The player's runner follows the input timeline of FILE (a JSON array of
 // {t, horizontal, jump, fire, skill}); without one it holds right and jumps when stalled.
 // Exit: 0 finished, 1 not finished within the time, 2 bad arguments or a level that cannot be
@@ -8,11 +10,16 @@
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include "competitors/GhostRace.h"
+#include "competitors/MPRecorder.h"
+#include "competitors/RecordingCodec.h"
 #include "engine/content/Content.h"
 #include "engine/platform/Log.h"
 #include "race/EngineModules.h"
@@ -36,6 +43,8 @@ int main(int argc, char** argv) {
     bool json = false;
     bool verbose = false;
     std::string contentDir;
+    std::vector<std::string> ghostFiles;
+    std::string recordFile;
 
     CLI::App app{"Plays one Korvex race headless and prints the standings"};
     app.add_option("--level", options.level, "Level scene path (levels/...scene.json) or level id")
@@ -47,6 +56,8 @@ int main(int argc, char** argv) {
     app.add_flag("--json", json, "Print one JSON object");
     app.add_flag("--verbose", verbose, "Let the game's log through to stderr");
     app.add_option("--content", contentDir, "Content root folder")->check(CLI::ExistingDirectory);
+    app.add_option("--ghost", ghostFiles, "Race the Base64 recording in FILE as a ghost (repeatable)");
+    app.add_option("--record", recordFile, "Write the player's run to FILE as Base64 text");
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -69,12 +80,42 @@ int main(int argc, char** argv) {
         options.input = std::move(script.value());
     }
 
+    std::vector<std::pair<std::string, std::string>> ghosts;
+    for (const std::string& file : ghostFiles) {
+        std::error_code ec;
+        if (std::filesystem::file_size(file, ec) > korvex::recording::kMaxTextBytes + 2 && !ec)
+            return Fail("ghost file \"" + file + "\" is larger than any recording can be");
+        std::ifstream in(file, std::ios::binary);
+        if (!in) return Fail("cannot read ghost file \"" + file + "\"");
+        std::ostringstream text;
+        text << in.rdbuf();
+        std::string body = text.str();
+        while (!body.empty() && (body.back() == '\n' || body.back() == '\r')) body.pop_back();
+        ghosts.emplace_back(std::filesystem::path(file).stem().string(), std::move(body));
+    }
+    if (!ghosts.empty() || !recordFile.empty())
+        options.prepare = [&](korvex::Game& game) -> engine::Result<void> {
+            korvex::EnsureRecorder();
+            for (const auto& [name, text] : ghosts)
+                if (auto ghost = korvex::AddGhost(game, text, name); !ghost) return engine::Failure(ghost.error());
+            return {};
+        };
+    std::string recorded;
+    if (!recordFile.empty())
+        options.finish = [&](korvex::Game&, korvex::SimReport&) {
+            if (korvex::MPRecorder* recorder = korvex::MPRecorder::ST.Get()) recorded = recorder->StopAndReturnBase64();
+        };
+
     if (auto init = korvex::InitEngineModules(); !init) return Fail(init.error());
     auto report = korvex::RunRaceSimulation(options);
     if (!report) return Fail(report.error());
 
     const std::string out =
         json ? korvex::SimReportJson(report.value()) + "\n" : korvex::SimReportText(report.value());
+    if (!recordFile.empty()) {
+        std::ofstream file(recordFile, std::ios::binary | std::ios::trunc);
+        if (!(file << recorded << '\n')) return Fail("cannot write recording to \"" + recordFile + "\"");
+    }
     std::fwrite(out.data(), 1, out.size(), stdout);
     return report.value().finished ? 0 : 1;
 }

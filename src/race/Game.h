@@ -27,7 +27,7 @@ class KorvexSave;
 /// A decorative ghost that replays a stretch of a recording in a loop.
 struct GhostLoops {
     engine::ObjectTemplateRef competitor;
-    /// Content address of the recording in its text form.
+    /// Content address of the recording's raw bytes, as shipped runs are stored.
     std::string recording;
     float startTime = 0;
     float endTime = 0;

@@ -255,6 +255,12 @@ bool WaitForCourseMap(engine::Engine& eng, double maxSeconds) {
     return built;
 }
 
+engine::Result<std::string> ResolveLevelScene(const std::string& level) {
+    auto chosen = ChooseLevel(level);
+    if (!chosen) return engine::Failure(chosen.error());
+    return chosen.value().scene;
+}
+
 engine::Result<SimReport> RunRaceSimulation(const SimOptions& options) {
     if (!(options.maxSeconds > 0)) return engine::Failure("the longest race must be more than 0 seconds");
     auto chosen = ChooseLevel(options.level);
@@ -282,6 +288,10 @@ engine::Result<SimReport> RunRaceSimulation(const SimOptions& options) {
     // The script is the player's only input.
     for (PlayerControl* control : engine::FindObjectsOfType<PlayerControl>(true))
         if (control->stickman.Get() == player) control->SetEnabled(false);
+
+    if (options.prepare)
+        if (auto prepared = options.prepare(*game); !prepared)
+            return engine::Failure("level \"" + level.scene + "\": " + prepared.error());
 
     SimReport report;
     report.level = level.scene;
@@ -320,6 +330,7 @@ engine::Result<SimReport> RunRaceSimulation(const SimOptions& options) {
             report.runners.push_back({RunnerName(*runner), runner->isMainPlayer, runner->hasFinished,
                                       runner->hasFinished ? runner->finishTime : 0.0f});
     report.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    if (options.finish) options.finish(*game, report);
     // Objects report from OnDestroy; they go while the engine still stands.
     eng.SetActiveScene(std::make_unique<engine::Scene>("Empty"));
     return report;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +15,9 @@ class Engine;
 }
 
 namespace korvex {
+
+class Game;
+struct SimReport;
 
 /// From `t` seconds of race time on, until the next entry, the player's runner gets these
 /// inputs. `jump` and `skill` are presses: given once, on the entry's first frame; `horizontal`
@@ -39,6 +43,11 @@ struct SimOptions {
     float maxSeconds = 300;
     /// Nothing: hold right, and jump whenever the runner is stalled or on a wall.
     std::optional<std::vector<SimInput>> input;
+    /// Runs once the level is loaded, before its first frame (competitors, a recorder); a
+    /// failure ends the simulation with its reason.
+    std::function<engine::Result<void>(Game& game)> prepare;
+    /// Runs when the race loop ends, while the scene still stands.
+    std::function<void(Game& game, SimReport& report)> finish;
 };
 
 /// Something that happened in the race, at race time `t`.
@@ -86,6 +95,9 @@ bool WaitForCourseMap(engine::Engine& eng, double maxSeconds);
 /// InitEngineModules first. Fails, naming the problem, for a level that cannot be found or
 /// loaded, or that is no race course.
 engine::Result<SimReport> RunRaceSimulation(const SimOptions& options);
+
+/// The scene a --level value names: a scene path, a file under the content root or a level id.
+engine::Result<std::string> ResolveLevelScene(const std::string& level);
 
 /// One JSON object; the same race gives the same text except "wallSeconds".
 std::string SimReportJson(const SimReport& report);

@@ -19,6 +19,7 @@
 #include "persistence/settings/KorvexSettings.h"
 #include "race/Game.h"
 #include "race/RaceLinks.h"
+#include "race/RunnerTrail.h"
 #include "race/SharedParticles.h"
 #include "race/StatsTracker.h"
 #include "race/StickAnim.h"
@@ -119,39 +120,10 @@ void Stickman::MakeTrails() {
         if (auto* manager = VelmorLib::Saving::SaveGameManager::Instance)
             if (auto* save = manager->GetSaveGame<KorvexSave>())
                 if (auto equipped = save->GetData("trail_equipped")) trailId = *equipped;
-    bool made = false;
-    if (const KorvexSettings* settings = KorvexSettings::GetDefaultSettings())
-        if (const TemplateAddress* address = settings->trailTemplates.Find(trailId))
-            if (engine::Content::Exists(*address)) {
-                auto trail = engine::Instantiate(engine::ObjectTemplateRef(*address), holder);
-                if (!trail) engine::Log::Warning("Trilha \"" + trailId + "\": " + trail.error());
-                made = static_cast<bool>(trail);
-            }
-    // Without a trail template the trail is drawn in the trail's colours from the skin set.
-    if (!made) {
-        const engine::TrailSkin& skin = engine::FindTrailSkin(trailId);
-        auto* trail = engine::GameObject::CreateIn("Trail", holder).AddComponent<engine::TrailRenderer>();
-        trail->time = 0.35f;
-        trail->widthStart = skin.width;
-        trail->widthEnd = 0;
-        trail->colorStart = skin.headColor;
-        trail->colorEnd = skin.tailColor;
-    }
-    std::vector<engine::TrailRenderer*> trails;
-    holder->GetComponentsInChildren(trails, true);
-    myTrails.clear();
-    for (auto* trail : trails) {
-        trail->emitting = false;
-        myTrails.push_back(trail->RefTo<engine::TrailRenderer>());
-    }
+    RunnerTrail trail = MakeRunnerTrail(*holder, trailId);
+    myTrails = std::move(trail.trails);
+    myParticles = std::move(trail.particles);
     trailCount = static_cast<int32_t>(myTrails.size());
-    std::vector<engine::ParticleSystem*> systems;
-    holder->GetComponentsInChildren(systems, true);
-    myParticles.clear();
-    for (auto* ps : systems) {
-        ps->Stop();
-        myParticles.push_back(ps->RefTo<engine::ParticleSystem>());
-    }
     particleCount = static_cast<int32_t>(myParticles.size());
 }
 

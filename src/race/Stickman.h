@@ -34,6 +34,7 @@ class Collider;
 namespace korvex {
 
 class StickAnim;
+struct MPRecord;
 class HookPoint;
 class RobotKey;
 
@@ -230,6 +231,9 @@ public:
     void KeyTaken() { keyTaken = true; }
     bool HasKey() const { return keyTaken; }
     void LapEvent() { lapEvent = true; }
+    /// Samples the runner for the recorder; clears the lap, key and boost flags it reports, so
+    /// the recorder is its only caller.
+    MPRecord GetRecord();
     /// Hides the drawn figure.
     void HideMe();
     /// Advances the animator by hand by one frame.

@@ -16,6 +16,7 @@
 #include "race/EngineModules.h"
 #include "race/RaceLinks.h"
 #include "support/TempFolder.h"
+#include "support/TestCourses.h"
 
 namespace korvex::test {
 namespace {
@@ -70,27 +71,8 @@ INSTANTIATE_TEST_SUITE_P(, RaceSimBadInput,
 // --- races -------------------------------------------------------------------------------------
 
 /// The game's content with the test courses of tests/data/race/levels as its levels.
-class RaceSim : public ::testing::Test {
+class RaceSim : public TestCourses {
 protected:
-    void SetUp() override {
-        engine::Log::SetStderrEnabled(false);
-        engine::SetDataFolderOverride(data_.path());
-        previousRoot_ = engine::Content::Root();
-        for (const auto& entry : std::filesystem::directory_iterator(previousRoot_))
-            if (entry.path().filename() != "levels")
-                std::filesystem::create_directory_symlink(entry.path(), root_ / entry.path().filename());
-        std::filesystem::create_directory_symlink(KORVEX_TEST_DATA_DIR "/race/levels", root_ / "levels");
-        engine::Content::SetRoot(root_.path());
-        RaceLinks::Reset();
-        ASSERT_TRUE(InitEngineModules().ok());
-    }
-    void TearDown() override {
-        engine::Content::SetRoot(previousRoot_);
-        engine::PhysicsSettings::ResetToDefaults();
-        engine::ClearDataFolderOverride();
-        engine::Log::SetStderrEnabled(true);
-    }
-
     static SimReport Run(SimOptions options) {
         auto report = RunRaceSimulation(options);
         EXPECT_TRUE(report.ok()) << report.error();
@@ -101,11 +83,6 @@ protected:
     }
 
     static constexpr const char* kStraight = "levels/test/straight.scene.json";
-
-private:
-    TempFolder root_;
-    TempFolder data_;
-    std::filesystem::path previousRoot_;
 };
 
 TEST_F(RaceSim, HoldingRightFinishesTheStraight) {

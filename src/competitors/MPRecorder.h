@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "competitors/MPRecord.h"
+#include "engine/content/ComponentRegistry.h"
+#include "engine/core/Component.h"
+#include "engine/core/Ref.h"
+
+namespace korvex {
+
+/// Records the player's runner during a race, a sample at most every `recordInterval` of game
+/// time, and loads recordings for ghosts. One per level scene.
+class MPRecorder : public engine::Component {
+public:
+    static inline engine::Ref<MPRecorder> ST;
+    /// The run being recorded, oldest first. Replaced at each StartRecording.
+    static inline RecordQueue recordQueue;
+
+    float recordInterval = 0.05f;
+    ENGINE_FIELDS(MPRecorder, recordInterval)
+
+    bool isRecording = false;
+    /// Engine game time of the last sample taken; not reset between recordings.
+    float lastRecordTime = 0;
+
+    /// Called with the reason when a recording cannot be loaded.
+    using LoadFailed = std::function<void(const std::string& reason)>;
+
+    /// Starts a new recording, dropping samples not yet encoded.
+    void StartRecording();
+    /// Ends the recording and gives its Base64 text; empty when none was running.
+    std::string StopAndReturnBase64();
+    /// Loads a recording shipped as content (raw bytes at `address` under the content root).
+    void LoadRecording(std::string_view address, RecordingLoaded callback, LoadFailed failed = {});
+    /// Loads a recording from its bytes.
+    void LoadRecording(std::vector<uint8_t> bytes, RecordingLoaded callback, LoadFailed failed = {});
+    /// Waits a frame, decodes and cleans `bytes`, then answers through exactly one of
+    /// `callback` and `failed` (which may be empty).
+    static engine::Routine LoadRecordingJob(std::vector<uint8_t> bytes, RecordingLoaded callback,
+                                            LoadFailed failed);
+    /// Hands already decoded `samples` (non-empty, cleaned) to `callback` a frame later, as a
+    /// load does.
+    static engine::Routine DeliverJob(std::vector<MPRecord> samples, RecordingLoaded callback);
+    /// The content-asset form: reads the asset, then runs the byte form.
+    static engine::Routine LoadRecordingJob(std::string address, RecordingLoaded callback, LoadFailed failed);
+    /// The active scene's name without its folders and scene-file extension.
+    static std::string GetCurrentLevelName();
+
+protected:
+    void OnCreate() override;
+    void OnStart() override;
+    void OnFrame() override;
+    void OnDestroy() override;
+};
+
+}  // namespace korvex
