@@ -1,0 +1,88 @@
+#include "race/terrain/TileMapCollider.h"
+
+#include "engine/physics/ChainCollider.h"
+#include "engine/physics/Layers.h"
+#include "engine/render/DrawList.h"
+#include "engine/render/View.h"
+#include "race/terrain/TileOutline.h"
+
+namespace korvex {
+
+using VelmorLib::Utils::ColliderType;
+
+TileMap* TileMapCollider::Map() const {
+    return tileMap ? tileMap.Get() : GetComponent<TileMap>();
+}
+
+void TileMapCollider::OnStart() {
+    Refresh();
+}
+
+void TileMapCollider::OnPhysicsStep() {
+    Refresh();
+}
+
+void TileMapCollider::Refresh() {
+    TileMap* map = Map();
+    if (!map) return;
+    if (built_ && builtRevision_ == map->revision()) return;
+    std::vector<TileCell> solid;
+    map->ForEachTile([&](TileCell cell, const std::string&) {
+        const VelmorLib::Utils::TileData* data = map->GetTileData(cell);
+        if (data && data->colliderType != ColliderType::None) solid.push_back(cell);
+    });
+    builtRevision_ = map->revision();
+    built_ = true;
+    auto loops = TileOutlines(solid, map->cellSize > 0 ? map->cellSize : 1);
+    if (loops == loops_) return;
+    loops_ = std::move(loops);
+
+    if (!holder_) {
+        holder_ = &engine::GameObject::CreateIn("Collider", &gameObject());
+        holder_->SetLayer(engine::Layers::kScenario);
+        holder_->SetTag(gameObject().tag());
+    }
+    while (chains_.size() < loops_.size()) {
+        auto* chain = holder_->AddComponent<engine::ChainCollider>();
+        chain->SetFriction(friction);
+        chains_.push_back(chain);
+    }
+    for (size_t i = 0; i < chains_.size(); ++i) {
+        if (i < loops_.size()) {
+            chains_[i]->SetPoints(loops_[i]);
+            chains_[i]->SetEnabled(true);
+        } else {
+            chains_[i]->SetEnabled(false);
+        }
+    }
+}
+
+void TileMapRenderer::OnEnable() {
+    link_.Connect();
+}
+
+void TileMapRenderer::OnDisable() {
+    link_.Disconnect();
+}
+
+void TileMapRenderer::OnLateFrame() {
+    link_.Connect();
+}
+
+void TileMapRenderer::Draw(engine::DrawList& list, const engine::View& view) {
+    const TileMap* map = tileMap ? tileMap.Get() : GetComponent<TileMap>();
+    if (!map) return;
+    const float size = map->cellSize > 0 ? map->cellSize : 1;
+    const engine::Rect visible = view.VisibleWorld();
+    const auto key = engine::DrawKey::World(sortingLayer, sortingOrder);
+    map->ForEachTile([&](TileCell cell, const std::string&) {
+        const VelmorLib::Utils::TileData* data = map->GetTileData(cell);
+        if (!data || data->sprite.empty()) return;
+        engine::Vec2 corner = map->CellToWorld(cell);
+        engine::Rect rect{corner.x, corner.y, size, size};
+        if (engine::Rect::Intersect(rect, visible).empty()) return;
+        list.FillRect(key, rect, data->color);
+    });
+}
+
+}  // namespace korvex
