@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/content/Content.h"
+#include "engine/content/SceneManager.h"
 #include "engine/physics/Body.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/ChainCollider.h"
@@ -125,6 +126,35 @@ TEST_F(TileMapColliderTest, ABodyRollsAcrossTheJoinsOfAStripWithoutCatching) {
     EXPECT_GT(box.transform().position().x, 10);
     EXPECT_GT(slowest, 5.5f);
     EXPECT_LT(std::abs(body->velocity().y), 0.5f);
+}
+
+TEST_F(TileMapColliderTest, TheTiledCourseGroundIsOneOutlineOfAutoTiledCells) {
+    engine::SceneManager scenes(engine());
+    auto loaded = scenes.LoadScene("levels/world1/level5.scene.json");
+    ASSERT_TRUE(loaded) << loaded.error();
+    engine().StepFrames(1);
+    engine::GameObject* terrain = engine().activeScene().Find("Terrain");
+    ASSERT_NE(terrain, nullptr);
+    auto* map = terrain->GetComponent<TileMap>();
+    auto* collider = terrain->GetComponent<TileMapCollider>();
+    ASSERT_TRUE(map && collider);
+    // Flat ground, two steps up and down and a dip: one loop whatever the number of cells.
+    auto loops = collider->Loops();
+    ASSERT_EQ(loops.size(), 1u);
+    EXPECT_EQ(loops[0].size(), 16u);
+    // The surface cell at x = 10 (the map starts at -16) is the middle of a top edge; one below it
+    // is inside the ground.
+    const auto* surface = map->GetTileData(map->WorldToCell({10.5f, -0.5f}));
+    const auto* inside = map->GetTileData(map->WorldToCell({10.5f, -1.5f}));
+    ASSERT_TRUE(surface && inside);
+    EXPECT_EQ(surface->sprite.rfind("grass/TopCenter", 0), 0u) << surface->sprite;
+    EXPECT_EQ(inside->sprite, "grass/MiddleCenter");
+    auto hit = engine::PhysicsWorld::Current().RayCastFirst({45, 5}, {0, -1}, 10,
+                                                            engine::LayerMask::Layer(engine::Layers::kScenario));
+    ASSERT_TRUE(hit);
+    EXPECT_NEAR(hit->point.y, 2, 1e-4f);
+    engine().SetActiveScene(std::make_unique<engine::Scene>("Empty"));
+    engine().StepFrames(1);
 }
 
 }  // namespace
