@@ -8,7 +8,7 @@
 #include "engine/physics/PhysicsSettings.h"
 #include "race/EngineModules.h"
 #include "race/terrain/CullingGroup.h"
-#include "support/EngineFixture.h"
+#include "game/race/terrain/TerrainFixture.h"
 
 namespace korvex::test {
 namespace {
@@ -17,13 +17,8 @@ using engine::Vec2;
 
 /// A group whose area is the square from (-2, -2) to (2, 2), and runners with a body box and,
 /// 1.5 below it, a foot circle on a child, both of which report to the runner.
-class CullingGroupTest : public EngineFixture {
+class CullingGroupTest : public TerrainFixture {
 protected:
-    void SetUp() override {
-        engine::Content::SetRoot(KORVEX_CONTENT_DIR);
-        ASSERT_TRUE(InitEngineModules());
-        ASSERT_TRUE(engine::PhysicsSettings::Load());
-    }
 
     CullingGroup& Group(bool startActive) {
         auto& o = Spawn("Group");

@@ -12,7 +12,7 @@
 #include "engine/sprites/SpriteShape.h"
 #include "race/EngineModules.h"
 #include "race/terrain/SpriteShapeOpenCollider.h"
-#include "support/EngineFixture.h"
+#include "game/race/terrain/TerrainFixture.h"
 
 namespace korvex::test {
 namespace {
@@ -71,14 +71,7 @@ TEST(OpenPathBand, AHairpinsSpikeIsCapped) {
     EXPECT_LE(Vec2::Distance(band[4], {10, 0}), SpriteShapeOpenCollider::kMiterLimit * 0.1f + 1e-4f);
 }
 
-class SpriteShapeOpenColliderTest : public EngineFixture {
-protected:
-    void SetUp() override {
-        engine::Content::SetRoot(KORVEX_CONTENT_DIR);
-        ASSERT_TRUE(InitEngineModules());
-        ASSERT_TRUE(engine::PhysicsSettings::Load());
-    }
-};
+using SpriteShapeOpenColliderTest = TerrainFixture;
 
 TEST_F(SpriteShapeOpenColliderTest, TheBandIsSolidAndFollowsTheShape) {
     auto& ledge = Spawn("Ledge");

@@ -59,11 +59,6 @@ TEST(TileOutline, UnionsBecomeOneLoopPerBoundaryWithCornersOnly) {
 
 class TileMapColliderTest : public TerrainFixture {
 protected:
-    void SetUp() override {
-        engine::Content::SetRoot(KORVEX_CONTENT_DIR);
-        ASSERT_TRUE(InitEngineModules());
-        ASSERT_TRUE(engine::PhysicsSettings::Load());
-    }
     std::vector<engine::ChainCollider*> Chains(TileMap& map) {
         std::vector<engine::ChainCollider*> chains;
         map.gameObject().GetComponentsInChildren(chains);
