@@ -5,6 +5,7 @@
 #include "race/terrain/Parallax.h"
 #include "race/terrain/SpriteShapeOpenCollider.h"
 #include "race/terrain/TileMapCollider.h"
+#include "race/terrain/TileMapRenderer.h"
 
 namespace korvex {
 

@@ -6,8 +6,6 @@
 #include "engine/content/Fields.h"
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
-#include "engine/render/Drawer.h"
-#include "engine/sprites/DrawerLink.h"
 #include "race/TileMap.h"
 
 namespace engine {
@@ -44,26 +42,6 @@ private:
     std::vector<std::vector<engine::Vec2>> loops_;
     uint64_t builtRevision_ = 0;
     bool built_ = false;
-};
-
-/// Draws the terrain cells of a tile map as squares of their colour. The terrains' sprite names
-/// pick their tiles; the flat colour stands in until tile art is loaded by name.
-class TileMapRenderer : public engine::Component, public engine::Drawer {
-public:
-    engine::Ref<TileMap> tileMap;
-    int sortingLayer = 0;
-    int sortingOrder = 0;
-    ENGINE_FIELDS(TileMapRenderer, tileMap, sortingLayer, sortingOrder)
-
-    void Draw(engine::DrawList& list, const engine::View& view) override;
-
-protected:
-    void OnEnable() override;
-    void OnDisable() override;
-    void OnLateFrame() override;
-
-private:
-    engine::DrawerLink link_{*this};
 };
 
 }  // namespace korvex
