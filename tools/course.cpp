@@ -16,6 +16,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "race/terrain/Parallax.h"
+
 namespace {
 
 using J = nlohmann::ordered_json;
@@ -138,6 +140,54 @@ public:
     /// Spikes: a hazard area lying on the ground from x0 to x1.
     void Spikes(const std::string& objectName, double x0, double x1, double ground) {
         Area(objectName, "Hazard", {(x0 + x1) / 2, ground + 0.25}, {x1 - x0, 0.5});
+    }
+
+    /// A thin bridge from a to b: a sprite shape whose band collider (half thickness
+    /// `halfWidth`) is built once at the start.
+    void Bridge(const std::string& objectName, P a, P b, double halfWidth) {
+        J o = Object(objectName, "Scenario", "");
+        o["position"] = Pt(a);
+        J spline{{"points", J::array({J{{"position", Pt({0, 0})}}, J{{"position", Pt({b.x - a.x, b.y - a.y})}}})}};
+        o["components"] = J::array({J{{"type", "SpriteShape"}, {"spline", spline}, {"lineWidth", Round(2 * halfWidth)}},
+                                    J{{"type", "ChainCollider"}},
+                                    J{{"type", "SpriteShapeOpenCollider"},
+                                      {"polygonDistance", Round(halfWidth)},
+                                      {"updateCollider", false}}});
+        scenery.push_back(o);
+    }
+
+    /// Moves the last `count` scenery objects into a culling group whose trigger area is the box
+    /// `size` round `center`: they are switched on only while the player's runner is in it.
+    void Culled(const std::string& objectName, P center, P size, size_t count) {
+        J objects = J::array();
+        for (size_t i = scenery.size() - count; i < scenery.size(); ++i) objects.push_back(scenery[i]);
+        for (size_t i = 0; i < count; ++i) scenery.erase(scenery.size() - 1);
+        J o = Object(objectName, "Trigger", "");
+        o["components"] = J::array({J{{"type", "BoxCollider"}, {"size", Pt(size)}, {"offset", Pt(center)}, {"isTrigger", true}},
+                                    J{{"type", "CullingGroup"}}});
+        o["children"] = J::array({J{{"name", "Objects"}, {"children", objects}}});
+        scenery.push_back(o);
+    }
+
+    /// A far layer of hills that lags behind the camera by `factor`, drawn behind the course.
+    void ParallaxHills(const std::string& objectName, double factor, double y, double height, J color) {
+        J points = J::array();
+        for (int i = 0; i <= 24; ++i) {
+            double x = i * 8.0;
+            points.push_back(Pt({x - 20, y + height * (0.5 + 0.5 * std::sin(i * 1.7))}));
+        }
+        points.push_back(Pt({172, y - 20}));
+        points.push_back(Pt({-20, y - 20}));
+        J o{{"name", objectName}};
+        o["components"] = J::array({J{{"type", "ShapeRenderer"},
+                                      {"shape", "Polygon"},
+                                      {"points", points},
+                                      {"fillColor", color},
+                                      {"sortingLayer", korvex::kBackgroundSortingLayer}},
+                                    J{{"type", "VelmorLib.Parallax.ParallaxElement"},
+                                      {"factor", Round(factor)},
+                                      {"direction", Pt({1, 0.5})}}});
+        scenery.push_back(o);
     }
 
     // --- the scene -------------------------------------------------------------------------
@@ -492,15 +542,16 @@ J TiledMapFile(P origin, const std::vector<Stretch>& ground, int bottom, int mag
              {"width", width}};
 }
 
-/// Tile terrain drawn in the Tiled editor: steps up and down, a dip, a magnet stretch marked on
-/// the effect layer, a boost pad; one lap.
+/// Tile terrain drawn in the Tiled editor: steps up and down, a dip under a bridge, a magnet
+/// stretch marked on the effect layer, a culled boost pad, parallax hills; one lap.
 Course TiledTerrain() {
     Course c;
     c.file = "world1/level5.scene.json";
     c.name = "Level 5";
     c.header = {"Ground of auto-tiled terrain cells from a Tiled map (level5.tiled.json, layers Ground and FX):",
-                "steps one and two cells up and down, a dip, a magnet stretch marked on the FX layer, a boost",
-                "pad. One lap; the course never doubles back."};
+                "steps one and two cells up and down, a dip under a thin bridge, a magnet stretch marked on the",
+                "FX layer, a boost pad that is switched on only near the player, parallax hills behind. One",
+                "lap; the course never doubles back."};
     c.totalLaps = 1;
     c.start = {8, 0.15};
     c.finish = {118, 0};
@@ -513,7 +564,11 @@ Course TiledTerrain() {
     const std::vector<Stretch> ground = {{-16, 30, 0}, {30, 40, 1}, {40, 50, 2}, {50, 56, 1},
                                          {56, 70, 0},  {70, 80, -1}, {80, 136, 0}};
     c.tiledMapJson = TiledMapFile(c.tiledOrigin, ground, -4, 84, 94);
+    c.ParallaxHills("Far Hills", 0.2, -2, 6, J::array({0.55, 0.7, 0.8, 1}));
+    c.ParallaxHills("Near Hills", 0.5, -3, 4, J::array({0.45, 0.62, 0.45, 1}));
     c.Area("Boost Pad", "Boost", {62.5, 0.5}, {1, 1});
+    c.Culled("Boost Pad Group", {62.5, 2}, {24, 8}, 1);
+    c.Bridge("Bridge", {70, 0}, {80, 0}, 0.1);
 
     c.line = {{-12, 1}, {30, 1}, {30, 2}, {40, 2}, {40, 3}, {50, 3}, {50, 2},
               {56, 2},  {56, 1}, {70, 1}, {70, 0}, {80, 0}, {80, 1}, {118, 1}};

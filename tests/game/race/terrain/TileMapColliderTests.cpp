@@ -123,7 +123,7 @@ TEST_F(TileMapColliderTest, ABodyRollsAcrossTheJoinsOfAStripWithoutCatching) {
     EXPECT_LT(std::abs(body->velocity().y), 0.5f);
 }
 
-TEST_F(TileMapColliderTest, TheTiledCourseGroundIsOneOutlineOfAutoTiledCells) {
+TEST_F(TileMapColliderTest, TheTiledCourseBuildsItsGroundBridgeAndCullingGroup) {
     engine::SceneManager scenes(engine());
     auto loaded = scenes.LoadScene("levels/world1/level5.scene.json");
     ASSERT_TRUE(loaded) << loaded.error();
@@ -148,6 +148,15 @@ TEST_F(TileMapColliderTest, TheTiledCourseGroundIsOneOutlineOfAutoTiledCells) {
                                                             engine::LayerMask::Layer(engine::Layers::kScenario));
     ASSERT_TRUE(hit);
     EXPECT_NEAR(hit->point.y, 2, 1e-4f);
+    // The bridge over the dip is its band, not the default square of its chain.
+    hit = engine::PhysicsWorld::Current().RayCastFirst({75, 5}, {0, -1}, 10,
+                                                       engine::LayerMask::Layer(engine::Layers::kScenario));
+    ASSERT_TRUE(hit);
+    EXPECT_NEAR(hit->point.y, 0.1f, 1e-4f);
+    // The boost pad waits, switched off, for the player far behind.
+    engine::GameObject* pads = engine().activeScene().Find("Level/Boost Pad Group/Objects");
+    ASSERT_NE(pads, nullptr);
+    EXPECT_FALSE(pads->activeSelf());
     engine().SetActiveScene(std::make_unique<engine::Scene>("Empty"));
     engine().StepFrames(1);
 }
