@@ -20,14 +20,16 @@ void Check(bool holds) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    nlohmann::json map = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false, /*ignore_comments=*/true);
+    nlohmann::json map =
+        nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false, /*ignore_comments=*/true);
     if (map.is_discarded()) return 0;
 
     // External tilesets: one that reads, one that is itself fuzzed input, one that fails.
     auto loader = [&map](std::string_view source) -> engine::Result<nlohmann::json> {
         if (source == "self.json") return map;
         if (source == "rock.json")
-            return nlohmann::json::parse(R"({"name": "rock", "tilecount": 4, "tiles": [{"id": 1, "class": "rock_top"}]})");
+            return nlohmann::json::parse(
+                R"({"name": "rock", "tilecount": 4, "tiles": [{"id": 1, "class": "rock_top"}]})");
         return engine::Failure("no tileset");
     };
     for (const char* layer : {"Ground", "FX"}) {

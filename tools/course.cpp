@@ -147,12 +147,14 @@ public:
     void Bridge(const std::string& objectName, P a, P b, double halfWidth) {
         J o = Object(objectName, "Scenario", "");
         o["position"] = Pt(a);
-        J spline{{"points", J::array({J{{"position", Pt({0, 0})}}, J{{"position", Pt({b.x - a.x, b.y - a.y})}}})}};
-        o["components"] = J::array({J{{"type", "SpriteShape"}, {"spline", spline}, {"lineWidth", Round(2 * halfWidth)}},
-                                    J{{"type", "ChainCollider"}},
-                                    J{{"type", "SpriteShapeOpenCollider"},
-                                      {"polygonDistance", Round(halfWidth)},
-                                      {"updateCollider", false}}});
+        J spline{
+            {"points", J::array({J{{"position", Pt({0, 0})}}, J{{"position", Pt({b.x - a.x, b.y - a.y})}}})}};
+        o["components"] =
+            J::array({J{{"type", "SpriteShape"}, {"spline", spline}, {"lineWidth", Round(2 * halfWidth)}},
+                      J{{"type", "ChainCollider"}},
+                      J{{"type", "SpriteShapeOpenCollider"},
+                        {"polygonDistance", Round(halfWidth)},
+                        {"updateCollider", false}}});
         scenery.push_back(o);
     }
 
@@ -163,8 +165,9 @@ public:
         for (size_t i = scenery.size() - count; i < scenery.size(); ++i) objects.push_back(scenery[i]);
         for (size_t i = 0; i < count; ++i) scenery.erase(scenery.size() - 1);
         J o = Object(objectName, "Trigger", "");
-        o["components"] = J::array({J{{"type", "BoxCollider"}, {"size", Pt(size)}, {"offset", Pt(center)}, {"isTrigger", true}},
-                                    J{{"type", "CullingGroup"}}});
+        o["components"] = J::array(
+            {J{{"type", "BoxCollider"}, {"size", Pt(size)}, {"offset", Pt(center)}, {"isTrigger", true}},
+             J{{"type", "CullingGroup"}}});
         o["children"] = J::array({J{{"name", "Objects"}, {"children", objects}}});
         scenery.push_back(o);
     }
@@ -313,10 +316,11 @@ private:
               {"cellSize", 1},
               {"tiled", J{{"map", tiledMap}, {"layer", "Ground"}}},
               {"terrains", J::array({J{{"asset", terrain}}})}};
-        return J{{"name", "Terrain"},
-                 {"layer", "Scenario"},
-                 {"position", Pt(tiledOrigin)},
-                 {"components", J::array({map, J{{"type", "TileMapCollider"}}, J{{"type", "TileMapRenderer"}}})}};
+        return J{
+            {"name", "Terrain"},
+            {"layer", "Scenario"},
+            {"position", Pt(tiledOrigin)},
+            {"components", J::array({map, J{{"type", "TileMapCollider"}}, J{{"type", "TileMapRenderer"}}})}};
     }
 
     // Map data touches nothing: triggers on the interface layer, which collides with no layer.
@@ -503,14 +507,19 @@ J TiledMapFile(P origin, const std::vector<Stretch>& ground, int bottom, int mag
     const int x0 = static_cast<int>(origin.x), y0 = static_cast<int>(origin.y);
     const int width = ground.back().x1 - x0, height = y0 - bottom;
     std::vector<int> cells(static_cast<size_t>(width * height), 0), fx(cells.size(), 0);
-    auto at = [&](int x, int cellBottom) { return static_cast<size_t>((y0 - 1 - cellBottom) * width + (x - x0)); };
+    auto at = [&](int x, int cellBottom) {
+        return static_cast<size_t>((y0 - 1 - cellBottom) * width + (x - x0));
+    };
     for (const Stretch& s : ground)
         for (int x = s.x0; x < s.x1; ++x)
             for (int y = bottom; y < s.top; ++y) cells[at(x, y)] = 1;
     for (int x = magnetX0; x < magnetX1; ++x) fx[at(x, -1)] = 2;
     auto layer = [&](int id, const char* layerName, const std::vector<int>& data) {
-        return J{{"data", data}, {"height", height}, {"id", id},   {"name", layerName}, {"opacity", 1},
-                 {"type", "tilelayer"}, {"visible", true}, {"width", width}, {"x", 0}, {"y", 0}};
+        return J{{"data", data},    {"height", height},
+                 {"id", id},        {"name", layerName},
+                 {"opacity", 1},    {"type", "tilelayer"},
+                 {"visible", true}, {"width", width},
+                 {"x", 0},          {"y", 0}};
     };
     auto tile = [](int id, const char* image, const char* tileName) {
         return J{{"id", id}, {"image", image}, {"imageheight", 32}, {"imagewidth", 32}, {"type", tileName}};
@@ -523,7 +532,8 @@ J TiledMapFile(P origin, const std::vector<Stretch>& ground, int bottom, int mag
               {"spacing", 0},
               {"tilecount", 2},
               {"tileheight", 32},
-              {"tiles", J::array({tile(0, "tiles/grass.png", "terrain/grass"), tile(1, "tiles/metal.png", "metal_xMG")})},
+              {"tiles", J::array({tile(0, "tiles/grass.png", "terrain/grass"),
+                                  tile(1, "tiles/metal.png", "metal_xMG")})},
               {"tilewidth", 32}};
     return J{{"compressionlevel", -1},
              {"height", height},
@@ -548,10 +558,11 @@ Course TiledTerrain() {
     Course c;
     c.file = "world1/level5.scene.json";
     c.name = "Level 5";
-    c.header = {"Ground of auto-tiled terrain cells from a Tiled map (level5.tiled.json, layers Ground and FX):",
-                "steps one and two cells up and down, a dip under a thin bridge, a magnet stretch marked on the",
-                "FX layer, a boost pad that is switched on only near the player, parallax hills behind. One",
-                "lap; the course never doubles back."};
+    c.header = {
+        "Ground of auto-tiled terrain cells from a Tiled map (level5.tiled.json, layers Ground and FX):",
+        "steps one and two cells up and down, a dip under a thin bridge, a magnet stretch marked on the",
+        "FX layer, a boost pad that is switched on only near the player, parallax hills behind. One",
+        "lap; the course never doubles back."};
     c.totalLaps = 1;
     c.start = {8, 0.15};
     c.finish = {118, 0};
@@ -561,7 +572,7 @@ Course TiledTerrain() {
     c.tiledMap = "levels/world1/level5.tiled";
     c.terrain = "terrain/grass";
     c.tiledOrigin = {-16, 6};
-    const std::vector<Stretch> ground = {{-16, 30, 0}, {30, 40, 1}, {40, 50, 2}, {50, 56, 1},
+    const std::vector<Stretch> ground = {{-16, 30, 0}, {30, 40, 1},  {40, 50, 2}, {50, 56, 1},
                                          {56, 70, 0},  {70, 80, -1}, {80, 136, 0}};
     c.tiledMapJson = TiledMapFile(c.tiledOrigin, ground, -4, 84, 94);
     c.ParallaxHills("Far Hills", 0.2, -2, 6, J::array({0.55, 0.7, 0.8, 1}));

@@ -53,7 +53,8 @@ void CullingGroup::OnTriggerExit(engine::Collider& other) {
     if (it == inside_.end()) return;
     inside_.erase(it);
     // Colliders destroyed while inside may have left empty entries behind.
-    inside_.erase(std::remove_if(inside_.begin(), inside_.end(), [](const auto& c) { return !c; }), inside_.end());
+    inside_.erase(std::remove_if(inside_.begin(), inside_.end(), [](const auto& c) { return !c; }),
+                  inside_.end());
     if (target && Under(other.gameObject(), *target)) Apply();
 }
 

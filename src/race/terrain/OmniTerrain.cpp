@@ -35,33 +35,34 @@ std::array<int32_t, 256> OmniTerrain::DefaultTileTable() {
     return table;
 }
 
-std::array<std::array<std::array<int32_t, OmniTerrain::kTileCount>, 5>, 2> OmniTerrain::DefaultFallbackTable() {
+std::array<std::array<std::array<int32_t, OmniTerrain::kTileCount>, 5>, 2>
+OmniTerrain::DefaultFallbackTable() {
     using Row = std::array<int32_t, kTileCount>;
-    const Row hNone{0, 2, 5, 2, 5, 0, 5, 4, 5, 6, 5, 5, 5, 5, 12, 13, 1, 2, 3, 2, 5, 8, 19, 2,
+    const Row hNone{0, 2,  5,  2, 5, 0, 5, 4, 5, 6, 5, 5, 5, 5, 12, 13, 1,  2, 3, 2, 5,  8,  19, 2,
                     2, 12, 13, 8, 8, 4, 5, 6, 4, 5, 6, 1, 2, 3, 32, 33, 34, 7, 8, 9, 33, 33, 30, 30};
-    const Row hTop{0, 2, 5, 2, 5, 0, 5, 4, 5, 6, 5, 5, 5, 5, 12, 13, 1, 2, 3, 2, 5, 8, 19, 2,
+    const Row hTop{0, 2,  5,  2, 5, 0, 5, 4, 5, 6, 5, 5, 5, 5, 12, 13, 1,  2,  3,  2,  5,  8,  19, 2,
                    2, 12, 13, 9, 7, 4, 5, 6, 1, 2, 3, 1, 2, 3, 32, 33, 34, 16, 17, 18, 33, 33, 13, 12};
-    const Row hBottom{0, 2, 5, 2, 5, 0, 5, 4, 5, 6, 5, 5, 5, 5, 11, 10, 7, 8, 9, 2, 5, 8, 21, 3,
+    const Row hBottom{0, 2,  5,  2, 5, 0, 5, 4, 5, 6, 5, 5,  5,  5,  11, 10, 7,  8, 9, 2, 5,  8,  21, 3,
                       1, 10, 11, 8, 8, 7, 8, 9, 4, 5, 6, 16, 17, 18, 29, 30, 31, 7, 8, 9, 11, 10, 30, 30};
-    const Row hBoth{0, 2, 5, 2, 5, 0, 5, 4, 5, 6, 5, 5, 5, 5, 1, 3, 1, 2, 3, 2, 5, 8, 19, 3,
+    const Row hBoth{0, 2, 5, 2, 5, 0, 5, 4, 5, 6, 5, 5,  5,  5,  1,  3,  1,  2,  3,  2,  5,  8,  19, 3,
                     1, 6, 4, 9, 7, 7, 8, 9, 1, 2, 3, 16, 17, 18, 20, 36, 20, 16, 17, 18, 24, 23, 28, 27};
-    const Row hBest{0, 2, 5, 2, 5, 0, 5, 4, 5, 6, 5, 5, 5, 5, 12, 13, 1, 2, 3, 2, 5, 8, 19, 3,
+    const Row hBest{0, 2, 5, 2, 5, 0, 5, 4, 5, 6, 5, 5,  5,  5,  12, 13, 1,  2,  3,  2,  5,  8,  19, 3,
                     1, 6, 4, 9, 7, 7, 8, 9, 1, 2, 3, 16, 17, 18, 20, 36, 20, 16, 17, 18, 24, 23, 28, 27};
     const Row vNone = hNone;
-    const Row vTop{0, 2, 5, 2, 5, 0, 5, 4, 5, 6, 5, 5, 5, 5, 12, 13, 1, 2, 3, 2, 5, 8, 19, 2,
+    const Row vTop{0, 2,  5,  2, 5, 0, 5, 4, 5, 6, 5, 5, 5, 5, 12, 13, 1,  2,  3,  2,  5,  8,  19, 2,
                    2, 12, 13, 9, 7, 4, 5, 6, 1, 2, 3, 1, 2, 3, 32, 20, 34, 21, 17, 21, 33, 33, 13, 12};
-    const Row vBottom{0, 2, 5, 2, 5, 0, 5, 4, 5, 6, 5, 5, 5, 5, 11, 10, 7, 8, 9, 2, 5, 8, 21, 3,
+    const Row vBottom{0, 2,  5,  2, 5, 0, 5, 4, 5, 6, 5, 5,  5,  5,  11, 10, 7,  8, 9, 2, 5,  8,  21, 3,
                       1, 10, 11, 8, 8, 7, 8, 9, 4, 5, 6, 19, 17, 19, 29, 20, 31, 7, 8, 9, 11, 10, 30, 30};
-    const Row vBoth{0, 2, 5, 2, 5, 0, 5, 4, 5, 6, 5, 5, 5, 5, 1, 3, 1, 2, 3, 2, 5, 8, 19, 3,
+    const Row vBoth{0, 2, 5, 2, 5, 0, 5, 4, 5, 6, 5, 5,  5,  5,  1,  3,  1,  2,  3,  2,  5,  8,  19, 3,
                     1, 6, 4, 9, 7, 7, 8, 9, 1, 2, 3, 19, 17, 19, 20, 20, 20, 21, 17, 21, 32, 34, 29, 31};
-    const Row vBest{0, 2, 5, 2, 5, 0, 5, 4, 5, 6, 5, 5, 5, 5, 12, 13, 1, 2, 3, 2, 5, 8, 19, 3,
+    const Row vBest{0, 2, 5, 2, 5, 0, 5, 4, 5, 6, 5, 5,  5,  5,  12, 13, 1,  2,  3,  2,  5,  8,  19, 3,
                     1, 6, 4, 9, 7, 7, 8, 9, 1, 2, 3, 19, 17, 19, 20, 20, 20, 21, 17, 21, 32, 34, 29, 31};
     return {{{hNone, hTop, hBottom, hBoth, hBest}, {vNone, vTop, vBottom, vBoth, vBest}}};
 }
 
 std::array<int32_t, OmniTerrain::kTileCount> OmniTerrain::DefaultForceTable() {
-    return {0,  11, 1,  21, 10, 0,  20, 12, 2,  22, 0,  0, 0,  0, 0,  0,  13, 3,  23, 31, 30, 32, 33, 1,
-            1,  0,  0,  2,  2,  10, 0,  20, 10, 0,  20, 11, 1, 21, 10, 0, 20, 12, 2,  22, 0,  0,  0,  0};
+    return {0, 11, 1, 21, 10, 0,  20, 12, 2,  22, 0,  0,  0, 0,  0,  0, 13, 3,  23, 31, 30, 32, 33, 1,
+            1, 0,  0, 2,  2,  10, 0,  20, 10, 0,  20, 11, 1, 21, 10, 0, 20, 12, 2,  22, 0,  0,  0,  0};
 }
 
 const TileProperties* OmniTerrain::Tile(int id) const {
@@ -114,9 +115,9 @@ int OmniTerrain::GetSurroundings(TileCell c, const TileMap& tileMap) const {
     struct Neighbour {
         int dx, dy, bit;
     };
-    static constexpr Neighbour kNeighbours[] = {{-1, 1, kUpLeft},   {0, 1, kUp},   {1, 1, kUpRight},
-                                                {-1, 0, kLeft},     {1, 0, kRight}, {-1, -1, kDownLeft},
-                                                {0, -1, kDown},     {1, -1, kDownRight}};
+    static constexpr Neighbour kNeighbours[] = {{-1, 1, kUpLeft}, {0, 1, kUp},        {1, 1, kUpRight},
+                                                {-1, 0, kLeft},   {1, 0, kRight},     {-1, -1, kDownLeft},
+                                                {0, -1, kDown},   {1, -1, kDownRight}};
     int mask = 0;
     for (const Neighbour& n : kNeighbours)
         if (HasTileAt(tileMap, {c.x + n.dx, c.y + n.dy})) mask |= n.bit;

@@ -18,13 +18,54 @@ namespace VelmorLib::Utils {
 
 /// The 48 tile shapes of an auto-tiling terrain, by id.
 enum class TileID {
-    Standard = 0, TopLeft, TopCenter, TopRight, MiddleLeft, MiddleCenter, MiddleRight, BottomLeft,
-    BottomCenter, BottomRight, InnerTopLeft, InnerTopRight, InnerBottomLeft, InnerBottomRight, DiagonalLeft,
-    DiagonalRight, SingleLeft, SingleCenter, SingleRight, SingleTop, SingleMiddle, SingleBottom, Single,
-    SHTopLeft, SHTopRight, SHMiddleLeft, SHMiddleRight, SHBottomLeft, SHBottomRight, SVTopLeft, SVTopCenter,
-    SVTopRight, SVBottomLeft, SVBottomCenter, SVBottomRight, SSTopLeft, SSTopCenter, SSTopRight, SSMiddleLeft,
-    SSMiddleCenter, SSMiddleRight, SSBottomLeft, SSBottomCenter, SSBottomRight, SITopLeft, SITopRight,
-    SIBottomLeft, SIBottomRight
+    Standard = 0,
+    TopLeft,
+    TopCenter,
+    TopRight,
+    MiddleLeft,
+    MiddleCenter,
+    MiddleRight,
+    BottomLeft,
+    BottomCenter,
+    BottomRight,
+    InnerTopLeft,
+    InnerTopRight,
+    InnerBottomLeft,
+    InnerBottomRight,
+    DiagonalLeft,
+    DiagonalRight,
+    SingleLeft,
+    SingleCenter,
+    SingleRight,
+    SingleTop,
+    SingleMiddle,
+    SingleBottom,
+    Single,
+    SHTopLeft,
+    SHTopRight,
+    SHMiddleLeft,
+    SHMiddleRight,
+    SHBottomLeft,
+    SHBottomRight,
+    SVTopLeft,
+    SVTopCenter,
+    SVTopRight,
+    SVBottomLeft,
+    SVBottomCenter,
+    SVBottomRight,
+    SSTopLeft,
+    SSTopCenter,
+    SSTopRight,
+    SSMiddleLeft,
+    SSMiddleCenter,
+    SSMiddleRight,
+    SSBottomLeft,
+    SSBottomCenter,
+    SSBottomRight,
+    SITopLeft,
+    SITopRight,
+    SIBottomLeft,
+    SIBottomRight
 };
 ENGINE_ENUM(TileDistortion, None, FlipHorizontal, FlipVertical, RotateCW, RotateCCW, Rotate180)
 ENGINE_ENUM(FallbackPriority, Horizontal, Vertical, Custom)
@@ -84,8 +125,9 @@ public:
     FallbackPriority fallbackPriority = FallbackPriority::Horizontal;
     bool forceHorizontal = false;
     bool forceVertical = false;
-    ENGINE_FIELDS(OmniTerrain, tileTable, fallbackTable, forceTable, tiles, baseColor, allowedTiles, colliderType,
-                  fallbackRespect, fallbackForce, fallbackPriority, forceHorizontal, forceVertical)
+    ENGINE_FIELDS(OmniTerrain, tileTable, fallbackTable, forceTable, tiles, baseColor, allowedTiles,
+                  colliderType, fallbackRespect, fallbackForce, fallbackPriority, forceHorizontal,
+                  forceVertical)
 
     /// The stage of the refresh under way. Assets are shared and read-only otherwise.
     mutable RenderStage renderStage = RenderStage::Standard;

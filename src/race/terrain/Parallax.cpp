@@ -75,7 +75,8 @@ void ParallaxElement::OnStart() {
 void ParallaxElement::UpdatePosition() {
     engine::Vec2 c;
     if (!korvex::CameraPosition(c)) return;
-    transform().SetPosition(engine::Vec3(korvex::ParallaxPosition(c, originalPos, direction, factor) + offset, 0));
+    transform().SetPosition(
+        engine::Vec3(korvex::ParallaxPosition(c, originalPos, direction, factor) + offset, 0));
 }
 
 void ParallaxElement::OnFrame() {

@@ -23,7 +23,8 @@ int SortingLayerIndex(const std::string& name);
 
 /// c - (c - originalPos) * direction * factor, component by component, with c the camera's
 /// position: factor 0 rides with the camera, factor 1 with direction (1, 1) stays in place.
-engine::Vec2 ParallaxPosition(engine::Vec2 camera, engine::Vec2 originalPos, engine::Vec2 direction, float factor);
+engine::Vec2 ParallaxPosition(engine::Vec2 camera, engine::Vec2 originalPos, engine::Vec2 direction,
+                              float factor);
 
 /// A scenery layer that moves with the camera by `factor`, moved after the frame's updates.
 class ParallaxElement : public engine::Component {

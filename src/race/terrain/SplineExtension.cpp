@@ -32,7 +32,8 @@ float GetSplineSegmentDistance(const engine::Spline& spline, int segment, int pr
     float length = 0;
     engine::Vec2 previous = s.p0;
     for (int i = 1; i <= precision; ++i) {
-        engine::Vec2 p = SplineExtension::CubicBezier(s.p0, s.p1, s.p2, s.p3, static_cast<float>(i) / precision);
+        engine::Vec2 p =
+            SplineExtension::CubicBezier(s.p0, s.p1, s.p2, s.p3, static_cast<float>(i) / precision);
         length += engine::Vec2::Distance(previous, p);
         previous = p;
     }
@@ -41,7 +42,8 @@ float GetSplineSegmentDistance(const engine::Spline& spline, int segment, int pr
 
 float GetSplineDistanceUpToSegment(const engine::Spline& spline, int segment) {
     float sum = 0;
-    for (int k = 0; k < std::min(segment, SegmentCount(spline)); ++k) sum += GetSplineSegmentDistance(spline, k);
+    for (int k = 0; k < std::min(segment, SegmentCount(spline)); ++k)
+        sum += GetSplineSegmentDistance(spline, k);
     return sum;
 }
 
@@ -49,15 +51,16 @@ float GetSplineTotalDistance(const engine::Spline& spline) {
     return GetSplineDistanceUpToSegment(spline, SegmentCount(spline));
 }
 
-engine::Vec2 GetPointAtBezier(int precision, engine::Vec2 p0, engine::Vec2 p1, engine::Vec2 p2, engine::Vec2 p3,
-                              float distance) {
+engine::Vec2 GetPointAtBezier(int precision, engine::Vec2 p0, engine::Vec2 p1, engine::Vec2 p2,
+                              engine::Vec2 p3, float distance) {
     if (precision <= 0 || distance <= 0) return p0;
     float walked = 0;
     engine::Vec2 previous = p0;
     for (int i = 1; i <= precision; ++i) {
         engine::Vec2 p = SplineExtension::CubicBezier(p0, p1, p2, p3, static_cast<float>(i) / precision);
         float chord = engine::Vec2::Distance(previous, p);
-        if (walked + chord >= distance && chord > 0) return previous + (p - previous) * ((distance - walked) / chord);
+        if (walked + chord >= distance && chord > 0)
+            return previous + (p - previous) * ((distance - walked) / chord);
         walked += chord;
         previous = p;
     }

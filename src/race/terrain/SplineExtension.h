@@ -20,7 +20,7 @@ engine::Vec2 GetPointAtSpline(const engine::Spline& spline, float distance);
 engine::Vec2 CubicBezier(engine::Vec2 p0, engine::Vec2 p1, engine::Vec2 p2, engine::Vec2 p3, float t);
 /// The point `distance` along one Bézier measured with `precision` chords; its end when the
 /// distance is longer than the curve.
-engine::Vec2 GetPointAtBezier(int precision, engine::Vec2 p0, engine::Vec2 p1, engine::Vec2 p2, engine::Vec2 p3,
-                              float distance);
+engine::Vec2 GetPointAtBezier(int precision, engine::Vec2 p0, engine::Vec2 p1, engine::Vec2 p2,
+                              engine::Vec2 p3, float distance);
 
 }  // namespace korvex::SplineExtension

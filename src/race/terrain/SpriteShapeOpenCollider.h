@@ -20,7 +20,8 @@ namespace korvex {
 /// the two segments cross; a straight-on or exactly reversing corner adds no vertex, and a corner
 /// so sharp its crossing lies more than kMiterLimit half widths out is pulled in to that. Fewer
 /// than 2 points give no outline.
-std::vector<engine::Vec2> OpenPathBand(const std::vector<engine::Vec2>& points, float halfWidth, float endExtents);
+std::vector<engine::Vec2> OpenPathBand(const std::vector<engine::Vec2>& points, float halfWidth,
+                                       float endExtents);
 
 /// Gives the chain collider of its object the band around its sprite shape's path, so thin open
 /// shapes (ledges, bridges) are solid. Rebuilt every frame while `updateCollider`.

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <limits>
 #include <optional>
+#include <unordered_map>
 
 #include "engine/content/Content.h"
 
@@ -12,9 +13,9 @@ namespace korvex {
 
 namespace {
 
-using nlohmann::json;
 using engine::Failure;
 using engine::Result;
+using nlohmann::json;
 
 // Far beyond any course; keeps a hostile file from asking for gigabytes of cells.
 constexpr int64_t kMaxCells = 1 << 22;
@@ -56,7 +57,8 @@ struct Tileset {
     uint32_t firstGid = 0;
     int64_t tileCount = -1;  // unknown
     std::string name;
-    json tiles;  // the "tiles" array, or null
+    json tiles;                                       // the "tiles" array, or null
+    std::unordered_map<uint32_t, std::string> names;  // of the tiles placed so far
 };
 
 Result<Tileset> ReadTileset(const json& entry, size_t index, const TilesetLoader& loadTileset) {
@@ -70,7 +72,8 @@ Result<Tileset> ReadTileset(const json& entry, size_t index, const TilesetLoader
     const json* body = &entry;
     if (auto source = entry.find("source"); source != entry.end()) {
         if (!source->is_string()) return Failure(where + ": \"source\" must be text");
-        if (!loadTileset) return Failure(where + ": external tileset " + source->dump() + " cannot be read here");
+        if (!loadTileset)
+            return Failure(where + ": external tileset " + source->dump() + " cannot be read here");
         auto external = loadTileset(source->get<std::string>());
         if (!external) return Failure(where + ": " + external.error());
         loaded = std::move(external.value());
@@ -100,13 +103,15 @@ std::string TileName(const Tileset& set, uint32_t id) {
         for (const json& tile : set.tiles) {
             if (!tile.is_object()) continue;
             auto tileId = tile.find("id");
-            if (tileId == tile.end() || !tileId->is_number_integer() || tileId->get<int64_t>() != id) continue;
+            if (tileId == tile.end() || !tileId->is_number_integer() || tileId->get<int64_t>() != id)
+                continue;
             for (const char* key : {"class", "type"})
                 if (std::string kind = StringMember(tile, key); !kind.empty()) return kind;
             if (auto props = tile.find("properties"); props != tile.end() && props->is_array())
                 for (const json& p : *props)
                     if (p.is_object() && StringMember(p, "name") == "name")
-                        if (auto v = p.find("value"); v != p.end() && v->is_string() && !v->get_ref<const std::string&>().empty())
+                        if (auto v = p.find("value");
+                            v != p.end() && v->is_string() && !v->get_ref<const std::string&>().empty())
                             return v->get<std::string>();
             if (std::string image = StringMember(tile, "image"); !image.empty()) return FileStem(image);
             break;
@@ -156,7 +161,8 @@ Result<std::vector<uint32_t>> Base64Gids(const std::string& text, std::string_vi
     std::vector<uint32_t> gids(bytes.size() / 4);
     for (size_t i = 0; i < gids.size(); ++i)
         gids[i] = static_cast<uint32_t>(bytes[4 * i]) | static_cast<uint32_t>(bytes[4 * i + 1]) << 8 |
-                  static_cast<uint32_t>(bytes[4 * i + 2]) << 16 | static_cast<uint32_t>(bytes[4 * i + 3]) << 24;
+                  static_cast<uint32_t>(bytes[4 * i + 2]) << 16 |
+                  static_cast<uint32_t>(bytes[4 * i + 3]) << 24;
     return gids;
 }
 
@@ -213,7 +219,8 @@ Result<std::vector<TilePlacement>> ReadTiledLayer(const json& map, std::string_v
     if (!map.is_object()) return Failure("a Tiled map is a JSON object");
     if (auto type = map.find("type"); type != map.end() && *type != "map")
         return Failure("not a Tiled map (\"type\" is " + type->dump() + ")");
-    if (std::string orientation = StringMember(map, "orientation"); !orientation.empty() && orientation != "orthogonal")
+    if (std::string orientation = StringMember(map, "orientation");
+        !orientation.empty() && orientation != "orthogonal")
         return Failure("only orthogonal maps are read, this one is " + Quote(orientation));
     auto layers = map.find("layers");
     if (layers == map.end() || !layers->is_array()) return Failure("the map has no \"layers\" list");
@@ -291,8 +298,10 @@ Result<std::vector<TilePlacement>> ReadTiledLayer(const json& map, std::string_v
             int64_t column = x0 + i % width.value(), row = y0 + i / width.value();
             if (std::abs(column) > kMaxCoordinate || std::abs(row) > kMaxCoordinate)
                 return Failure(at + ": cells lie too far out");
-            placements.push_back({{static_cast<int32_t>(column), static_cast<int32_t>(-1 - row)},
-                                  TileName(*set, local)});
+            auto name = set->names.find(local);
+            if (name == set->names.end()) name = set->names.emplace(local, TileName(*set, local)).first;
+            placements.push_back(
+                {{static_cast<int32_t>(column), static_cast<int32_t>(-1 - row)}, name->second});
         }
         return {};
     };
@@ -323,8 +332,8 @@ Result<std::vector<TilePlacement>> ReadTiledLayer(const json& map, std::string_v
 
 namespace engine {
 
-Result<void> FieldCodec<korvex::TiledLayerSource>::Read(const nlohmann::json& j, korvex::TiledLayerSource& out,
-                                                        ReadContext& ctx) {
+Result<void> FieldCodec<korvex::TiledLayerSource>::Read(const nlohmann::json& j,
+                                                        korvex::TiledLayerSource& out, ReadContext& ctx) {
     if (j.is_null()) {
         out = {};
         return {};

@@ -22,7 +22,8 @@ using TilesetLoader = std::function<engine::Result<nlohmann::json>(std::string_v
 /// A tile is named by its class (older maps: type), else its string property "name", else its
 /// image's file name without extension, else "<tileset name>:<local id>". Flip flags are dropped.
 /// Anything malformed is an error naming the layer and the entry; nothing is read partially.
-engine::Result<std::vector<TilePlacement>> ReadTiledLayer(const nlohmann::json& map, std::string_view layerName,
+engine::Result<std::vector<TilePlacement>> ReadTiledLayer(const nlohmann::json& map,
+                                                          std::string_view layerName,
                                                           const TilesetLoader& loadTileset);
 
 /// A TileMap's tiles taken from a Tiled map in the content folder: {"map": "levels/world1/level5.tiled",

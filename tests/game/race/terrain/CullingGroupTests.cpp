@@ -6,9 +6,9 @@
 #include "engine/physics/CircleCollider.h"
 #include "engine/physics/Layers.h"
 #include "engine/physics/PhysicsSettings.h"
+#include "game/race/terrain/TerrainFixture.h"
 #include "race/EngineModules.h"
 #include "race/terrain/CullingGroup.h"
-#include "game/race/terrain/TerrainFixture.h"
 
 namespace korvex::test {
 namespace {
@@ -19,7 +19,6 @@ using engine::Vec2;
 /// 1.5 below it, a foot circle on a child, both of which report to the runner.
 class CullingGroupTest : public TerrainFixture {
 protected:
-
     CullingGroup& Group(bool startActive) {
         auto& o = Spawn("Group");
         o.SetLayer(engine::Layers::kTrigger);

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "engine/core/Random.h"
-#include "support/LogCapture.h"
 #include "game/race/terrain/TerrainFixture.h"
+#include "support/LogCapture.h"
 
 namespace korvex::test {
 namespace {
@@ -25,7 +25,8 @@ struct MaskCase {
 class OmniTerrainMask : public ::testing::TestWithParam<MaskCase> {};
 
 TEST_P(OmniTerrainMask, TableGivesTheShape) {
-    EXPECT_EQ(OmniTerrain::DefaultTileTable()[static_cast<size_t>(GetParam().mask)], static_cast<int>(GetParam().id))
+    EXPECT_EQ(OmniTerrain::DefaultTileTable()[static_cast<size_t>(GetParam().mask)],
+              static_cast<int>(GetParam().id))
         << "mask " << GetParam().mask;
 }
 
@@ -114,7 +115,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // Single -> SingleTop -> TopCenter -> MiddleCenter.
         FallbackCase{"HorizontalBest", FallbackPriority::Horizontal, FallbackRespect::Best, 22, {5}, 5},
-        FallbackCase{"StopsAtTheFirstSprite", FallbackPriority::Horizontal, FallbackRespect::Best, 22, {2, 5}, 2},
+        FallbackCase{
+            "StopsAtTheFirstSprite", FallbackPriority::Horizontal, FallbackRespect::Best, 22, {2, 5}, 2},
         // SSTopLeft goes to SingleLeft horizontally but to SingleTop vertically.
         FallbackCase{"HorizontalBoth", FallbackPriority::Horizontal, FallbackRespect::Both, 35, {16, 19}, 16},
         FallbackCase{"VerticalBoth", FallbackPriority::Vertical, FallbackRespect::Both, 35, {16, 19}, 19},
@@ -212,8 +214,8 @@ struct ForceCase {
     const char* name;
     bool horizontal, vertical;
     FallbackForce force;
-    const char* rightOfPair;   // in "##"
-    const char* belowColumn;   // the lower cell of a column of two
+    const char* rightOfPair;  // in "##"
+    const char* belowColumn;  // the lower cell of a column of two
 };
 
 class OmniTerrainForce : public TerrainFixture, public ::testing::WithParamInterface<ForceCase> {};

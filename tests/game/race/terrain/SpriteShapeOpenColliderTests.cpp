@@ -10,9 +10,9 @@
 #include "engine/physics/PhysicsSettings.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/sprites/SpriteShape.h"
+#include "game/race/terrain/TerrainFixture.h"
 #include "race/EngineModules.h"
 #include "race/terrain/SpriteShapeOpenCollider.h"
-#include "game/race/terrain/TerrainFixture.h"
 
 namespace korvex::test {
 namespace {
@@ -35,26 +35,42 @@ TEST(OpenPathBand, VerticesFollowThePath) {
         float d, e;
         Points band;
     } cases[] = {
-        {"segment with extents", {{0, 0}, {2, 0}}, 0.1f, 0.5f,
+        {"segment with extents",
+         {{0, 0}, {2, 0}},
+         0.1f,
+         0.5f,
          {{-0.5f, 0.1f}, {2.5f, 0.1f}, {2.5f, -0.1f}, {-0.5f, -0.1f}}},
         // Right along the ground, then straight up a wall: the wall side is vertical, which a
         // slope form cannot hold.
-        {"up a wall", {{0, 0}, {2, 0}, {2, 2}}, 0.1f, 0,
+        {"up a wall",
+         {{0, 0}, {2, 0}, {2, 2}},
+         0.1f,
+         0,
          {{0, 0.1f}, {1.9f, 0.1f}, {1.9f, 2}, {2.1f, 2}, {2.1f, -0.1f}, {0, -0.1f}}},
         {"vertical only", {{0, 0}, {0, -3}}, 0.25f, 0, {{0.25f, 0}, {0.25f, -3}, {-0.25f, -3}, {-0.25f, 0}}},
         // Straight on through a middle point: parallel sides add nothing.
-        {"straight through", {{0, 0}, {1, 0}, {3, 0}}, 0.1f, 0, {{0, 0.1f}, {3, 0.1f}, {3, -0.1f}, {0, -0.1f}}},
+        {"straight through",
+         {{0, 0}, {1, 0}, {3, 0}},
+         0.1f,
+         0,
+         {{0, 0.1f}, {3, 0.1f}, {3, -0.1f}, {0, -0.1f}}},
         // An exact turn back has parallel sides too.
         {"turn back", {{0, 0}, {2, 0}, {1, 0}}, 0.1f, 0, {{0, 0.1f}, {1, -0.1f}, {1, 0.1f}, {0, -0.1f}}},
         // 45 degrees up: the sides meet d * tan(22.5) before and after the corner.
-        {"bend", {{0, 0}, {1, 0}, {2, 1}}, 0.1f, 0,
+        {"bend",
+         {{0, 0}, {1, 0}, {2, 1}},
+         0.1f,
+         0,
          {{0, 0.1f},
           {1 - 0.1f * std::tan(22.5f * engine::math::kDegToRad), 0.1f},
           {2 - 0.1f / std::sqrt(2.0f), 1 + 0.1f / std::sqrt(2.0f)},
           {2 + 0.1f / std::sqrt(2.0f), 1 - 0.1f / std::sqrt(2.0f)},
           {1 + 0.1f * std::tan(22.5f * engine::math::kDegToRad), -0.1f},
           {0, -0.1f}}},
-        {"repeated points", {{0, 0}, {0, 0}, {2, 0}, {2, 0}}, 0.1f, 0,
+        {"repeated points",
+         {{0, 0}, {0, 0}, {2, 0}, {2, 0}},
+         0.1f,
+         0,
          {{0, 0.1f}, {2, 0.1f}, {2, -0.1f}, {0, -0.1f}}},
         {"one point", {{1, 1}}, 0.1f, 0, {}},
         {"no points", {}, 0.1f, 0, {}},

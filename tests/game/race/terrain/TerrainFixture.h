@@ -26,7 +26,8 @@ inline std::string TileSprite(int id) {
 inline VelmorLib::Utils::OmniTerrain NumberedTerrain() {
     VelmorLib::Utils::OmniTerrain terrain;
     terrain.tiles.resize(VelmorLib::Utils::OmniTerrain::kTileCount);
-    for (size_t i = 0; i < terrain.tiles.size(); ++i) terrain.tiles[i].sprite = TileSprite(static_cast<int>(i));
+    for (size_t i = 0; i < terrain.tiles.size(); ++i)
+        terrain.tiles[i].sprite = TileSprite(static_cast<int>(i));
     return terrain;
 }
 

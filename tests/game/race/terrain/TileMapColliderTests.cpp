@@ -11,8 +11,8 @@
 #include "engine/physics/Layers.h"
 #include "engine/physics/PhysicsSettings.h"
 #include "engine/physics/PhysicsWorld.h"
-#include "race/EngineModules.h"
 #include "game/race/terrain/TerrainFixture.h"
+#include "race/EngineModules.h"
 #include "race/terrain/TileMapCollider.h"
 #include "race/terrain/TileOutline.h"
 
@@ -144,8 +144,8 @@ TEST_F(TileMapColliderTest, TheTiledCourseBuildsItsGroundBridgeAndCullingGroup) 
     ASSERT_TRUE(surface && inside);
     EXPECT_EQ(surface->sprite.rfind("grass/TopCenter", 0), 0u) << surface->sprite;
     EXPECT_EQ(inside->sprite, "grass/MiddleCenter");
-    auto hit = engine::PhysicsWorld::Current().RayCastFirst({45, 5}, {0, -1}, 10,
-                                                            engine::LayerMask::Layer(engine::Layers::kScenario));
+    auto hit = engine::PhysicsWorld::Current().RayCastFirst(
+        {45, 5}, {0, -1}, 10, engine::LayerMask::Layer(engine::Layers::kScenario));
     ASSERT_TRUE(hit);
     EXPECT_NEAR(hit->point.y, 2, 1e-4f);
     // The bridge over the dip is its band, not the default square of its chain.

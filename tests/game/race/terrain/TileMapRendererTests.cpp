@@ -16,7 +16,7 @@ TEST_F(TileMapRendererTest, CellsThatShowATileAreFilledWithTheirColour) {
     terrain.baseColor = kRed;
     terrain.fallbackPriority = VelmorLib::Utils::FallbackPriority::Custom;
     terrain.tiles[0].sprite.clear();
-    terrain.tiles[18].sprite.clear();  // the top right cell falls back to nothing
+    terrain.tiles[18].sprite.clear();   // the top right cell falls back to nothing
     TileMap& map = Map(terrain, {"##",  //
                                  "#."});
     auto* renderer = map.gameObject().AddComponent<TileMapRenderer>();

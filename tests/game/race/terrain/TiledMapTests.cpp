@@ -52,8 +52,11 @@ json SmallMap() {
     })");
 }
 
-const std::vector<Placed> kSmallMapTiles = {{0, -1, "terrain/grass"}, {2, -1, "metal_xMG"}, {0, -2, "brick_xWJ"},
-                                            {1, -2, "ice"},           {2, -2, "ground:4"}};
+const std::vector<Placed> kSmallMapTiles = {{0, -1, "terrain/grass"},
+                                            {2, -1, "metal_xMG"},
+                                            {0, -2, "brick_xWJ"},
+                                            {1, -2, "ice"},
+                                            {2, -2, "ground:4"}};
 
 TEST(TiledMap, ReadsTheNamedLayerFromGroupsWithEveryWayOfNamingATile) {
     auto read = ReadTiledLayer(SmallMap(), "Ground", nullptr);
@@ -83,7 +86,8 @@ TEST(TiledMap, InfiniteMapsPlaceTheirChunksAndExternalTilesetsAreLoaded) {
     std::vector<std::string> asked;
     auto loader = [&](std::string_view source) -> engine::Result<json> {
         asked.emplace_back(source);
-        return json::parse(R"({ "name": "rock", "tilecount": 2, "tiles": [ { "id": 1, "class": "rock_top" } ] })");
+        return json::parse(
+            R"({ "name": "rock", "tilecount": 2, "tiles": [ { "id": 1, "class": "rock_top" } ] })");
     };
     auto read = ReadTiledLayer(map, "Ground", loader);
     ASSERT_TRUE(read) << read.error();
@@ -127,15 +131,19 @@ INSTANTIATE_TEST_SUITE_P(
         BadMap{"NotAMap", R"({"type": "tileset"})", "not a Tiled map"},
         BadMap{"Isometric", R"({"orientation": "isometric"})", "only orthogonal maps"},
         BadMap{"NoLayers", R"({"layers": null})", "no \"layers\" list"},
-        BadMap{"NoSuchLayer", R"({"layers": [{"type": "tilelayer", "name": "Back", "width": 1, "height": 1, "data": [0]}]})",
+        BadMap{"NoSuchLayer",
+               R"({"layers": [{"type": "tilelayer", "name": "Back", "width": 1, "height": 1, "data": [0]}]})",
                "no tile layer named \"Ground\" (tile layers: \"Back\")"},
-        BadMap{"Compressed", Ground(R"("width": 1, "height": 1, "encoding": "base64", "compression": "zlib", "data": "")"),
+        BadMap{"Compressed",
+               Ground(R"("width": 1, "height": 1, "encoding": "base64", "compression": "zlib", "data": "")"),
                "compressed layer data (zlib) is not read"},
         BadMap{"UnknownEncoding", Ground(R"("width": 1, "height": 1, "encoding": "hex", "data": "00")"),
                "unknown \"encoding\""},
         BadMap{"TooFewIds", Ground(R"("width": 3, "height": 2, "data": [1, 2])"), "2 tile ids for 6 cells"},
-        BadMap{"NegativeId", Ground(R"("width": 1, "height": 1, "data": [-1])"), "data[0] is -1, not a tile id"},
-        BadMap{"TextId", Ground(R"("width": 1, "height": 1, "data": ["1"])"), "data[0] is \"1\", not a tile id"},
+        BadMap{"NegativeId", Ground(R"("width": 1, "height": 1, "data": [-1])"),
+               "data[0] is -1, not a tile id"},
+        BadMap{"TextId", Ground(R"("width": 1, "height": 1, "data": ["1"])"),
+               "data[0] is \"1\", not a tile id"},
         BadMap{"NoWidth", Ground(R"("height": 1, "data": [1])"), "\"width\" is missing"},
         BadMap{"NegativeHeight", Ground(R"("width": 1, "height": -4, "data": [1])"), "\"height\" is -4"},
         BadMap{"Huge", Ground(R"("width": 100000, "height": 100000, "data": [])"), "more than"},
@@ -178,7 +186,8 @@ TEST_F(TiledLayerSourceTest, LoadsTheMapAndTilesetsBesideIt) {
     Write("levels/maps/five.json", R"({"type": "map", "orientation": "orthogonal", "width": 2, "height": 1,
         "layers": [{"type": "tilelayer", "name": "Ground", "width": 2, "height": 1, "data": [1, 2]}],
         "tilesets": [{"firstgid": 1, "source": "ground.json"}]})");
-    Write("levels/maps/ground.json", R"({"name": "ground", "tilecount": 2, "tiles": [{"id": 1, "class": "ice"}]})");
+    Write("levels/maps/ground.json",
+          R"({"name": "ground", "tilecount": 2, "tiles": [{"id": 1, "class": "ice"}]})");
     TiledLayerSource source;
     auto read = Read(json{{"map", "levels/maps/five"}, {"layer", "Ground"}}, source);
     ASSERT_TRUE(read) << read.error();
@@ -186,14 +195,18 @@ TEST_F(TiledLayerSourceTest, LoadsTheMapAndTilesetsBesideIt) {
 }
 
 TEST_F(TiledLayerSourceTest, ErrorsNameTheContentAndTheMapFile) {
-    const std::string kOneCell = R"({"type": "tilelayer", "name": "Ground", "width": 1, "height": 1, "data": [1]})";
-    Write("levels/maps/bad.json", R"({"type": "map", "layers": [)" + kOneCell + R"(], "tilesets": [{"firstgid": 1, "source": "../../secret.json"}]})");
-    Write("levels/maps/tsx.json", R"({"type": "map", "layers": [)" + kOneCell + R"(], "tilesets": [{"firstgid": 1, "source": "ground.tsx"}]})");
+    const std::string kOneCell =
+        R"({"type": "tilelayer", "name": "Ground", "width": 1, "height": 1, "data": [1]})";
+    Write("levels/maps/bad.json", R"({"type": "map", "layers": [)" + kOneCell +
+                                      R"(], "tilesets": [{"firstgid": 1, "source": "../../secret.json"}]})");
+    Write("levels/maps/tsx.json", R"({"type": "map", "layers": [)" + kOneCell +
+                                      R"(], "tilesets": [{"firstgid": 1, "source": "ground.tsx"}]})");
     struct Case {
         json value;
         std::string error;
     } cases[] = {
-        {json{{"map", "levels/maps/missing"}, {"layer", "Ground"}}, "no content at address \"levels/maps/missing\""},
+        {json{{"map", "levels/maps/missing"}, {"layer", "Ground"}},
+         "no content at address \"levels/maps/missing\""},
         {json{{"map", "levels/maps/bad"}}, "expected {\"map\": address, \"layer\": name}"},
         {json{{"map", "levels/maps/bad"}, {"layer", "Ground"}}, "is not a content address"},
         {json{{"map", "levels/maps/tsx"}, {"layer", "Ground"}}, "must be saved as .json"},
