@@ -45,16 +45,23 @@ const std::string* TileMap::GetTile(TileCell cell) const {
 
 void TileMap::SetTile(TileCell cell, std::string name) {
     if (!indexed_) Index();
-    const OmniTerrain* before = TerrainAt(cell);
+    // Every terrain of the block refreshes: the cell's old kind lost a neighbour, its new one
+    // gained one, and a plain tile may be one that a terrain around counts as its own.
+    std::vector<const OmniTerrain*> around;
+    auto gather = [&] {
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                if (const OmniTerrain* t = TerrainAt({cell.x + dx, cell.y + dy}))
+                    if (std::find(around.begin(), around.end(), t) == around.end()) around.push_back(t);
+    };
+    gather();
     if (name.empty())
         byCell_.erase(cell);
     else
         byCell_[cell] = std::move(name);
-    const OmniTerrain* after = TerrainAt(cell);
-    if (!after) data_.erase(cell);
-    // Both kinds refresh: the old one's neighbours lost a tile, the new one's gained one.
-    if (before && before != after) before->RefreshTile(cell, *this);
-    if (after) after->RefreshTile(cell, *this);
+    if (!TerrainAt(cell)) data_.erase(cell);
+    gather();
+    for (const OmniTerrain* terrain : around) terrain->RefreshTile(cell, *this);
     ++revision_;
 }
 

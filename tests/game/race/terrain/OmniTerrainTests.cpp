@@ -72,6 +72,11 @@ TEST_F(OmniTerrainMap, AllowedTilesCountAsNeighboursButAreNotDecided) {
     EXPECT_EQ(Shown(b, {1, 0}), "(none)");
     EXPECT_TRUE(joined.HasTileAt(b, {1, 0}));
     EXPECT_FALSE(alone.HasTileAt(a, {1, 0}));
+    // Painting or clearing an allowed tile reshapes the terrain beside it.
+    b.SetTile({1, 0}, "");
+    EXPECT_EQ(Shown(b, {0, 0}), "t22");
+    b.SetTile({0, 1}, "rock");
+    EXPECT_EQ(Shown(b, {0, 0}), "t21");
 }
 
 TEST_F(OmniTerrainMap, PaintingRefreshesTheBlockAround) {
