@@ -6,6 +6,7 @@
 #include "race/MapProgress.h"
 #include "race/RaceRegistration.h"
 #include "race/RunnerRegistration.h"
+#include "race/terrain/TerrainRegistration.h"
 #include "ui/audio/InterfaceAudioAndTransitions.h"
 #include "ui/gallery/UiGallery.h"
 #include "ui/popup/PopupManager.h"
@@ -18,6 +19,7 @@ void RegisterGameComponents(engine::ComponentRegistry& registry) {
     RegisterRunnerComponents(registry);
     RegisterMapProgress(registry);
     RegisterCompetitorComponents(registry);
+    RegisterTerrainComponents(registry);
     RegisterInterfaceAudioAndTransitions(registry);
     RegisterWidgetComponents(registry);
     RegisterPopupComponents(registry);

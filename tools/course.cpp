@@ -17,6 +17,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "race/terrain/Parallax.h"
+
 namespace {
 
 using J = nlohmann::ordered_json;
@@ -63,6 +65,13 @@ public:
     std::vector<P> checkpoints;            // bottom centres, in course order
     std::vector<std::pair<P, std::string>> tiles;
     J scenery = J::array();
+    // Tile layers drawn in the Tiled editor, in a map file beside the scene: the terrain layer
+    // "Ground" (cells naming `terrain`) and the effect layer "FX". The map's top-left corner sits
+    // at `tiledOrigin`.
+    std::string tiledMap;
+    std::string terrain;
+    P tiledOrigin;
+    J tiledMapJson;
 
     /// A node of the bots' path graph. Its rectangle is tall by default, so a bot reaches the
     /// node by its x alone, in the air or on the ground.
@@ -172,6 +181,57 @@ public:
         Area(objectName, "Hazard", {(x0 + x1) / 2, ground + 0.25}, {x1 - x0, 0.5});
     }
 
+    /// A thin bridge from a to b: a sprite shape whose band collider (half thickness
+    /// `halfWidth`) is built once at the start.
+    void Bridge(const std::string& objectName, P a, P b, double halfWidth) {
+        J o = Object(objectName, "Scenario", "");
+        o["position"] = Pt(a);
+        J spline{
+            {"points", J::array({J{{"position", Pt({0, 0})}}, J{{"position", Pt({b.x - a.x, b.y - a.y})}}})}};
+        o["components"] =
+            J::array({J{{"type", "SpriteShape"}, {"spline", spline}, {"lineWidth", Round(2 * halfWidth)}},
+                      J{{"type", "ChainCollider"}},
+                      J{{"type", "SpriteShapeOpenCollider"},
+                        {"polygonDistance", Round(halfWidth)},
+                        {"updateCollider", false}}});
+        scenery.push_back(o);
+    }
+
+    /// Moves the last `count` scenery objects into a culling group whose trigger area is the box
+    /// `size` round `center`: they are switched on only while the player's runner is in it.
+    void Culled(const std::string& objectName, P center, P size, size_t count) {
+        J objects = J::array();
+        for (size_t i = scenery.size() - count; i < scenery.size(); ++i) objects.push_back(scenery[i]);
+        for (size_t i = 0; i < count; ++i) scenery.erase(scenery.size() - 1);
+        J o = Object(objectName, "Trigger", "");
+        o["components"] = J::array(
+            {J{{"type", "BoxCollider"}, {"size", Pt(size)}, {"offset", Pt(center)}, {"isTrigger", true}},
+             J{{"type", "CullingGroup"}}});
+        o["children"] = J::array({J{{"name", "Objects"}, {"children", objects}}});
+        scenery.push_back(o);
+    }
+
+    /// A far layer of hills that lags behind the camera by `factor`, drawn behind the course.
+    void ParallaxHills(const std::string& objectName, double factor, double y, double height, J color) {
+        J points = J::array();
+        for (int i = 0; i <= 24; ++i) {
+            double x = i * 8.0;
+            points.push_back(Pt({x - 20, y + height * (0.5 + 0.5 * std::sin(i * 1.7))}));
+        }
+        points.push_back(Pt({172, y - 20}));
+        points.push_back(Pt({-20, y - 20}));
+        J o{{"name", objectName}};
+        o["components"] = J::array({J{{"type", "ShapeRenderer"},
+                                      {"shape", "Polygon"},
+                                      {"points", points},
+                                      {"fillColor", color},
+                                      {"sortingLayer", korvex::kBackgroundSortingLayer}},
+                                    J{{"type", "VelmorLib.Parallax.ParallaxElement"},
+                                      {"factor", Round(factor)},
+                                      {"direction", Pt({1, 0.5})}}});
+        scenery.push_back(o);
+    }
+
     // --- the scene -------------------------------------------------------------------------
 
     J Scene() const {
@@ -188,6 +248,7 @@ public:
             J{{"name", "Tiles"},
               {"components", J::array({J{{"type", "TilesController"}, {"tilemapFx", Ref("Tilemap FX")}}})}});
         objects.push_back(TileMapObject());
+        if (!tiledMap.empty()) objects.push_back(TiledTerrainObject());
         objects.push_back(MapProgressObject());
         objects.push_back(MapBoundsObject());
         objects.push_back(BlockersObject());
@@ -328,8 +389,25 @@ private:
         for (const auto& [cell, tileName] : tiles)
             list.push_back(J{{"cell", J::array({static_cast<int>(cell.x), static_cast<int>(cell.y)})},
                              {"name", tileName}});
-        return J{{"name", "Tilemap FX"},
-                 {"components", J::array({J{{"type", "TileMap"}, {"cellSize", 1}, {"tiles", list}}})}};
+        J map{{"type", "TileMap"}, {"cellSize", 1}, {"tiles", list}};
+        J o{{"name", "Tilemap FX"}};
+        if (!tiledMap.empty()) {
+            map["tiled"] = J{{"map", tiledMap}, {"layer", "FX"}};
+            o["position"] = Pt(tiledOrigin);
+        }
+        o["components"] = J::array({map});
+        return o;
+    }
+    J TiledTerrainObject() const {
+        J map{{"type", "TileMap"},
+              {"cellSize", 1},
+              {"tiled", J{{"map", tiledMap}, {"layer", "Ground"}}},
+              {"terrains", J::array({J{{"asset", terrain}}})}};
+        return J{
+            {"name", "Terrain"},
+            {"layer", "Scenario"},
+            {"position", Pt(tiledOrigin)},
+            {"components", J::array({map, J{{"type", "TileMapCollider"}}, J{{"type", "TileMapRenderer"}}})}};
     }
 
     // Map data touches nothing: triggers on the interface layer, which collides with no layer.
@@ -617,6 +695,95 @@ Course WindyHill() {
     return c;
 }
 
+/// A map as the Tiled editor saves it (orthogonal, CSV layers): the terrain cells under `ground`
+/// (stretches [x0, x1) with their top) down to `bottom`, and magnet tiles on the effect layer under
+/// the surface of [magnetX0, magnetX1). Row r holds the cells whose bottom is origin.y - 1 - r.
+struct Stretch {
+    int x0, x1, top;
+};
+J TiledMapFile(P origin, const std::vector<Stretch>& ground, int bottom, int magnetX0, int magnetX1) {
+    const int x0 = static_cast<int>(origin.x), y0 = static_cast<int>(origin.y);
+    const int width = ground.back().x1 - x0, height = y0 - bottom;
+    std::vector<int> cells(static_cast<size_t>(width * height), 0), fx(cells.size(), 0);
+    auto at = [&](int x, int cellBottom) {
+        return static_cast<size_t>((y0 - 1 - cellBottom) * width + (x - x0));
+    };
+    for (const Stretch& s : ground)
+        for (int x = s.x0; x < s.x1; ++x)
+            for (int y = bottom; y < s.top; ++y) cells[at(x, y)] = 1;
+    for (int x = magnetX0; x < magnetX1; ++x) fx[at(x, -1)] = 2;
+    auto layer = [&](int id, const char* layerName, const std::vector<int>& data) {
+        return J{{"data", data},    {"height", height},
+                 {"id", id},        {"name", layerName},
+                 {"opacity", 1},    {"type", "tilelayer"},
+                 {"visible", true}, {"width", width},
+                 {"x", 0},          {"y", 0}};
+    };
+    auto tile = [](int id, const char* image, const char* tileName) {
+        return J{{"id", id}, {"image", image}, {"imageheight", 32}, {"imagewidth", 32}, {"type", tileName}};
+    };
+    J tileset{{"columns", 0},
+              {"firstgid", 1},
+              {"grid", J{{"height", 1}, {"orientation", "orthogonal"}, {"width", 1}}},
+              {"margin", 0},
+              {"name", "course"},
+              {"spacing", 0},
+              {"tilecount", 2},
+              {"tileheight", 32},
+              {"tiles", J::array({tile(0, "tiles/grass.png", "terrain/grass"),
+                                  tile(1, "tiles/metal.png", "metal_xMG")})},
+              {"tilewidth", 32}};
+    return J{{"compressionlevel", -1},
+             {"height", height},
+             {"infinite", false},
+             {"layers", J::array({layer(1, "Ground", cells), layer(2, "FX", fx)})},
+             {"nextlayerid", 3},
+             {"nextobjectid", 1},
+             {"orientation", "orthogonal"},
+             {"renderorder", "right-down"},
+             {"tiledversion", "1.10.2"},
+             {"tileheight", 32},
+             {"tilesets", J::array({tileset})},
+             {"tilewidth", 32},
+             {"type", "map"},
+             {"version", "1.10"},
+             {"width", width}};
+}
+
+/// Tile terrain drawn in the Tiled editor: steps up and down, a dip under a bridge, a magnet
+/// stretch marked on the effect layer, a culled boost pad, parallax hills; one lap.
+Course TiledTerrain() {
+    Course c;
+    c.file = "world1/level5.scene.json";
+    c.name = "Level 5";
+    c.header = {
+        "Ground of auto-tiled terrain cells from a Tiled map (level5.tiled.json, layers Ground and FX):",
+        "steps one and two cells up and down, a dip under a thin bridge, a magnet stretch marked on the",
+        "FX layer, a boost pad that is switched on only near the player, parallax hills behind. One",
+        "lap; the course never doubles back."};
+    c.totalLaps = 1;
+    c.start = {8, 0.15};
+    c.finish = {118, 0};
+    c.stop = {124, 0};
+    c.boundsMin = {-16, -8};
+    c.boundsMax = {138, 12};
+    c.tiledMap = "levels/world1/level5.tiled";
+    c.terrain = "terrain/grass";
+    c.tiledOrigin = {-16, 6};
+    const std::vector<Stretch> ground = {{-16, 30, 0}, {30, 40, 1},  {40, 50, 2}, {50, 56, 1},
+                                         {56, 70, 0},  {70, 80, -1}, {80, 136, 0}};
+    c.tiledMapJson = TiledMapFile(c.tiledOrigin, ground, -4, 84, 94);
+    c.ParallaxHills("Far Hills", 0.2, -2, 6, J::array({0.55, 0.7, 0.8, 1}));
+    c.ParallaxHills("Near Hills", 0.5, -3, 4, J::array({0.45, 0.62, 0.45, 1}));
+    c.Area("Boost Pad", "Boost", {62.5, 0.5}, {1, 1});
+    c.Culled("Boost Pad Group", {62.5, 2}, {24, 8}, 1);
+    c.Bridge("Bridge", {70, 0}, {80, 0}, 0.1);
+
+    c.line = {{-12, 1}, {30, 1}, {30, 2}, {40, 2}, {40, 3}, {50, 3}, {50, 2},
+              {56, 2},  {56, 1}, {70, 1}, {70, 0}, {80, 0}, {80, 1}, {118, 1}};
+    return c;
+}
+
 // --- output ----------------------------------------------------------------------------------
 
 std::string Number(double v) {
@@ -694,9 +861,21 @@ int main(int argc, char** argv) {
     CLI11_PARSE(app, argc, argv);
 
     int differing = 0;
-    for (const Course& course : {RunAndSlopes(), ShaftAndZipLine(), Loop(), Bridge(), WindyHill()}) {
-        std::filesystem::path path = std::filesystem::path(outDir) / course.file;
-        std::string text = Render(course);
+    // Each course's scene, and the Tiled map of one that has one (plain JSON: the editor reads no
+    // comments).
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const Course& course : {RunAndSlopes(), ShaftAndZipLine(), Loop(), TiledTerrain(), Bridge(), WindyHill()}) {
+        files.emplace_back(course.file, Render(course));
+        if (!course.tiledMap.empty()) {
+            std::ostringstream map;
+            Write(map, course.tiledMapJson, 0);
+            map << "\n";
+            std::string relative = course.tiledMap.substr(course.tiledMap.find('/') + 1) + ".json";
+            files.emplace_back(relative, map.str());
+        }
+    }
+    for (const auto& [relativePath, text] : files) {
+        std::filesystem::path path = std::filesystem::path(outDir) / relativePath;
         if (check) {
             std::ifstream in(path, std::ios::binary);
             std::ostringstream current;

@@ -171,7 +171,8 @@ INSTANTIATE_TEST_SUITE_P(
                       CourseCase{"levels/world1/level2.scene.json", 0, 0, true, true, true, true, false},
                       CourseCase{"levels/world1/level3.scene.json", 1, 0, false, false, true, false, true},
                       CourseCase{"levels/world1/level4.scene.json", 2, 3, true, true, true, false, true},
-                      CourseCase{"levels/world1/level6.scene.json", 1, 0, true, false, false, true, true}),
+                      CourseCase{"levels/world1/level6.scene.json", 1, 0, true, false, false, true, true},
+                      CourseCase{"levels/world1/level5.scene.json", 1, 0, true, false, false, false, true}),
     [](const auto& info) {
         std::string name = info.param.scene;
         name = name.substr(name.rfind('/') + 1);
