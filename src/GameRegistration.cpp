@@ -3,6 +3,7 @@
 #include "race/MapProgress.h"
 #include "race/RaceRegistration.h"
 #include "race/RunnerRegistration.h"
+#include "race/weapons/WeaponRegistration.h"
 #include "ui/audio/InterfaceAudioAndTransitions.h"
 #include "ui/gallery/UiGallery.h"
 #include "ui/popup/PopupManager.h"
@@ -14,6 +15,7 @@ void RegisterGameComponents(engine::ComponentRegistry& registry) {
     RegisterRaceComponents(registry);
     RegisterRunnerComponents(registry);
     RegisterMapProgress(registry);
+    RegisterHookAndWeaponComponents(registry);
     RegisterInterfaceAudioAndTransitions(registry);
     RegisterWidgetComponents(registry);
     RegisterPopupComponents(registry);

@@ -84,6 +84,10 @@ struct RaceLinks {
     // Powerups and weapons
     /// The shared explosion queue's step, once per frame after the runners'.
     std::function<void()> effectsUpdate;
+    /// The player's runner was hit.
+    std::function<void()> hudActivateDamageOverlay;
+    /// The player hit another runner: the settings' hit message, filled in.
+    std::function<void(const std::string& text)> hudShowMessage;
 
     // Ghosts
     /// A looping decorative ghost; null when it could not be made.
