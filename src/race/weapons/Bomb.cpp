@@ -40,8 +40,12 @@ void Bomb::OnTriggerEnter(engine::Collider& other) {
 void Bomb::OnCollisionEnter(const engine::Collision& collision) {
     if (landed_ || !collision.collider || collision.collider->gameObject().layer() != lm) return;
     landed_ = true;
-    // It sticks where it lands: no body, so it is scenery until it goes off.
-    if (auto* body = GetComponent<engine::Body>()) engine::Destroy(body);
+    // It sticks where it lands. The body stays, held still, so its area's contacts keep
+    // reaching the bomb.
+    if (auto* body = GetComponent<engine::Body>()) {
+        body->SetVelocity({0, 0});
+        body->SetBodyType(engine::BodyType::Static);
+    }
     transform().SetPosition(collision.point);
 }
 
