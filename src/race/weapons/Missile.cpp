@@ -30,6 +30,23 @@ constexpr float kNearest = 0.01f;
 
 }  // namespace
 
+float Missile::RepulsionReach(const engine::FloatCurve& curve, float longest) {
+    const auto& keys = curve.keys();
+    if (keys.empty()) return 0;
+    // Past the first of the trailing keys that all hold 0 (flat, in a smooth curve) the curve is
+    // 0 for good: floors and ceilings further off change nothing.
+    size_t first = keys.size();
+    while (first > 0) {
+        const engine::Keyframe& k = keys[first - 1];
+        bool flat = curve.mode() == engine::CurveMode::Linear || (k.inTangent == 0 && k.outTangent == 0);
+        if (k.value != 0 || !flat) break;
+        --first;
+    }
+    if (first == keys.size()) return longest;
+    if (first == 0) return 0;
+    return std::clamp(keys[first].time, 0.0f, longest);
+}
+
 PlayerEntity* Missile::ChooseTarget(std::span<const engine::Ref<PlayerEntity>> competitors, Vec2 from,
                                     Vec2 distanceFrom, Vec2 heading, const PlayerEntity* exclude) {
     PlayerEntity* best = nullptr;
@@ -53,6 +70,7 @@ void Missile::OnStart() {
         if (auto* look = gameObject().GetComponentInChildren<engine::ShapeRenderer>(true))
             spriteRenderer = look->RefTo<engine::ShapeRenderer>();
     refresh = refreshTargetRate;
+    repulsionReach_ = RepulsionReach(wallRepulsionCurve, kRayLength);
     if (scenarioMask == 0) scenarioMask = engine::LayerMask::Of({"Scenario"});
 }
 
@@ -98,9 +116,9 @@ void Missile::OnFrame() {
     }
 
     auto& world = engine::PhysicsWorld::Current();
-    if (auto up = world.RayCastFirst(pos, {0, 1}, kRayLength, scenarioMask); up && up->distance > 0)
+    if (auto up = world.RayCastFirst(pos, {0, 1}, repulsionReach_, scenarioMask); up && up->distance > 0)
         velocity.y -= wallRepulsionCurve.Evaluate(up->distance);
-    if (auto down = world.RayCastFirst(pos, {0, -1}, kRayLength, scenarioMask); down && down->distance > 0)
+    if (auto down = world.RayCastFirst(pos, {0, -1}, repulsionReach_, scenarioMask); down && down->distance > 0)
         velocity.y += wallRepulsionCurve.Evaluate(down->distance);
 
     transform().SetPosition(pos + velocity * dt);

@@ -48,6 +48,9 @@ public:
 
     /// Goes off, hitting `runner` when given; later calls do nothing.
     void Explode(PlayerEntity* runner);
+    /// How far the floor and ceiling probes need to reach: beyond the distance from which the
+    /// curve stays 0 a hit changes nothing. At most `longest`.
+    static float RepulsionReach(const engine::FloatCurve& curve, float longest);
 
 protected:
     void OnStart() override;
@@ -56,6 +59,7 @@ protected:
 
 private:
     bool exploded_ = false;
+    float repulsionReach_ = 0;
 };
 
 }  // namespace korvex

@@ -48,13 +48,11 @@ void Saw::OnFrame() {
     velocity += down * (gravity * dt);
     transform().SetPosition(transform().position2D() + velocity * dt);
 
-    auto& world = engine::PhysicsWorld::Current();
     Vec2 origin = transform().position2D() - down;
     Vec2 forward = m::Rotate(down, flipped ? -90.0f : 90.0f);
-    std::optional<engine::RayHit> hit = world.RayCastFirst(origin, forward, kRayLength, scenarioMask);
-    if (auto below = world.RayCastFirst(origin, down, kRayLength, scenarioMask);
-        below && (!hit || below->distance < hit->distance))
-        hit = below;
+    // Running on a surface, the short probes find it; only a saw that lost it looks far.
+    std::optional<engine::RayHit> hit = NearestHit(origin, forward, down, kSurfaceReach);
+    if (!hit) hit = NearestHit(origin, forward, down, kRayLength);
     if (!hit) return;
     point = hit->point;
 
@@ -68,6 +66,15 @@ void Saw::OnFrame() {
     velocity.x = 0.5f * sawSpeed * (flipped ? -1.0f : 1.0f);
     down = {0, -1};
     if (touchedFloor) DestroySaw();
+}
+
+std::optional<engine::RayHit> Saw::NearestHit(Vec2 origin, Vec2 forward, Vec2 below, float length) const {
+    auto& world = engine::PhysicsWorld::Current();
+    std::optional<engine::RayHit> hit = world.RayCastFirst(origin, forward, length, scenarioMask);
+    if (auto under = world.RayCastFirst(origin, below, length, scenarioMask);
+        under && (!hit || under->distance < hit->distance))
+        hit = under;
+    return hit;
 }
 
 void Saw::OnTriggerEnter(engine::Collider& other) {

@@ -1,11 +1,14 @@
 #pragma once
 
+#include <optional>
+
 #include "engine/content/ComponentRegistry.h"
 #include "engine/content/Fields.h"
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 #include "engine/core/Ref.h"
 #include "engine/particles/ParticleSystem.h"
+#include "engine/physics/Queries.h"
 #include "engine/sprites/ShapeRenderer.h"
 #include "race/PlayerEntity.h"
 
@@ -46,6 +49,10 @@ protected:
     void OnTriggerEnter(engine::Collider& other) override;
 
 private:
+    /// The nearer hit of the forward ray and the ray along `below`.
+    std::optional<engine::RayHit> NearestHit(engine::Vec2 origin, engine::Vec2 forward, engine::Vec2 below,
+                                             float length) const;
+
     bool destroyed_ = false;
 };
 
