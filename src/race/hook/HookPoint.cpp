@@ -70,7 +70,8 @@ void HookPoint::OnStart() {
         controller->RegisterHook(*this);
         isRegistered = true;
     } else {
-        engine::Log::Warning(gameObject().name() + ": no HookController in the scene; the point is not hookable");
+        engine::Log::Warning(gameObject().name() +
+                             ": no HookController in the scene; the point is not hookable");
     }
     UpdateShader();
 }

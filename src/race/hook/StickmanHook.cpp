@@ -72,12 +72,14 @@ void Stickman::ShowFailedThrow(float time) {
     if (!failHookListening_) {
         // The puff's "FailHook" animation ends by calling HookFailFinish.
         puff->onEvent.push_back([self = RefTo<Stickman>()](std::string_view function) {
-            if (Stickman* runner = self.Get(); runner && function == "HookFailFinish") runner->HookFailFinish();
+            if (Stickman* runner = self.Get(); runner && function == "HookFailFinish")
+                runner->HookFailFinish();
         });
         failHookListening_ = true;
     }
     engine::GameObject& object = puff->gameObject();
-    if (engine::GameObject* parent = object.parent()) object.transform().SetPosition(parent->transform().position());
+    if (engine::GameObject* parent = object.parent())
+        object.transform().SetPosition(parent->transform().position());
     object.SetActive(true);
     puff->Play("FailHook", 0, 0);
 }
@@ -159,7 +161,8 @@ void Stickman::UpdateHook() {
         hookTipPosition = joint->connectedAnchor;
 
         engine::Body* body = myRB.Get();
-        bool stalled = body && body->velocity().LengthSquared() < kStallSpeedSqr && time - hookTime > kStallGrace;
+        bool stalled =
+            body && body->velocity().LengthSquared() < kStallSpeedSqr && time - hookTime > kStallGrace;
         if (point->ShouldExit(pos) || stalled) {
             HookInterrupt();
             return;
@@ -196,7 +199,8 @@ void Stickman::HookInterrupt() {
     float rotation = 90 - m::Angle(dir);
     // Halves round to even, as the particle count always has.
     int n = static_cast<int>(std::nearbyint(2 * hookLenght));
-    for (int i = 0; i < n; ++i) vanish->Emit(1, start + dir * (0.5f * static_cast<float>(i)), rotation, characterColor);
+    for (int i = 0; i < n; ++i)
+        vanish->Emit(1, start + dir * (0.5f * static_cast<float>(i)), rotation, characterColor);
 }
 
 }  // namespace korvex

@@ -58,12 +58,14 @@ void Bomb::Explode() {
     if (Game* game = Game::ST.Get()) {
         for (const auto& ref : game->competitors)
             if (PlayerEntity* c = ref.Get()) caught.push_back(c);
-        if (Stickman* player = game->mainPlayer.Get(); player && std::ranges::find(caught, player) == caught.end())
+        if (Stickman* player = game->mainPlayer.Get();
+            player && std::ranges::find(caught, player) == caught.end())
             caught.push_back(player);
     }
     PlayerEntity* by = owner.Get();
     for (PlayerEntity* runner : caught)
-        if (engine::Vec2::Distance(runner->transform().position2D(), at) < areaRadius) WeaponHit(*runner, by, "Bomba");
+        if (engine::Vec2::Distance(runner->transform().position2D(), at) < areaRadius)
+            WeaponHit(*runner, by, "Bomba");
     engine::Destroy(&gameObject());
 }
 

@@ -90,7 +90,8 @@ void Missile::OnFrame() {
             if (better && better != current) {
                 auto score = [&](PlayerEntity* c) {
                     Vec2 at = c->transform().position2D();
-                    return Vec2::Dot(heading, (at - pos).Normalized()) / std::max(Vec2::Distance(pos, at), kNearest);
+                    return Vec2::Dot(heading, (at - pos).Normalized()) /
+                           std::max(Vec2::Distance(pos, at), kNearest);
                 };
                 if (!current || current == owner.Get() || score(better) > score(current))
                     target = better->RefTo<PlayerEntity>();
@@ -118,7 +119,8 @@ void Missile::OnFrame() {
     auto& world = engine::PhysicsWorld::Current();
     if (auto up = world.RayCastFirst(pos, {0, 1}, repulsionReach_, scenarioMask); up && up->distance > 0)
         velocity.y -= wallRepulsionCurve.Evaluate(up->distance);
-    if (auto down = world.RayCastFirst(pos, {0, -1}, repulsionReach_, scenarioMask); down && down->distance > 0)
+    if (auto down = world.RayCastFirst(pos, {0, -1}, repulsionReach_, scenarioMask);
+        down && down->distance > 0)
         velocity.y += wallRepulsionCurve.Evaluate(down->distance);
 
     transform().SetPosition(pos + velocity * dt);

@@ -27,7 +27,8 @@ void Saw::OnStart() {
     down = {0, -1};
     gravity = engine::PhysicsWorld::Current().gravity().Length();
     if (flipped)
-        if (auto* anim = gameObject().GetComponentInChildren<engine::Animator>()) anim->SetFloat("Direction", -1);
+        if (auto* anim = gameObject().GetComponentInChildren<engine::Animator>())
+            anim->SetFloat("Direction", -1);
     if (!spriteRenderer)
         if (auto* look = gameObject().GetComponentInChildren<engine::ShapeRenderer>(true))
             spriteRenderer = look->RefTo<engine::ShapeRenderer>();

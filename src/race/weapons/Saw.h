@@ -35,8 +35,8 @@ public:
     engine::Vec2 point{};
     bool touchedFloor = false;
     engine::Ref<engine::ShapeRenderer> spriteRenderer;
-    ENGINE_FIELDS(Saw, lifetime, flipped, owner, sawSpeed, initialDelay, destroyParticle, velocity, scenarioMask,
-                  down, gravity, point, touchedFloor, spriteRenderer)
+    ENGINE_FIELDS(Saw, lifetime, flipped, owner, sawSpeed, initialDelay, destroyParticle, velocity,
+                  scenarioMask, down, gravity, point, touchedFloor, spriteRenderer)
 
     /// Within this distance of the probe's origin a surface holds the saw.
     static constexpr float kSurfaceReach = 1.5f;

@@ -84,7 +84,8 @@ void Stickman::SkillInput(bool input) {
             Vec2 d{facingLeft ? -1.0f : 1.0f, 0};
             Vec2 at = PositionOf(missileOrigin, transform());
             PlayerEntity* target = nullptr;
-            if (game) target = Missile::ChooseTarget(game->competitors, at, transform().position2D(), d, self);
+            if (game)
+                target = Missile::ChooseTarget(game->competitors, at, transform().position2D(), d, self);
             if (Missile* missile = Launch<Missile>(missileTemplate, at)) {
                 missile->owner = RefTo<PlayerEntity>();
                 if (target) missile->target = target->RefTo<PlayerEntity>();

@@ -79,7 +79,8 @@ TEST_F(HookCourse, SwingsFromEveryRingAndFiresEveryWeapon) {
     }
     EXPECT_TRUE(game->IsLevelFinished());
     EXPECT_EQ(rings, (std::set<std::string>{"Hook Ring Pit", "Hook Ring Spikes"}));
-    EXPECT_TRUE(skills.count(PowerupSkill::Missile) && skills.count(PowerupSkill::Saw) && skills.count(PowerupSkill::Bomb));
+    EXPECT_TRUE(skills.count(PowerupSkill::Missile) && skills.count(PowerupSkill::Saw) &&
+                skills.count(PowerupSkill::Bomb));
     EXPECT_EQ(weapons, (std::set<std::string>{"bomb", "missile", "saw"}));
 }
 

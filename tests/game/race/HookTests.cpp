@@ -76,22 +76,21 @@ Vec2 At(float degrees, float distance) {
     return engine::math::Direction(degrees) * distance;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    , HookSector,
-    ::testing::Values(SectorCase{"Below", {200, 340}, At(270, 3), true},
-                      SectorCase{"ExactlyAtTheDistance", {200, 340}, At(270, 5), true},
-                      SectorCase{"BeyondTheDistance", {200, 340}, At(270, 5.01f), false},
-                      // Offsets along the axes give exact angles.
-                      SectorCase{"ArcStartIncluded", {180, 270}, {-3, 0}, true},
-                      SectorCase{"ArcEndExcluded", {180, 270}, {0, -3}, false},
-                      SectorCase{"Above", {200, 340}, At(90, 3), false},
-                      // Swapped bounds: the same arc, for runners facing left.
-                      SectorCase{"SwappedBelow", {340, 200}, At(270, 3), true},
-                      SectorCase{"SwappedAbove", {340, 200}, At(90, 3), false},
-                      // The shorter arc between the bounds, across 0 degrees.
-                      SectorCase{"AcrossZero", {330, 30}, At(0, 3), true},
-                      SectorCase{"AcrossZeroOutside", {330, 30}, At(180, 3), false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(, HookSector,
+                         ::testing::Values(SectorCase{"Below", {200, 340}, At(270, 3), true},
+                                           SectorCase{"ExactlyAtTheDistance", {200, 340}, At(270, 5), true},
+                                           SectorCase{"BeyondTheDistance", {200, 340}, At(270, 5.01f), false},
+                                           // Offsets along the axes give exact angles.
+                                           SectorCase{"ArcStartIncluded", {180, 270}, {-3, 0}, true},
+                                           SectorCase{"ArcEndExcluded", {180, 270}, {0, -3}, false},
+                                           SectorCase{"Above", {200, 340}, At(90, 3), false},
+                                           // Swapped bounds: the same arc, for runners facing left.
+                                           SectorCase{"SwappedBelow", {340, 200}, At(270, 3), true},
+                                           SectorCase{"SwappedAbove", {340, 200}, At(90, 3), false},
+                                           // The shorter arc between the bounds, across 0 degrees.
+                                           SectorCase{"AcrossZero", {330, 30}, At(0, 3), true},
+                                           SectorCase{"AcrossZeroOutside", {330, 30}, At(180, 3), false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(HookTest, FacingSignFollowsTheOrderOfTheBounds) {
     EXPECT_EQ(Point({0, 0}, {200, 340}).facingSign, 1);

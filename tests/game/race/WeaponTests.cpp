@@ -122,7 +122,8 @@ TEST_F(WeaponTest, BoxChoosesFromTheTableOfTheRunnersRank) {
     // Which skills each rank can get: the table of that rank, the last one beyond.
     auto drawn = [&](int rank) {
         game.rankedPlayers.clear();
-        for (int i = 0; i < rank; ++i) game.rankedPlayers.push_back(others[static_cast<size_t>(i)]->RefTo<PlayerEntity>());
+        for (int i = 0; i < rank; ++i)
+            game.rankedPlayers.push_back(others[static_cast<size_t>(i)]->RefTo<PlayerEntity>());
         game.rankedPlayers.push_back(r.RefTo<PlayerEntity>());
         std::set<PowerupSkill> seen;
         for (uint64_t seed = 1; seed <= 300; ++seed) {
@@ -261,7 +262,8 @@ TEST_F(WeaponTest, OwnerMayTouchItsBombForThreeSecondsAnyoneElseSetsItOff) {
     Bomb& bomb = Make<Bomb>("templates/Bombinha", {0, 1});
     bomb.owner = owner.RefTo<PlayerEntity>();
     Frames(40);  // landed, armed
-    ASSERT_EQ(bomb.GetComponent<engine::Body>()->bodyType, engine::BodyType::Static) << "it sticks where it lands";
+    ASSERT_EQ(bomb.GetComponent<engine::Body>()->bodyType, engine::BodyType::Static)
+        << "it sticks where it lands";
     for (int i = 0; i < 3; ++i) {
         owner.transform().SetPosition(Vec2(4, 0));
         Frames(3);
@@ -312,6 +314,44 @@ TEST_F(WeaponTest, BombSkillThrowsFromTheBombOrigin) {
     EXPECT_NEAR(bombs[0]->transform().position2D().x, r.bombOrigin->transform().position2D().x, 1e-4);
 }
 
+struct ThrowCase {
+    const char* name;
+    float parameter;
+    float botX;  // the thrower; the player stands at 0
+    float playerProgress;
+    Vec2 velocity;
+};
+
+class WeaponThrow : public WeaponTest, public ::testing::WithParamInterface<ThrowCase> {};
+
+TEST_P(WeaponThrow, BombFliesTowardThePlayerOrDrops) {
+    const ThrowCase& c = GetParam();
+    Ground(-40, 40);
+    Stickman& player = Runner({0, 0});
+    Stickman& bot = Bot({c.botX, 0}, "Ana");
+    bot.delayToSkill = 0;
+    Race(player, {&bot});
+    player.progress = c.playerProgress;
+    bot.progress = 0.5f;
+    SkillSO bomb{"", PowerupSkill::Bomb, c.parameter};
+    bot.CollectSkill(&bomb);
+    bot.SkillInput(true);
+    auto bombs = engine::FindObjectsOfType<Bomb>();
+    ASSERT_EQ(bombs.size(), 1u);
+    Vec2 v = bombs[0]->GetComponent<engine::Body>()->velocity();
+    EXPECT_NEAR(v.x, c.velocity.x, 0.01);
+    EXPECT_NEAR(v.y, c.velocity.y, 0.01);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , WeaponThrow,
+    ::testing::Values(ThrowCase{"NearThePlayerDown", 1, -2.5f, 0.9f, {0, -10}},
+                      ThrowCase{"PlayerAheadForwardAndUp", 1, -10, 0.9f, {25.044f, 12.522f}},
+                      ThrowCase{"PlayerBehindBackAndUp", 1, -10, 0.1f, {-7.071f, 7.071f}},
+                      ThrowCase{"ParameterTwoDrops", 2, -10, 0.9f, {0, 0}},
+                      ThrowCase{"ParameterZeroDrops", 0, -10, 0.9f, {0, 0}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // --- missile ---------------------------------------------------------------------------------------
 
 TEST_F(WeaponTest, MissileTargetIsTheCompetitorMostAheadAndNearestNeverTheOwner) {
@@ -325,13 +365,48 @@ TEST_F(WeaponTest, MissileTargetIsTheCompetitorMostAheadAndNearestNeverTheOwner)
     PlayerEntity& aheadFar = entity("AheadFar", {12, 0});
     PlayerEntity& behind = entity("Behind", {-2, 0});
     PlayerEntity& above = entity("Above", {0.5f, 6});
-    std::vector<engine::Ref<PlayerEntity>> list{{}, behind.RefTo<PlayerEntity>(), above.RefTo<PlayerEntity>(),
-                                                aheadFar.RefTo<PlayerEntity>(), aheadNear.RefTo<PlayerEntity>()};
+    std::vector<engine::Ref<PlayerEntity>> list{{},
+                                                behind.RefTo<PlayerEntity>(),
+                                                above.RefTo<PlayerEntity>(),
+                                                aheadFar.RefTo<PlayerEntity>(),
+                                                aheadNear.RefTo<PlayerEntity>()};
     EXPECT_EQ(Missile::ChooseTarget(list, {0, 0}, {0, 0}, {1, 0}, &owner), &aheadNear);
     EXPECT_EQ(Missile::ChooseTarget(list, {0, 0}, {0, 0}, {-1, 0}, &owner), &behind);
     std::vector<engine::Ref<PlayerEntity>> onlyOwner{{}, owner.RefTo<PlayerEntity>()};
     EXPECT_EQ(Missile::ChooseTarget(onlyOwner, {0, 0}, {0, 0}, {1, 0}, &owner), nullptr);
     EXPECT_EQ(Missile::ChooseTarget({}, {0, 0}, {0, 0}, {1, 0}, &owner), nullptr);
+}
+
+TEST_F(WeaponTest, MissileSwitchesToABetterTargetAtItsNextRefresh) {
+    Stickman& r = Runner({0, 30});
+    Stickman& first = Bot({60, 30}, "Ana");
+    Stickman& better = Bot({-60, 30}, "Bia");
+    Race(r, {&first, &better});
+    Missile& missile = Make<Missile>("templates/Missil", {0, 0});
+    missile.owner = r.RefTo<PlayerEntity>();
+    missile.target = first.RefTo<PlayerEntity>();
+    // Barely moving: only the choice is under test.
+    missile.maxSpeed = 1;
+    missile.acceleration = 0;
+    Frames(1);
+    better.transform().SetPosition(Vec2(6, 0));
+    int frames = FramesUntil([&] { return missile.target.Get() == &better; }, 30);
+    EXPECT_LE(frames * engine::Time::kFixedStep, missile.refreshTargetRate + engine::Time::kFixedStep);
+    EXPECT_GE(frames, 1);
+}
+
+TEST_F(WeaponTest, RepulsionProbesReachAsFarAsTheCurveActs) {
+    using engine::FloatCurve;
+    using engine::Keyframe;
+    EXPECT_FLOAT_EQ(Missile::RepulsionReach(
+                        FloatCurve({{0, 0.6f}, {0.8f, 0}, {1000, 0}}, engine::CurveMode::Linear), 1000),
+                    0.8f);
+    EXPECT_FLOAT_EQ(Missile::RepulsionReach(FloatCurve::Constant(0.1f), 1000), 1000);
+    EXPECT_FLOAT_EQ(Missile::RepulsionReach(FloatCurve(), 1000), 0);
+    EXPECT_FLOAT_EQ(Missile::RepulsionReach(FloatCurve::Constant(0), 1000), 0);
+    // A smooth curve leaving a zero key with a slope still acts past it.
+    FloatCurve bulge({{0, 1, 0, 0}, {2, 0, -1, -1}, {4, 0, 0, 0}});
+    EXPECT_FLOAT_EQ(Missile::RepulsionReach(bulge, 1000), 4);
 }
 
 TEST_F(WeaponTest, MissileHomesOntoACompetitorAndExplodesOnIt) {
@@ -419,8 +494,8 @@ TEST_F(WeaponTest, SawHitsEveryRunnerOnItsWayButItsOwner) {
 // --- shared effect pieces --------------------------------------------------------------------------
 
 TEST_F(WeaponTest, ExplosionRayCountsAndOneQueuedExplosionPerFrame) {
-    const std::vector<std::pair<float, int>> table{{1, 8},   {1.3f, 12}, {2.19f, 12}, {2.2f, 16}, {3, 20},
-                                                   {5.9f, 24}, {6, 28},  {7.99f, 28}, {8, 32},   {50, 32}};
+    const std::vector<std::pair<float, int>> table{{1, 8},     {1.3f, 12}, {2.19f, 12}, {2.2f, 16}, {3, 20},
+                                                   {5.9f, 24}, {6, 28},    {7.99f, 28}, {8, 32},    {50, 32}};
     for (auto [radius, rays] : table) EXPECT_EQ(EffectPresets::RayCount(radius), rays) << radius;
     Spawn("Effects").AddComponent<EffectPresets>();
     EffectPresets::Explosion({{0, 0}, 2});
