@@ -1,5 +1,6 @@
 #include "race/hook/HookPoint.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -26,6 +27,13 @@ constexpr int kArcStepsPerQuarter = 8;
 
 void HookBase::OnCreate() {
     if (auto* anim = GetComponent<engine::Animator>()) myAnim = anim->RefTo<engine::Animator>();
+}
+
+void HookBase::OnLateFrame() {
+    engine::ShapeRenderer* look = ring.Get();
+    engine::Animator* anim = myAnim.Get();
+    if (!look || !anim) return;
+    if (auto glow = anim->GetCurveValue("glow")) look->fillColor.a = std::clamp(*glow, 0.0f, 1.0f);
 }
 
 void HookBase::SetInRange(bool range) {

@@ -18,12 +18,16 @@ namespace korvex {
 class HookBase : public engine::Component {
 public:
     engine::Ref<engine::Animator> myAnim;
+    /// The ring's look, filled in by the animator's "glow" curve when it has one.
+    engine::Ref<engine::ShapeRenderer> ring;
+    ENGINE_FIELDS(HookBase, ring)
 
     void SetInRange(bool range);
     void SetHooked(bool hooked);
 
 protected:
     void OnCreate() override;
+    void OnLateFrame() override;
 };
 
 /// What the entry sector is drawn with: this point's own copy, so points never share a look.

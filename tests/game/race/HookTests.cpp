@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/anim/Animator.h"
 #include "engine/physics/Body.h"
 #include "engine/physics/DistanceJoint.h"
 #include "game/race/RunnerScene.h"
@@ -140,6 +141,39 @@ TEST_F(HookTest, RegistryPicksTheFirstRegisteredPointTheRunnerMayThrowAt) {
     EXPECT_EQ(controller->GetHookInRange({0, 0}, 1), &second);
     EXPECT_EQ(controller->GetHookInRange({0, 0}, -1), &both);
     EXPECT_EQ(controller->GetHookInRange({0, 50}, 1), nullptr);
+}
+
+TEST_F(HookTest, RingLightsWhileARunnerIsInRangeAndHoldsWhileHooked) {
+    Ground(-20, 40);
+    Stickman& r = Runner({0, 0});
+    HookPoint& p = Point({2, 5}, {200, 340}, 340, {2, 6});
+    engine::GameObject& ring = *p.gameObject().parent();
+    auto* anim = ring.AddComponent<engine::Animator>();
+    anim->controller = "anim/hook_ring";
+    auto* look = ring.AddComponent<engine::ShapeRenderer>();
+    look->fillColor.a = 0;
+    HookBase* base = ring.GetComponent<HookBase>();
+    base->myAnim = anim->RefTo<engine::Animator>();
+    base->ring = look->RefTo<engine::ShapeRenderer>();
+    r.gameObject().AddComponent<Pin>();
+    Frames(2);
+    EXPECT_TRUE(anim->GetBool("In Range"));
+    EXPECT_EQ(r.hookInRange.Get(), &p);
+    EXPECT_GT(look->fillColor.a, 0) << "the ring glows";
+
+    r.FireInput(true);
+    ASSERT_LT(FramesUntil([&] { return r.isHooked; }, 20), 20);
+    Frames(1);
+    EXPECT_TRUE(anim->GetBool("Hooked"));
+    EXPECT_FLOAT_EQ(look->fillColor.a, 1);
+    r.FireInput(false);
+    r.HookInterrupt();
+    EXPECT_FALSE(anim->GetBool("Hooked"));
+    EXPECT_FALSE(anim->GetBool("In Range"));
+
+    r.transform().SetPosition(Vec2(-30, 0));
+    Frames(2);
+    EXPECT_EQ(r.hookInRange.Get(), nullptr);
 }
 
 TEST_F(HookTest, PointWithoutABaseIsDestroyedBeforeItRegisters) {

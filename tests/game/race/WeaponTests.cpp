@@ -72,7 +72,11 @@ protected:
         return *made.value()->GetComponent<W>();
     }
 
-    static bool Gone(const engine::Component* c) { return !c || c->IsPendingDestroy(); }
+    /// Destroyed, or on its way out at the end of the frame.
+    template <typename T>
+    static bool Gone(const engine::Ref<T>& c) {
+        return !c.Get() || c->IsPendingDestroy();
+    }
 
     int overlays = 0;
     std::vector<std::string> messages;
@@ -270,7 +274,7 @@ TEST_F(WeaponTest, OwnerMayTouchItsBombForThreeSecondsAnyoneElseSetsItOff) {
         owner.transform().SetPosition(Vec2(0, 0));
         Frames(3);
     }
-    EXPECT_FALSE(Gone(&bomb));
+    EXPECT_FALSE(Gone(bomb.RefTo<Bomb>()));
     EXPECT_FALSE(owner.isHit);
 
     other.transform().SetPosition(bomb.transform().position2D());
@@ -290,8 +294,9 @@ TEST_F(WeaponTest, BlastHitsEveryRunnerCloserThanFive) {
     Bomb& bomb = Make<Bomb>("templates/Bombinha", {0, 0.3f});
     bomb.owner = owner.RefTo<PlayerEntity>();
     bomb.lifeTime = 0.1f;
+    engine::Ref<Bomb> ref = bomb.RefTo<Bomb>();
     Frames(10);
-    EXPECT_TRUE(Gone(&bomb) || bomb.HasExploded());
+    EXPECT_TRUE(Gone(ref));
     EXPECT_TRUE(near.isHit);
     EXPECT_FALSE(far.isHit);
     EXPECT_FALSE(shielded.isHit);
@@ -451,14 +456,15 @@ TEST_F(WeaponTest, SawRunsAlongTheFloorUpTheWallAndAcrossTheCeiling) {
     Box("Right Wall", {10.5f, 4}, {1, 8});
     Box("Ceiling", {0, 8.5f}, {40, 1});
     Saw& saw = Make<Saw>("templates/Saw", {0, 0.5f});
+    engine::Ref<Saw> ref = saw.RefTo<Saw>();
     std::vector<Vec2> downs;
-    for (int i = 0; i < 400 && !Gone(&saw); ++i) {
+    for (int i = 0; i < 400 && !Gone(ref); ++i) {
         Frames(1);
-        if (Gone(&saw)) break;
+        if (Gone(ref)) break;
         if (downs.empty() || Vec2::Distance(downs.back(), saw.down) > 0.5f) downs.push_back(saw.down);
         if (downs.size() == 3 && saw.transform().position2D().x < 0) break;
     }
-    ASSERT_FALSE(Gone(&saw));
+    ASSERT_FALSE(Gone(ref));
     ASSERT_EQ(downs.size(), 3u);
     EXPECT_NEAR(downs[0].y, -1, 1e-3);  // floor
     EXPECT_NEAR(downs[1].x, 1, 1e-3);   // wall on the right
@@ -470,10 +476,16 @@ TEST_F(WeaponTest, SawRunsAlongTheFloorUpTheWallAndAcrossTheCeiling) {
 TEST_F(WeaponTest, SawThatDrivesOffALedgeIsGone) {
     Ground(-20, 5);
     Box("Low Floor", {0, -11}, {80, 2});
-    Saw& saw = Make<Saw>("templates/Saw", {0, 0.5f});
-    int frames = FramesUntil([&] { return Gone(&saw); }, 300);
+    engine::Ref<Saw> saw = Make<Saw>("templates/Saw", {0, 0.5f}).RefTo<Saw>();
+    bool touched = false;
+    int frames = FramesUntil(
+        [&] {
+            touched = touched || (saw && saw->touchedFloor);
+            return Gone(saw);
+        },
+        300);
     EXPECT_LT(frames, 300);
-    EXPECT_TRUE(saw.touchedFloor);
+    EXPECT_TRUE(touched) << "it ran on the ground before the edge";
 }
 
 TEST_F(WeaponTest, SawHitsEveryRunnerOnItsWayButItsOwner) {
