@@ -336,6 +336,23 @@ INSTANTIATE_TEST_SUITE_P(, HookFail,
                                            FailCase{"ZipLine", false, true, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(HookTest, FailedThrowPuffHidesItselfWhenItsAnimationEnds) {
+    Ground(-20, 40);
+    Stickman& r = Runner({0, 0});
+    Frames(20);
+    ASSERT_TRUE(r.failHookParent);
+    engine::GameObject& puff = r.failHookParent->gameObject();
+    EXPECT_FALSE(puff.activeSelf());
+    r.FireInput(true);
+    Frames(1);
+    r.FireInput(false);
+    EXPECT_TRUE(puff.activeSelf());
+    EXPECT_TRUE(r.failHookParent->IsInState("FailHook"));
+    FramesUntil([&] { return !puff.activeSelf(); }, 60);
+    EXPECT_FALSE(puff.activeSelf());
+    EXPECT_NEAR(engine::Time::GameTime() - r.failTimer, 0.35f, 2 * engine::Time::kFixedStep);
+}
+
 TEST_F(HookTest, JumpLetsGoOfTheRopeAndLeavesTwoJumps) {
     Ground(-20, 40);
     Stickman& r = Runner({0, 0});
