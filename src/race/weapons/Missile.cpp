@@ -22,7 +22,6 @@ namespace {
 using engine::Vec2;
 namespace m = engine::math;
 
-constexpr float kRayLength = 1000;
 /// The missile aims this far above a runner's feet.
 constexpr float kAimHeight = 2;
 /// Below this a competitor counts as this far: the score divides by the distance.
@@ -70,7 +69,7 @@ void Missile::OnStart() {
         if (auto* look = gameObject().GetComponentInChildren<engine::ShapeRenderer>(true))
             spriteRenderer = look->RefTo<engine::ShapeRenderer>();
     refresh = refreshTargetRate;
-    repulsionReach_ = RepulsionReach(wallRepulsionCurve, kRayLength);
+    repulsionReach_ = RepulsionReach(wallRepulsionCurve, kWeaponProbeLength);
     if (scenarioMask == 0) scenarioMask = engine::LayerMask::Of({"Scenario"});
 }
 

@@ -18,7 +18,6 @@ namespace {
 using engine::Vec2;
 namespace m = engine::math;
 
-constexpr float kRayLength = 1000;
 constexpr int kDestroyBurst = 12;
 
 }  // namespace
@@ -53,7 +52,7 @@ void Saw::OnFrame() {
     Vec2 forward = m::Rotate(down, flipped ? -90.0f : 90.0f);
     // Running on a surface, the short probes find it; only a saw that lost it looks far.
     std::optional<engine::RayHit> hit = NearestHit(origin, forward, down, kSurfaceReach);
-    if (!hit) hit = NearestHit(origin, forward, down, kRayLength);
+    if (!hit) hit = NearestHit(origin, forward, down, kWeaponProbeLength);
     if (!hit) return;
     point = hit->point;
 

@@ -14,6 +14,9 @@ namespace korvex {
 
 class PlayerEntity;
 
+/// How far weapons look for floors, walls and ceilings.
+constexpr float kWeaponProbeLength = 1000;
+
 /// A weapon's hit on a runner: its body, when it has one (ghosts have none), is pushed by the
 /// unit vector opposite to its velocity, then it takes the hit. A runner standing still is not
 /// pushed: it has no "opposite".
