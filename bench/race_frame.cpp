@@ -6,6 +6,11 @@
 //
 // Each benchmark repeats whole races: a fresh race when the player finishes or after
 // kRaceSeconds, so the figures are a race's average frame, start sequence excluded.
+//
+// EngineFullRaceWeapons is the same race with every runner armed: each takes the next skill in
+// turn (bomb, missile, saw, boost, invincibility) as soon as it holds none and fires it once
+// charged, so bombs, missiles and saws are always about. The mechanics should not double the
+// frame.
 #include <benchmark/benchmark.h>
 
 #include <box2d/box2d.h>
@@ -38,6 +43,7 @@
 #include "race/MapProgress.h"
 #include "race/PlayerControl.h"
 #include "race/Stickman.h"
+#include "persistence/settings/SkillSO.h"
 
 namespace {
 
@@ -116,12 +122,35 @@ void Drive(const std::vector<korvex::Stickman*>& runners, std::vector<float>& la
     }
 }
 
+/// The skills an armed runner takes in turn.
+std::vector<const korvex::SkillSO*> Arsenal() {
+    std::vector<const korvex::SkillSO*> skills;
+    for (const char* name : {"bomb", "missile", "saw", "boost", "invincible"})
+        if (auto skill = engine::Content::LoadAsset<korvex::SkillSO>(std::string("settings/skills/") + name))
+            skills.push_back(skill.value());
+    return skills;
+}
+
+/// Keeps every runner armed: a new skill when it holds none, fired once charged.
+void Arm(const std::vector<korvex::Stickman*>& runners, const std::vector<const korvex::SkillSO*>& skills,
+         std::vector<size_t>& next) {
+    if (skills.empty()) return;
+    for (size_t i = 0; i < runners.size(); ++i) {
+        korvex::Stickman& r = *runners[i];
+        if (!r.gameObject().activeInHierarchy()) continue;
+        if (!r.GetCurrentSkill()) r.CollectSkill(skills[(i + next[i]++) % skills.size()]);
+        r.SkillInput(r.GetSkillFactor() >= 1);
+    }
+}
+
 /// A race on the engine: the course loaded headless, seven copies of the player's runner on
 /// the other slots, the course map built and the start pistol fired before timing starts.
+/// `armed`: the copies are the race's competitors and every runner keeps firing skills.
 class Race {
 public:
     /// `drawn`: every frame is also drawn, HUD included, into a 1280x720 offscreen surface.
-    explicit Race(const std::string& course, bool drawn = false) : engine_(Def()), scenes_(engine_) {
+    explicit Race(const std::string& course, bool drawn = false, bool armed = false)
+        : engine_(Def()), scenes_(engine_), armed_(armed) {
         if (drawn) {
             auto renderer = engine::CreateHeadlessRenderer(1280, 720);
             if (!renderer) {
@@ -166,6 +195,13 @@ public:
             runners_.push_back(runner);
         }
         lastJump_.assign(runners_.size(), 0);
+        if (armed_) {
+            std::vector<engine::Ref<korvex::PlayerEntity>> others;
+            for (size_t i = 1; i < runners_.size(); ++i) others.push_back(runners_[i]->RefTo<korvex::PlayerEntity>());
+            game_->SetCompetitors(others);
+            skills_ = Arsenal();
+            nextSkill_.assign(runners_.size(), 0);
+        }
         // Start every component at time scale 0 until the map is built, then fire the pistol.
         engine::Time::SetScale(0);
         for (int i = 0; i < 30000; ++i) {
@@ -183,6 +219,7 @@ public:
     bool Over() const { return game_->IsLevelFinished() || korvex::Game::gameTime > kRaceSeconds; }
     void Frame() {
         Drive(runners_, lastJump_);
+        if (armed_) Arm(runners_, skills_, nextSkill_);
         engine_.StepFrames(1);
     }
     engine::Engine& engine() { return engine_; }
@@ -204,6 +241,9 @@ private:
     std::vector<korvex::Stickman*> runners_;
     std::vector<float> lastJump_;
     std::string error_;
+    bool armed_ = false;
+    std::vector<const korvex::SkillSO*> skills_;
+    std::vector<size_t> nextSkill_;
 };
 
 /// A copy of a race's Box2D world at its start, with no engine around it.
@@ -314,9 +354,9 @@ std::string& Course() {
     return course;
 }
 
-void BM_RaceFrame(benchmark::State& state) {
-    const bool drawn = state.range(0) != 0;
-    auto race = std::make_unique<Race>(Course(), drawn);
+/// Whole races back to back, one frame per iteration.
+void RaceFrames(benchmark::State& state, bool drawn, bool armed) {
+    auto race = std::make_unique<Race>(Course(), drawn, armed);
     if (!race->error().empty()) {
         state.SkipWithError(race->error().c_str());
         return;
@@ -326,7 +366,7 @@ void BM_RaceFrame(benchmark::State& state) {
         if (race->Over()) {
             state.PauseTiming();
             race.reset();
-            race = std::make_unique<Race>(Course(), drawn);
+            race = std::make_unique<Race>(Course(), drawn, armed);
             state.ResumeTiming();
         }
         race->Frame();
@@ -335,6 +375,18 @@ void BM_RaceFrame(benchmark::State& state) {
     state.counters["runners"] = static_cast<double>(race->runners().size());
     state.counters["frames"] = static_cast<double>(frames);
     state.SetLabel(Course());
+}
+
+void BM_RaceFrame(benchmark::State& state) {
+    RaceFrames(state, false, false);
+}
+
+void BM_RaceFrameDrawn(benchmark::State& state) {
+    RaceFrames(state, true, false);
+}
+
+void BM_RaceFrameWeapons(benchmark::State& state) {
+    RaceFrames(state, false, true);
 }
 
 void BM_BareBox2DFrame(benchmark::State& state) {
@@ -375,12 +427,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     Course() = courses.front();
-    benchmark::RegisterBenchmark("RaceFrame/EngineFullRace", BM_RaceFrame)
-        ->Arg(0)
-        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("RaceFrame/EngineFullRace", BM_RaceFrame)->Unit(benchmark::kMicrosecond);
     // The game's whole frame as a phone runs it: simulation, HUD and drawing.
-    benchmark::RegisterBenchmark("RaceFrame/EngineFullRaceDrawn", BM_RaceFrame)
-        ->Arg(1)
+    benchmark::RegisterBenchmark("RaceFrame/EngineFullRaceDrawn", BM_RaceFrameDrawn)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("RaceFrame/EngineFullRaceWeapons", BM_RaceFrameWeapons)
         ->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("RaceFrame/BareBox2D", BM_BareBox2DFrame)->Unit(benchmark::kMicrosecond);
     benchmark::RunSpecifiedBenchmarks();

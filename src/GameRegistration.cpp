@@ -7,6 +7,7 @@
 #include "race/RaceRegistration.h"
 #include "race/RunnerRegistration.h"
 #include "race/terrain/TerrainRegistration.h"
+#include "race/weapons/WeaponRegistration.h"
 #include "ui/audio/InterfaceAudioAndTransitions.h"
 #include "ui/gallery/UiGallery.h"
 #include "ui/popup/PopupManager.h"
@@ -20,6 +21,7 @@ void RegisterGameComponents(engine::ComponentRegistry& registry) {
     RegisterMapProgress(registry);
     RegisterCompetitorComponents(registry);
     RegisterTerrainComponents(registry);
+    RegisterHookAndWeaponComponents(registry);
     RegisterInterfaceAudioAndTransitions(registry);
     RegisterWidgetComponents(registry);
     RegisterPopupComponents(registry);

@@ -1,4 +1,4 @@
-// korvex-course: writes the shipped test courses (content/levels/world1/*.scene.json).
+// korvex-course: writes the shipped test courses (content/levels/world*/*.scene.json).
 //   korvex-course [--out DIR] [--check]
 // The scene files are what the game loads; this only saves laying them out by hand. --check
 // compares instead of writing and exits 1 when a shipped file differs from what it would write.
@@ -110,6 +110,8 @@ public:
         return Chain(from,
                      {{x0, ground}, {x0 + 0.5, ground + height}, {x1, ground + height}, {x1 + 0.5, ground}});
     }
+
+    J mechanics = J::array();  // hook rings, skill boxes and the registries they need, at the root
 
     // --- scenery ---------------------------------------------------------------------------
 
@@ -260,6 +262,7 @@ public:
         if (!checkpoints.empty()) objects.push_back(CheckpointsObject());
         J level = J{{"name", "Level"}, {"children", scenery}};
         objects.push_back(level);
+        for (const auto& m : mechanics) objects.push_back(m);
         objects.push_back(J{
             {"template", "templates/Stickman"},
             {"name", "Player"},
@@ -784,6 +787,95 @@ Course TiledTerrain() {
     return c;
 }
 
+/// The registries hook rings and weapons rely on.
+void AddMechanics(Course& c) {
+    c.mechanics.push_back(J{{"name", "Hooks"}, {"components", J::array({J{{"type", "HookController"}}})}});
+    c.mechanics.push_back(J{{"name", "Effects"}, {"components", J::array({J{{"type", "EffectPresets"}}})}});
+}
+
+/// A hook ring at `at` that runners below it, facing right, can swing from.
+void HookRing(Course& c, const std::string& objectName, P at, double enterDistance, double exitAngle,
+              P exitDistance) {
+    J point{{"type", "HookPoint"},
+            {"exitAngle", exitAngle},
+            {"enterDistance", enterDistance},
+            {"enterAngle", Pt({200, 340})},
+            {"exitDistance", Pt(exitDistance)},
+            {"squareShaderRenderer", Ref(objectName + "/Point/Sector")}};
+    J sector{{"name", "Sector"},
+             {"components", J::array({J{{"type", "ShapeRenderer"},
+                                        {"shape", "Polygon"},
+                                        {"fillColor", J::array({1, 0.85, 0.3, 0.12})}}})}};
+    c.mechanics.push_back(
+        J{{"name", objectName},
+          {"layer", "Hook"},
+          {"position", Pt(at)},
+          {"components", J::array({J{{"type", "Animator"}, {"controller", "anim/hook_ring"}},
+                                   J{{"type", "HookBase"}, {"ring", Ref(objectName)}},
+                                   J{{"type", "ShapeRenderer"},
+                                     {"shape", "Circle"},
+                                     {"radius", 0.3},
+                                     {"lineWidth", 0.08},
+                                     {"fillColor", J::array({1, 0.8, 0.3, 0})},
+                                     {"lineColor", "#c8a040"},
+                                     {"sortingLayer", 1}}})},
+          {"children", J::array({J{{"name", "Point"},
+                                   {"components", J::array({point})},
+                                   {"children", J::array({sector})}}})}});
+}
+
+/// A skill box standing on the ground at x; `skill` names the skill it always gives, or none
+/// for the rank's table.
+void SkillBoxAt(Course& c, const std::string& objectName, P feet, const std::string& skill) {
+    J box{{"type", "SkillBox"}, {"look", Ref(objectName)}};
+    if (!skill.empty()) box["skillOverride"] = J{{"asset", "settings/skills/" + skill}};
+    c.mechanics.push_back(J{{"name", objectName},
+                            {"layer", "Pickup"},
+                            {"position", Pt({feet.x, feet.y + 0.9})},
+                            {"components", J::array({J{{"type", "BoxCollider"}, {"size", Pt({1, 1})}, {"isTrigger", true}},
+                                                     J{{"type", "Animator"}, {"controller", "anim/skill_box"}},
+                                                     J{{"type", "ShapeRenderer"},
+                                                       {"shape", "RoundedRect"},
+                                                       {"size", Pt({0.9, 0.9})},
+                                                       {"radius", 0.15},
+                                                       {"lineWidth", 0.06},
+                                                       {"fillColor", "#3c8ce6"},
+                                                       {"lineColor", "#ffffff"},
+                                                       {"sortingLayer", 1}},
+                                                     box})}});
+}
+
+/// Skill boxes, one for each weapon, then two hook rings: one over a pit, one over spikes.
+Course HookAndWeapons() {
+    Course c;
+    c.file = "world2/level1.scene.json";
+    c.name = "Level 1";
+    c.header = {"Skill boxes (the rank's table, then a missile, a saw and a bomb), a pit with a hook ring",
+                "over it and spikes under a second ring. One lap; a runner that misses a swing climbs out."};
+    c.totalLaps = 1;
+    c.start = {8, 0.15};
+    c.finish = {130, 0};
+    c.stop = {136, 0};
+    c.boundsMin = {-16, -8};
+    c.boundsMax = {150, 14};
+    AddMechanics(c);
+
+    c.Terrain("Ground", {{-14, 0}, {70, 0}}, -4);
+    c.Terrain("Pit", {{70, -3}, {78, -3}}, -6);
+    c.Terrain("Far Side", {{78, 0}, {148, 0}}, -4);
+    // 16 apart: a runner at full speed has charged the last skill (1 s) when it meets the next box.
+    SkillBoxAt(c, "Skill Box Table", {16, 0}, "");
+    SkillBoxAt(c, "Skill Box Missile", {32, 0}, "missile");
+    SkillBoxAt(c, "Skill Box Saw", {48, 0}, "saw");
+    SkillBoxAt(c, "Skill Box Bomb", {64, 0}, "bomb");
+    HookRing(c, "Hook Ring Pit", {74, 6}, 8, 330, {2, 5});
+    c.Spikes("Spikes", 96, 100, 0);
+    HookRing(c, "Hook Ring Spikes", {98, 6.5}, 8, 330, {2, 5});
+
+    c.line = {{-12, 1}, {70, 1}, {70, -2}, {78, -2}, {78, 1}, {130, 1}};
+    return c;
+}
+
 // --- output ----------------------------------------------------------------------------------
 
 std::string Number(double v) {
@@ -864,7 +956,7 @@ int main(int argc, char** argv) {
     // Each course's scene, and the Tiled map of one that has one (plain JSON: the editor reads no
     // comments).
     std::vector<std::pair<std::string, std::string>> files;
-    for (const Course& course : {RunAndSlopes(), ShaftAndZipLine(), Loop(), TiledTerrain(), Bridge(), WindyHill()}) {
+    for (const Course& course : {RunAndSlopes(), ShaftAndZipLine(), Loop(), TiledTerrain(), Bridge(), WindyHill(), HookAndWeapons()}) {
         files.emplace_back(course.file, Render(course));
         if (!course.tiledMap.empty()) {
             std::ostringstream map;

@@ -756,14 +756,8 @@ void Stickman::CollectSkill(const SkillSO* skill) {
     boostDelay = 0;
 }
 
-// Filled by the weapons and the grappling hook.
-void Stickman::HitPlayer(PlayerEntity* /*owner*/, const std::string& /*cause*/) {}
-void Stickman::HitRecover() {}
-void Stickman::SkillInput(bool /*input*/) {}
-void Stickman::ThrowHook() {}
-void Stickman::UpdateHook() {}
-void Stickman::HookInterrupt() {}
-void Stickman::HookFailFinish() {}
+// HitPlayer, HitRecover and SkillInput live with the weapons (race/weapons/StickmanSkills.cpp);
+// ThrowHook, UpdateHook, HookInterrupt and HookFailFinish with the hook (race/hook/StickmanHook.cpp).
 
 // ---------------------------------------------------------------------------------------------
 // Presentation

@@ -283,6 +283,8 @@ private:
     void Land();
     void Tilt(float dt, float time);
     void SmokePuff();
+    /// The failed-throw puff and its sound.
+    void ShowFailedThrow(float time);
     void Play(const char* sound) const;
     /// Cross-fades the figure's animator when it has one.
     void CrossFade(const char* state, float duration, int layer = 0) const;
@@ -295,6 +297,8 @@ private:
     // The figures that show this runner's flash (its own copy of the material).
     std::vector<engine::Ref<engine::StickFigure>> flashFigures_;
     std::array<engine::Collider*, 5> overlaps_{};
+    float hookThrowTime_ = 0;
+    bool failHookListening_ = false;
 };
 
 }  // namespace korvex

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <vector>
+
+#include "engine/content/ComponentRegistry.h"
+#include "engine/core/Component.h"
+#include "engine/core/Math.h"
+#include "engine/core/Ref.h"
+
+namespace korvex {
+
+class HookPoint;
+
+/// The scene's registry of hook points. Points register themselves before their first frame and
+/// leave when destroyed; the first one registered wins when several are in range.
+class HookController : public engine::Component {
+public:
+    static inline engine::Ref<HookController> ST;
+
+    /// In registration order.
+    std::vector<engine::Ref<HookPoint>> hookPoints;
+
+    void RegisterHook(HookPoint& hook);
+    void UnregisterHook(HookPoint& hook);
+    /// The first registered point whose entry sector holds `pos` and that a runner facing
+    /// `facing` (its sign) may throw at; null when there is none.
+    HookPoint* GetHookInRange(engine::Vec2 pos, float facing) const;
+
+protected:
+    void OnCreate() override { ST = RefTo<HookController>(); }
+};
+
+}  // namespace korvex

@@ -1,0 +1,29 @@
+#include "race/weapons/WeaponRegistration.h"
+
+#include "engine/content/ComponentRegistry.h"
+#include "race/hook/HookController.h"
+#include "race/hook/HookPoint.h"
+#include "race/weapons/Bomb.h"
+#include "race/weapons/Effects.h"
+#include "race/weapons/Missile.h"
+#include "race/weapons/Saw.h"
+#include "race/weapons/SkillBox.h"
+
+namespace korvex {
+
+void RegisterHookAndWeaponComponents(engine::ComponentRegistry& registry) {
+    registry.Register<HookController>("HookController");
+    registry.Register<HookBase>("HookBase");
+    registry.Register<HookPoint>("HookPoint");
+    registry.Register<Hookable>("Hookable");
+    registry.Register<SkillBox>("SkillBox");
+    registry.Register<Bomb>("Bomb");
+    registry.Register<Missile>("Missile");
+    registry.Register<Saw>("Saw");
+    registry.Register<HitAction>("HitAction");
+    registry.Register<EffectPresets>("EffectPresets");
+    registry.Register<MultiPool>("MultiPool");
+    registry.Register<Spike>("Spike");
+}
+
+}  // namespace korvex
