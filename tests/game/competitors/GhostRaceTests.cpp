@@ -185,9 +185,11 @@ TEST_F(GhostRace, BossThrowsOnItsScheduleUntilItsRunEnds) {
     // The bomb is the weapons' template; a plain body is all the boss needs of it.
     std::filesystem::remove(root_ / "templates");
     std::filesystem::create_directory(root_ / "templates");
+    // Not the bomb: writing the stand-in through a link would overwrite the shipped template.
     for (const auto& entry : std::filesystem::directory_iterator(previousRoot_ / "templates"))
-        std::filesystem::create_directory_symlink(entry.path(),
-                                                  root_ / "templates" / entry.path().filename());
+        if (entry.path().filename() != "Bombinha.json")
+            std::filesystem::create_directory_symlink(entry.path(),
+                                                      root_ / "templates" / entry.path().filename());
     {
         std::ofstream out(root_ / "templates" / "Bombinha.json");
         out << R"({"object": {"name": "Bombinha", "components": [{"type": "Body", "gravityScale": 0}]}})";
