@@ -3,6 +3,7 @@
 #include "race/MapProgress.h"
 #include "race/RaceRegistration.h"
 #include "race/RunnerRegistration.h"
+#include "race/devices/DeviceRegistration.h"
 #include "ui/audio/InterfaceAudioAndTransitions.h"
 #include "ui/gallery/UiGallery.h"
 #include "ui/popup/PopupManager.h"
@@ -13,6 +14,7 @@ namespace korvex {
 void RegisterGameComponents(engine::ComponentRegistry& registry) {
     RegisterRaceComponents(registry);
     RegisterRunnerComponents(registry);
+    RegisterDeviceComponents(registry);
     RegisterMapProgress(registry);
     RegisterInterfaceAudioAndTransitions(registry);
     RegisterWidgetComponents(registry);

@@ -52,6 +52,8 @@ struct RaceLinks {
     std::function<int(int button)> hudButtonState;
     /// Fires the "Clear" trigger of the HUD's tutorial hints.
     std::function<void()> hudClearTutorial;
+    /// Shows the key the player's runner carries.
+    std::function<void()> hudShowKey;
 
     // Sound
     std::function<void(const std::string& name, float volume)> playSfx;
@@ -95,6 +97,10 @@ struct RaceLinks {
     std::function<void(PlayerEntity& runner)> enableIceBlock;
     /// Whether `runner` is a recorded ghost (ghosts keep their recorded start, not a slot).
     std::function<bool(const PlayerEntity& runner)> isGhost;
+
+    // Bots
+    /// Sets a bot's preventJumping (no-jump areas); other runners are left alone.
+    std::function<void(PlayerEntity& runner, bool prevent)> setPreventJumping;
 
     /// The process-wide links.
     static RaceLinks& Get() {
