@@ -12,11 +12,18 @@
 #include "race/devices/PenguinSpawner.h"
 #include "race/devices/Pickups.h"
 #include "race/devices/TimedTrigger.h"
+#include "race/effects/EffectPresets.h"
+#include "race/effects/MultiPool.h"
+#include "race/effects/Spike.h"
 
 namespace korvex {
 
 void RegisterDeviceComponents(engine::ComponentRegistry& registry) {
+    // Shared with the weapons; whichever registers first owns the name.
     if (!registry.Find("HitAction")) registry.Register<HitAction>("HitAction");
+    if (!registry.Find("EffectPresets")) registry.Register<EffectPresets>("EffectPresets");
+    if (!registry.Find("MultiPool")) registry.Register<MultiPool>("MultiPool");
+    if (!registry.Find("Spike")) registry.Register<Spike>("Spike");
     registry.Register<Boost>("Boost");
     registry.Register<Arrow>("Arrow");
     registry.Register<Mover>("Mover");

@@ -6,8 +6,8 @@ class ComponentRegistry;
 
 namespace korvex {
 
-/// Registers the course devices, keys, doors and pickups for content. HitAction is shared with
-/// the weapons and registered by whichever comes first.
+/// Registers the course devices, keys, doors and pickups for content. HitAction and the idle
+/// effect pieces are shared with the weapons and registered by whichever comes first.
 void RegisterDeviceComponents(engine::ComponentRegistry& registry);
 
 }  // namespace korvex
