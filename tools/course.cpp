@@ -496,29 +496,30 @@ Course DeviceParade() {
     return c;
 }
 
-/// A wall past the far end of a key course; the unused finish line stands behind it.
-void FarWall(Course& c, double x) {
-    c.Block("Far Wall", {x, 0}, {x + 1, 14});
-    c.finish = {x + 6, 0};
-    c.stop = {x + 8, 0};
+/// The frame of a course run out and back: the start at x 20, the exit door's place at x 10, a
+/// wall behind it, ground, and a wall past the far end with the unused finish line behind it.
+Course OutAndBack(const std::string& file, const std::string& name, double farWall) {
+    Course c;
+    c.file = file;
+    c.name = name;
+    c.totalLaps = 1;
+    c.start = {20, 0.15};
+    c.finish = {farWall + 6, 0};
+    c.stop = {farWall + 8, 0};
+    c.boundsMin = {-16, -8};
+    c.boundsMax = {farWall + 24, 18};
+    c.Terrain("Ground", {{-14, 0}, {farWall + 22, 0}}, -4);
+    c.Block("Back Wall", {-4, 0}, {-3, 14});
+    c.Block("Far Wall", {farWall, 0}, {farWall + 1, 14});
+    return c;
 }
 
 /// Out to the key and back to the key door: pads and arrows for each way, and some for both.
 Course KeyRun() {
-    Course c;
-    c.file = "world2/level3.scene.json";
-    c.name = "Level 2-3";
+    Course c = OutAndBack("world2/level3.scene.json", "Level 2-3", 96);
     c.header = {"A key course: right to the key, then back left to the key door behind the start. Pads",
                 "and arrows marked forward serve the way out, backwards the way back (hidden until the",
                 "key is taken), both turn round; one fixed pad never turns."};
-    c.totalLaps = 1;
-    c.start = {20, 0.15};
-    c.boundsMin = {-16, -8};
-    c.boundsMax = {120, 18};
-    FarWall(c, 96);
-
-    c.Terrain("Ground", {{-14, 0}, {118, 0}}, -4);
-    c.Block("Back Wall", {-4, 0}, {-3, 14});
     c.Place("templates/devices/KeyDoor", "Key Door", {10, 0});
     J forward = J{{"alignment", "forward"}}, backwards = J{{"alignment", "backwards"}};
     c.Place("templates/devices/Arrow", "Arrow Out", {26, 0}, Fields("Arrow", forward));
@@ -540,19 +541,9 @@ Course KeyRun() {
 
 /// Out to the key dispenser and back to the robot door with the robot key in tow.
 Course RobotKeyRun() {
-    Course c;
-    c.file = "world2/level4.scene.json";
-    c.name = "Level 2-4";
+    Course c = OutAndBack("world2/level4.scene.json", "Level 2-4", 86);
     c.header = {"A robot key course: the dispenser hangs over the way and shoots its robot key up out",
                 "of its mouth; the key follows the runner back to the robot door behind the start."};
-    c.totalLaps = 1;
-    c.start = {20, 0.15};
-    c.boundsMin = {-16, -8};
-    c.boundsMax = {110, 18};
-    FarWall(c, 86);
-
-    c.Terrain("Ground", {{-14, 0}, {108, 0}}, -4);
-    c.Block("Back Wall", {-4, 0}, {-3, 14});
     c.Place("templates/devices/RobotDoor", "Robot Door", {10, 0});
     c.Place("templates/devices/BoostPad", "Pad", {30, 0});
     c.Diamonds("Diamond", 36, 42, 1.5, 0.8);

@@ -4,6 +4,7 @@
 #include "race/devices/CollisionEventForwarder.h"
 #include "race/devices/CourseDevices.h"
 #include "race/devices/CourseSigns.h"
+#include "race/devices/DiamondGenerator.h"
 #include "race/devices/Doors.h"
 #include "race/devices/HitAction.h"
 #include "race/devices/Key.h"
@@ -45,6 +46,7 @@ void RegisterDeviceComponents(engine::ComponentRegistry& registry) {
     registry.Register<RobotDoor>("RobotDoor");
     registry.Register<Diamond>("Diamond");
     registry.Register<CollectableStar>("CollectableStar");
+    registry.Register<DiamondGenerator>("DiamondGenerator");
 }
 
 }  // namespace korvex

@@ -6,7 +6,9 @@
 
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/Layers.h"
+#include "engine/physics/EdgeCollider.h"
 #include "game/race/devices/DeviceRace.h"
+#include "race/devices/DiamondGenerator.h"
 
 namespace korvex::test {
 namespace {
@@ -71,6 +73,31 @@ TEST_F(DeviceRace, AStarIsCollectedOnceAndShowsItsCollectedLook) {
     ASSERT_TRUE(RunTo(player, 3));
     ASSERT_TRUE(RunTo(player, 8));
     EXPECT_EQ(Count("star_pick"), 1) << "a collected star stays collected";
+}
+
+TEST_F(DeviceRace, TheDiamondGeneratorStringsDiamondsAlongItsLine) {
+    engine::GameObject& line = Spawn("Line");
+    line.AddComponent<engine::EdgeCollider>()->points = {{0, 0}, {3, 4}};
+    engine::GameObject& object = Spawn("Generator");
+    object.transform().SetPosition(engine::Vec2{10, 1});
+    auto* generator = object.AddComponent<DiamondGenerator>();
+    generator->distanceBetweenDiamonds = 1;
+    generator->diamondTemplate = engine::ObjectTemplateRef("templates/devices/Diamond");
+    generator->spriteShape = line.RefTo();
+    generator->GeneratePoints();
+    EXPECT_FLOAT_EQ(generator->splineDistance, 5);
+    ASSERT_EQ(object.children().size(), 5u);
+    const engine::Vec2 third = object.children()[2]->transform().position2D();
+    EXPECT_NEAR(third.x, 10 + 1.2f, 1e-4f);
+    EXPECT_NEAR(third.y, 1 + 1.6f, 1e-4f);
+
+    line.GetComponent<engine::EdgeCollider>()->points = {{0, 0}, {0, 2.5f}};
+    generator->UpdatePointPositions();
+    Frames(1);
+    EXPECT_EQ(object.children().size(), 3u) << "those past the shorter line's end go";
+    generator->GeneratePoints();
+    Frames(1);
+    EXPECT_EQ(object.children().size(), 2u) << "a rebuild makes as many as whole steps fit";
 }
 
 }  // namespace
