@@ -106,8 +106,8 @@ public:
     int32_t sortingOrder = 0;
     engine::Vec2 gridScale{0.5f, 0.5f};
     bool adjust = false;
-    ENGINE_FIELDS(MapBorders, inner, boundaries, padding, topExtraPadding, material, textureScale, sortingLayer,
-                  sortingOrder, gridScale, adjust)
+    ENGINE_FIELDS(MapBorders, inner, boundaries, padding, topExtraPadding, material, textureScale,
+                  sortingLayer, sortingOrder, gridScale, adjust)
 
 protected:
     void OnCreate() override;

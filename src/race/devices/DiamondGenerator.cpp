@@ -64,7 +64,8 @@ void DiamondGenerator::UpdatePointPositions() {
     }
     const engine::Vec2 origin = transform().position2D();
     for (size_t i = 0; i < diamonds.size(); ++i) {
-        const engine::Vec3 at = PathUtils::GetPointAtPath(line, distanceBetweenDiamonds * static_cast<float>(i));
+        const engine::Vec3 at =
+            PathUtils::GetPointAtPath(line, distanceBetweenDiamonds * static_cast<float>(i));
         diamonds[i]->transform().SetPosition(engine::Vec3(at.xy() + origin, 0));
     }
 }

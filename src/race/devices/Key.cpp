@@ -31,7 +31,8 @@ void Key::OnCreate() {
     mySR = RendererOf(gameObject(), "Sprite");
     mySR2 = RendererOf(gameObject(), "Sprite 2");
     if (engine::GameObject* particles = gameObject().Find("Particles"))
-        if (auto* ps = particles->GetComponent<engine::ParticleSystem>()) myPS = ps->RefTo<engine::ParticleSystem>();
+        if (auto* ps = particles->GetComponent<engine::ParticleSystem>())
+            myPS = ps->RefTo<engine::ParticleSystem>();
     if (sprKeys.size() < 5)
         ContentError(*this, "Key",
                      "sprKeys needs at least 5 fill stages (has " + std::to_string(sprKeys.size()) + ")");

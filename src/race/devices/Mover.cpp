@@ -59,8 +59,9 @@ void Mover::OnStart() {
     initialProgress = forward ? progress : 2 - progress;
     if (!(_period > 0)) {
         // The clock divides by the period: a mover without one would jump about or go NaN.
-        ContentError(*this, "Mover", "period must be above 0 (got " + std::to_string(_period) +
-                                         "); the mover stays where it is");
+        ContentError(
+            *this, "Mover",
+            "period must be above 0 (got " + std::to_string(_period) + "); the mover stays where it is");
         broken_ = true;
     }
 }

@@ -53,7 +53,8 @@ engine::Vec3 GetPointAtPath(std::span<const engine::Vec3> path, float d) {
     if (path.empty()) return {};
     if (path.size() == 1 || d <= 0) return path.front();
     const Place at = Locate(path, d);
-    const engine::Vec3 a = path[static_cast<size_t>(at.segment)], b = path[static_cast<size_t>(at.segment) + 1];
+    const engine::Vec3 a = path[static_cast<size_t>(at.segment)],
+                       b = path[static_cast<size_t>(at.segment) + 1];
     return {a.x + (b.x - a.x) * at.alpha, a.y + (b.y - a.y) * at.alpha, 0};
 }
 

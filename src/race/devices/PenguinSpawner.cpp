@@ -24,7 +24,8 @@ void PenguinSpawner::OnStart() {
             const engine::Vec2 point = local + origin;
             std::optional<engine::RayHit> hit;
             if (projectDown)
-                hit = engine::PhysicsWorld::Current().RayCastFirst(point, {0, -1}, kProjectDistance, scenarioMask);
+                hit = engine::PhysicsWorld::Current().RayCastFirst(point, {0, -1}, kProjectDistance,
+                                                                   scenarioMask);
             // A point over nothing stays where it was drawn.
             path.emplace_back(hit ? hit->point : point, 0.0f);
             pathNormals.push_back(hit ? hit->normal : engine::Vec2{0, 1});
@@ -51,7 +52,8 @@ int32_t PenguinSpawner::StepAt(float gameTime) const {
 void PenguinSpawner::Spawn(float gameTime) {
     if (path.empty()) return;
     const bool rare = PerlinNoise(0, 1000 * gameTime) < rarePenguinProbability;
-    const engine::ObjectTemplateRef& kind = rare && rarePenguinTemplate ? rarePenguinTemplate : penguinTemplate;
+    const engine::ObjectTemplateRef& kind =
+        rare && rarePenguinTemplate ? rarePenguinTemplate : penguinTemplate;
     auto made = engine::Instantiate(kind, path.front().xy(), 0);
     if (!made) {
         ContentError(*this, "PenguinSpawner", "penguin: " + made.error());

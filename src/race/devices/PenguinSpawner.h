@@ -28,8 +28,8 @@ public:
     float rarePenguinProbability = 0;
     engine::ObjectTemplateRef penguinTemplate;
     engine::ObjectTemplateRef rarePenguinTemplate;
-    ENGINE_FIELDS(PenguinSpawner, scenarioMask, projectDown, spawnInterval, travelSpeed, rarePenguinProbability,
-                  penguinTemplate, rarePenguinTemplate)
+    ENGINE_FIELDS(PenguinSpawner, scenarioMask, projectDown, spawnInterval, travelSpeed,
+                  rarePenguinProbability, penguinTemplate, rarePenguinTemplate)
 
     /// Farthest a point is dropped with projectDown.
     static constexpr float kProjectDistance = 1000;

@@ -11,7 +11,6 @@ namespace korvex {
 /// A diamond on the course; counted for the player's runner, once.
 class Diamond : public engine::Component {
 public:
-
 protected:
     void OnTriggerEnter(engine::Collider& other) override;
 

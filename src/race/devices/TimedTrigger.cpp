@@ -44,8 +44,9 @@ void TimedTrigger::Step(float gameTime) {
     if (repeats > 0) {
         repeats -= static_cast<int32_t>(firings);
     } else {
-        repeats = static_cast<int32_t>(std::max(static_cast<double>(repeats) - firings,
-                                                static_cast<double>(std::numeric_limits<int32_t>::min() + 1)));
+        repeats =
+            static_cast<int32_t>(std::max(static_cast<double>(repeats) - firings,
+                                          static_cast<double>(std::numeric_limits<int32_t>::min() + 1)));
     }
     HitAction* run = alternate && alternateAction ? alternateAction.Get() : action.Get();
     if (run) run->Run();

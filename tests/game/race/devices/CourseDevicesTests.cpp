@@ -72,8 +72,10 @@ TEST_F(DeviceRace, TheContactRelayHandsOnItsTriggerEvents) {
     area.AddComponent<engine::BoxCollider>()->SetTrigger(true);
     auto* relay = area.AddComponent<VelmorLib::Utils::CollisionEventForwarder>();
     std::vector<std::string> heard;
-    relay->TriggerEnterEvent2D.push_back([&](engine::Collider& other) { heard.push_back("in " + other.gameObject().name()); });
-    relay->TriggerExitEvent2D.push_back([&](engine::Collider& other) { heard.push_back("out " + other.gameObject().name()); });
+    relay->TriggerEnterEvent2D.push_back(
+        [&](engine::Collider& other) { heard.push_back("in " + other.gameObject().name()); });
+    relay->TriggerExitEvent2D.push_back(
+        [&](engine::Collider& other) { heard.push_back("out " + other.gameObject().name()); });
     Start();
     ASSERT_TRUE(RunTo(player, 9));
     EXPECT_EQ(heard, (std::vector<std::string>{"in Stickman", "out Stickman"}));

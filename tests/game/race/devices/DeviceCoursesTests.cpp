@@ -58,7 +58,8 @@ protected:
         ASSERT_NE(game, nullptr);
         runner = game->mainPlayer.Get();
         ASSERT_NE(runner, nullptr);
-        for (PlayerControl* control : engine::FindObjectsOfType<PlayerControl>(true)) control->SetEnabled(false);
+        for (PlayerControl* control : engine::FindObjectsOfType<PlayerControl>(true))
+            control->SetEnabled(false);
         engine::Time::SetScale(0);
         const auto began = std::chrono::steady_clock::now();
         do {
@@ -76,7 +77,8 @@ protected:
         for (int frame = 0; frame < maxFrames && !game->IsLevelFinished(); ++frame) {
             if (Game::isRunning) {
                 runner->MovementInput(runner->hasKey ? -1.0f : 1.0f);
-                const bool press = (runner->isWall || runner->movVelocity < 1.5f) && Game::gameTime - lastJump >= 0.25f;
+                const bool press =
+                    (runner->isWall || runner->movVelocity < 1.5f) && Game::gameTime - lastJump >= 0.25f;
                 if (press) lastJump = Game::gameTime;
                 runner->JumpInput(press);
             }

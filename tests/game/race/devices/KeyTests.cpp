@@ -12,9 +12,9 @@
 #include "engine/sprites/SpriteResolver.h"
 #include "game/race/devices/DeviceFixture.h"
 #include "game/race/devices/DeviceRace.h"
-#include "support/LogCapture.h"
 #include "race/devices/Doors.h"
 #include "race/devices/KeyDispenser.h"
+#include "support/LogCapture.h"
 
 namespace korvex::test {
 namespace {
@@ -38,7 +38,8 @@ TEST_F(DeviceFixture, KeyLookFillsFourStagesPerSpriteOverEightPickups) {
         EXPECT_EQ(key.keysTaken, std::min<int>(static_cast<int>(i) + 1, Key::kMaxPickups));
         EXPECT_EQ(Label(key, "Sprite"), looks[i].first);
         EXPECT_EQ(Label(key, "Sprite 2"), looks[i].second);
-        EXPECT_EQ(key.myPS->particleCount() - particles, i < 8 ? 20 : 0) << "the ninth pickup changes nothing";
+        EXPECT_EQ(key.myPS->particleCount() - particles, i < 8 ? 20 : 0)
+            << "the ninth pickup changes nothing";
     }
     EXPECT_FALSE(key.realKeyTaken) << "ghost pickups are for the look only";
 }
@@ -137,7 +138,8 @@ TEST_F(DeviceFixture, ARobotKeyFliesOutThenCirclesItsRunner) {
             const engine::Vec2 offset = at - runnerAt;
             low = std::min(low, offset.Length());
             high = std::max(high, offset.Length());
-            turned += std::atan2(last.x * offset.y - last.y * offset.x, last.x * offset.x + last.y * offset.y);
+            turned +=
+                std::atan2(last.x * offset.y - last.y * offset.x, last.x * offset.x + last.y * offset.y);
             last = offset;
         } else {
             last = at - runnerAt;

@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "support/LogCapture.h"
 #include "game/race/devices/DeviceFixture.h"
+#include "support/LogCapture.h"
 
 namespace korvex::test {
 namespace {

@@ -29,9 +29,9 @@ TEST(PathUtils, MeasuresAPolyline) {
     EXPECT_FLOAT_EQ(PathUtils::GetPathSegmentDistance(path, 1), 6);
     const std::vector<engine::Vec3> flat = {{0, 0, 0}, {3, 4, 0}, {3, 10, 0}};
     EXPECT_FLOAT_EQ(PathUtils::GetPathTotalDistance(flat), 11);
-    for (const PathCase& c : {PathCase{-1, 0, 0, {0, 0, 0}}, PathCase{0, 0, 0, {0, 0, 0}},
-                              PathCase{2.5f, 0, 0.5f, {1.5f, 2, 0}}, PathCase{8, 1, 0.5f, {3, 7, 0}},
-                              PathCase{11, 1, 1, {3, 10, 0}}, PathCase{40, 1, 1, {3, 10, 0}}}) {
+    for (const PathCase& c :
+         {PathCase{-1, 0, 0, {0, 0, 0}}, PathCase{0, 0, 0, {0, 0, 0}}, PathCase{2.5f, 0, 0.5f, {1.5f, 2, 0}},
+          PathCase{8, 1, 0.5f, {3, 7, 0}}, PathCase{11, 1, 1, {3, 10, 0}}, PathCase{40, 1, 1, {3, 10, 0}}}) {
         SCOPED_TRACE(c.d);
         EXPECT_EQ(PathUtils::GetSegment(flat, c.d), c.segment);
         EXPECT_NEAR(PathUtils::GetSegmentAlpha(flat, c.d), c.alpha, 1e-5f);
@@ -93,7 +93,8 @@ TEST_F(PenguinSpawnerTest, SpawnsOnTheGridOfRaceTimeAndDestroysAtTheEnd) {
     PenguinSpawner& spawner = MakeSpawner({{0, 0}, {6, 0}}, {10, 2});
     const std::vector<float> spawns = RunTo(spawner, 12.5f);
     ASSERT_EQ(spawns.size(), 3u);
-    for (size_t i = 0; i < spawns.size(); ++i) EXPECT_NEAR(spawns[i], 4.0f * static_cast<float>(i + 1), 0.02f);
+    for (size_t i = 0; i < spawns.size(); ++i)
+        EXPECT_NEAR(spawns[i], 4.0f * static_cast<float>(i + 1), 0.02f);
     // The first two have run their 6 units (3 s each); the third is half a second along.
     ASSERT_EQ(spawner.penguinProgresses.size(), 1u);
     engine::GameObject* penguin = spawner.penguinProgresses[0].first.Get();

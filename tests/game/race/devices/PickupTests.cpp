@@ -5,8 +5,8 @@
 #include <array>
 
 #include "engine/physics/BoxCollider.h"
-#include "engine/physics/Layers.h"
 #include "engine/physics/EdgeCollider.h"
+#include "engine/physics/Layers.h"
 #include "game/race/devices/DeviceRace.h"
 #include "race/devices/DiamondGenerator.h"
 

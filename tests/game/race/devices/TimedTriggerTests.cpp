@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "support/LogCapture.h"
 #include "game/race/devices/DeviceFixture.h"
+#include "support/LogCapture.h"
 
 namespace korvex::test {
 namespace {
@@ -19,7 +19,8 @@ protected:
         trigger->repeatTime = repeatTime;
         trigger->repeats = repeats;
         trigger->action = CountingAction("Action", action).RefTo<HitAction>();
-        if (withAlternate) trigger->alternateAction = CountingAction("Alternate", alternate).RefTo<HitAction>();
+        if (withAlternate)
+            trigger->alternateAction = CountingAction("Alternate", alternate).RefTo<HitAction>();
         return *trigger;
     }
 
@@ -116,7 +117,8 @@ TEST_F(TimedTriggerTest, ARepeatTimeOfZeroIsAContentErrorAndNeverFires) {
         EXPECT_EQ(action->hits, 0);
         EXPECT_EQ(trigger.repeats, 3);
         ASSERT_EQ(log.Texts(engine::LogLevel::Error).size(), 1u);
-        EXPECT_NE(log.Texts(engine::LogLevel::Error)[0].find("repeatTime must be above 0"), std::string::npos);
+        EXPECT_NE(log.Texts(engine::LogLevel::Error)[0].find("repeatTime must be above 0"),
+                  std::string::npos);
         engine::Destroy(&trigger.gameObject());
     }
 }
