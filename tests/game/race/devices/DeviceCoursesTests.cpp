@@ -11,6 +11,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Time.h"
 #include "engine/physics/PhysicsSettings.h"
+#include "game/race/ShippedCourseFixture.h"
 #include "race/EngineModules.h"
 #include "race/Game.h"
 #include "race/MapProgress.h"
@@ -23,7 +24,6 @@
 #include "race/devices/Key.h"
 #include "race/devices/KeyDispenser.h"
 #include "race/devices/PenguinSpawner.h"
-#include "support/EngineFixture.h"
 #include "support/LogCapture.h"
 
 namespace korvex::test {
@@ -31,24 +31,8 @@ namespace {
 
 /// The world-2 courses played as the headless simulation plays them: hold right, and left once
 /// the key is taken; jump whenever stalled or on a wall.
-class DeviceCourses : public EngineFixture {
+class DeviceCourses : public ShippedCourseFixture {
 protected:
-    void SetUp() override {
-        engine::Content::SetRoot(KORVEX_CONTENT_DIR);
-        ASSERT_TRUE(InitEngineModules());
-        ASSERT_TRUE(engine::PhysicsSettings::Load());
-        RaceLinks::Reset();
-        RaceLinks::Get().play3DSfx = [this](const std::string& name, const engine::Transform&, float) {
-            sounds.insert(name);
-        };
-    }
-    void TearDown() override {
-        engine().SetActiveScene(std::make_unique<engine::Scene>("Empty"));
-        engine().StepFrames(1);
-        EngineFixture::TearDown();
-        RaceLinks::Reset();
-    }
-
     /// Loads `scene` and waits, at time scale 0, for its course map.
     void Load(const std::string& scene) {
         engine::SceneManager scenes(engine());
@@ -90,7 +74,6 @@ protected:
 
     Game* game = nullptr;
     Stickman* runner = nullptr;
-    std::set<std::string> sounds;
 };
 
 TEST_F(DeviceCourses, TheDeviceParadeMeetsEveryDeviceAndEndsAtItsDoor) {
