@@ -434,6 +434,11 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("RaceFrame/EngineFullRaceWeapons", BM_RaceFrameWeapons)
         ->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("RaceFrame/BareBox2D", BM_BareBox2DFrame)->Unit(benchmark::kMicrosecond);
+    // Last, as it changes the course: the course that carries every device, key and pickup.
+    benchmark::RegisterBenchmark("RaceFrame/EngineDeviceCourse", [](benchmark::State& state) {
+        Course() = "levels/world2/level2.scene.json";
+        BM_RaceFrame(state);
+    })->Unit(benchmark::kMicrosecond);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -8,6 +8,7 @@
 #include "race/RunnerRegistration.h"
 #include "race/terrain/TerrainRegistration.h"
 #include "race/weapons/WeaponRegistration.h"
+#include "race/devices/DeviceRegistration.h"
 #include "ui/audio/InterfaceAudioAndTransitions.h"
 #include "ui/gallery/UiGallery.h"
 #include "ui/popup/PopupManager.h"
@@ -18,6 +19,7 @@ namespace korvex {
 void RegisterGameComponents(engine::ComponentRegistry& registry) {
     RegisterRaceComponents(registry);
     RegisterRunnerComponents(registry);
+    RegisterDeviceComponents(registry);
     RegisterMapProgress(registry);
     RegisterCompetitorComponents(registry);
     RegisterTerrainComponents(registry);

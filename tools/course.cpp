@@ -112,6 +112,7 @@ public:
     }
 
     J mechanics = J::array();  // hook rings, skill boxes and the registries they need, at the root
+    std::vector<std::string> stars;  // scene paths of the three stars, in star order
 
     // --- scenery ---------------------------------------------------------------------------
 
@@ -168,6 +169,31 @@ public:
         Area(objectName + " Field", "Magnet", {(x0 + x1) / 2, top + 0.3}, {x1 - x0, 0.6});
         for (int x = static_cast<int>(std::floor(x0)); x < static_cast<int>(std::ceil(x1)); ++x)
             tiles.push_back({{static_cast<double>(x), std::floor(top) - 1}, "metal_xMG"});
+    }
+
+    /// An instance of the object template at `address`, its fields changed by `overrides`
+    /// ({"Child/Path": {"Component": {"field": value}}}).
+    void Place(const std::string& address, const std::string& objectName, P at, J overrides = J::object(),
+               double rotation = 0, double scaleX = 1) {
+        J o{{"template", address}, {"name", objectName}, {"position", Pt(at)}};
+        if (rotation != 0) o["rotation"] = Round(rotation);
+        if (scaleX != 1) o["scale"] = Pt({scaleX, 1});
+        if (!overrides.empty()) o["overrides"] = overrides;
+        scenery.push_back(o);
+    }
+
+    /// Diamonds from x0 to x1 (inclusive) every `step`, at height y.
+    void Diamonds(const std::string& objectName, double x0, double x1, double step, double y) {
+        int i = 0;
+        for (double x = x0; x <= x1 + 1e-9; x += step)
+            Place("templates/devices/Diamond", objectName + " " + std::to_string(i++), {x, y});
+    }
+
+    /// The next of the level's three stars.
+    void Star(P at) {
+        const std::string objectName = "Star " + std::to_string(stars.size() + 1);
+        Place("templates/devices/Star", objectName, at);
+        stars.push_back("Level/" + objectName);
     }
 
     /// A wall the runner can cling to: tagged "WallJump" and marked by tiles.
@@ -342,6 +368,11 @@ private:
                {"finishCamera", Ref("Finish Camera")},
                {"stopPoint", Ref("Game/Stop Point")},
                {"mainPlayer", Ref("Player")}};
+        if (!stars.empty()) {
+            J list = J::array();
+            for (const auto& star : stars) list.push_back(Ref(star));
+            game["stars"] = list;
+        }
         // Slot i stands i units behind slot 0 (the start position's x scale).
         J children = J::array({J{{"name", "Start Position"}, {"position", Pt(start)}},
                                J{{"name", "Stop Point"}, {"position", Pt(stop)}}});
@@ -876,6 +907,113 @@ Course HookAndWeapons() {
     return c;
 }
 
+J Fields(const std::string& type, J values) {
+    return J{{"", J{{type, std::move(values)}}}};
+}
+
+/// Every course device once: pads and arrows, a moving platform, a timed signal, an igloo, a
+/// camera zone, a no-jump area, penguins, a rolling ball, a piston; diamonds, three stars; the
+/// finishing leap into an exit door that needs no key.
+Course DeviceParade() {
+    Course c;
+    c.file = "world2/level2.scene.json";
+    c.name = "Level 2-2";
+    c.header = {"Flat ground past every course device, diamonds and three stars. A jump trigger starts",
+                "the finishing leap, which ends in an exit door that needs no key."};
+    c.totalLaps = 1;
+    c.start = {8, 0.15};
+    c.finish = {136, 0};
+    c.stop = {142, 0};
+    c.boundsMin = {-16, -8};
+    c.boundsMax = {156, 16};
+
+    c.Terrain("Ground", {{-14, 0}, {154, 0}}, -4);
+    c.Place("templates/devices/MapBorders", "Map Borders", {70, 4},
+            Fields("MapBorders", J{{"boundaries", J{{"center", J::array({70, 4, 0})},
+                                                   {"extents", J::array({86, 12, 0})}}}}));
+    c.Place("templates/devices/Arrow", "Arrow", {14, 0});
+    c.Place("templates/devices/BoostPad", "Boost Pad", {20, 0});
+    c.Diamonds("Diamond", 24, 30, 1.5, 0.8);
+    c.Star({34, 0.8});
+    c.Place("templates/devices/MovingPlatform", "Moving Platform", {40, 3.2});
+    c.Place("templates/devices/TimedSignal", "Timed Signal", {46, 4.5});
+    c.Place("templates/devices/Igloo", "Igloo", {54, 0});
+    c.Star({55, 0.8});
+    c.Place("templates/devices/NoJumpArea", "No Jump Area", {62, 0});
+    c.Place("templates/devices/CameraZone", "Camera Zone", {72, 0});
+    c.Place("templates/devices/PenguinSpawner", "Penguin Spawner", {78, 0});
+    c.Place("templates/devices/RollingBall", "Rolling Ball", {92, 5.5});
+    c.Place("templates/devices/Piston", "Piston", {102, 7});
+    c.Star({106, 0.8});
+    c.Diamonds("Diamond B", 110, 116, 1.5, 0.8);
+    c.Place("templates/devices/JumpTrigger", "Jump Trigger", {124, 0});
+    c.Place("templates/devices/Door", "Exit Door", {130, 0}, Fields("Door", J{{"needsKey", false}}));
+
+    c.line = {{-12, 1}, {136, 1}};
+    return c;
+}
+
+/// The frame of a course run out and back: the start at x 20, the exit door's place at x 10, a
+/// wall behind it, ground, and a wall past the far end with the unused finish line behind it.
+Course OutAndBack(const std::string& file, const std::string& name, double farWall) {
+    Course c;
+    c.file = file;
+    c.name = name;
+    c.totalLaps = 1;
+    c.start = {20, 0.15};
+    c.finish = {farWall + 6, 0};
+    c.stop = {farWall + 8, 0};
+    c.boundsMin = {-16, -8};
+    c.boundsMax = {farWall + 24, 18};
+    c.Terrain("Ground", {{-14, 0}, {farWall + 22, 0}}, -4);
+    c.Block("Back Wall", {-4, 0}, {-3, 14});
+    c.Block("Far Wall", {farWall, 0}, {farWall + 1, 14});
+    return c;
+}
+
+/// Out to the key and back to the key door: pads and arrows for each way, and some for both.
+Course KeyRun() {
+    Course c = OutAndBack("world2/level3.scene.json", "Level 2-3", 96);
+    c.header = {"A key course: right to the key, then back left to the key door behind the start. Pads",
+                "and arrows marked forward serve the way out, backwards the way back (hidden until the",
+                "key is taken), both turn round; one fixed pad never turns."};
+    c.Place("templates/devices/KeyDoor", "Key Door", {10, 0});
+    J forward = J{{"alignment", "forward"}}, backwards = J{{"alignment", "backwards"}};
+    c.Place("templates/devices/Arrow", "Arrow Out", {26, 0}, Fields("Arrow", forward));
+    c.Place("templates/devices/Arrow", "Arrow Back", {27.5, 0}, Fields("Arrow", backwards));
+    c.Place("templates/devices/BoostPad", "Pad Out", {32, 0}, Fields("Boost", forward));
+    c.Place("templates/devices/BoostPad", "Pad Back", {38, 0}, Fields("Boost", backwards));
+    c.Diamonds("Diamond", 42, 48, 1.5, 0.8);
+    c.Star({50, 0.8});
+    c.Place("templates/devices/BoostPad", "Pad Both", {54, 0});
+    c.Place("templates/devices/BoostPad", "Pad Fixed", {60, 0}, Fields("Boost", J{{"fixedDirection", true}}));
+    c.Place("templates/devices/Arrow", "Arrow Both", {64, 0});
+    c.Star({68, 0.8});
+    c.Star({74, 0.8});
+    c.Place("templates/devices/Key", "Key", {82, 1});
+
+    c.line = {{10, 1}, {82, 1}};
+    return c;
+}
+
+/// Out to the key dispenser and back to the robot door with the robot key in tow.
+Course RobotKeyRun() {
+    Course c = OutAndBack("world2/level4.scene.json", "Level 2-4", 86);
+    c.header = {"A robot key course: the dispenser hangs over the way and shoots its robot key up out",
+                "of its mouth; the key follows the runner back to the robot door behind the start."};
+    c.Place("templates/devices/RobotDoor", "Robot Door", {10, 0});
+    c.Place("templates/devices/BoostPad", "Pad", {30, 0});
+    c.Diamonds("Diamond", 36, 42, 1.5, 0.8);
+    c.Star({46, 0.8});
+    c.Star({56, 0.8});
+    c.Star({62, 0.8});
+    // Turned over: its up points down, so the key leaves upwards.
+    c.Place("templates/devices/KeyDispenser", "Key Dispenser", {72, 4}, J::object(), 180);
+
+    c.line = {{10, 1}, {72, 1}};
+    return c;
+}
+
 // --- output ----------------------------------------------------------------------------------
 
 std::string Number(double v) {
@@ -956,7 +1094,8 @@ int main(int argc, char** argv) {
     // Each course's scene, and the Tiled map of one that has one (plain JSON: the editor reads no
     // comments).
     std::vector<std::pair<std::string, std::string>> files;
-    for (const Course& course : {RunAndSlopes(), ShaftAndZipLine(), Loop(), TiledTerrain(), Bridge(), WindyHill(), HookAndWeapons()}) {
+    for (const Course& course : {RunAndSlopes(), ShaftAndZipLine(), Loop(), TiledTerrain(), Bridge(), WindyHill(),
+                                 HookAndWeapons(), DeviceParade(), KeyRun(), RobotKeyRun()}) {
         files.emplace_back(course.file, Render(course));
         if (!course.tiledMap.empty()) {
             std::ostringstream map;

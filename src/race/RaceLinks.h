@@ -109,6 +109,10 @@ struct RaceLinks {
     /// Whether `runner` is a recorded ghost (ghosts keep their recorded start, not a slot).
     std::function<bool(const PlayerEntity& runner)> isGhost;
 
+    // Bots
+    /// Sets a bot's preventJumping (no-jump areas); other runners are left alone.
+    std::function<void(PlayerEntity& runner, bool prevent)> setPreventJumping;
+
     /// The process-wide links.
     static RaceLinks& Get() {
         static RaceLinks links;

@@ -125,7 +125,8 @@ private:
     }
 
     void Auto(float raceTime) {
-        runner_.MovementInput(1);
+        // A key course is run back once the key is taken.
+        runner_.MovementInput(runner_.hasKey ? -1.0f : 1.0f);
         runner_.FireInput(false);
         const bool stalled = runner_.isWall || runner_.movVelocity < kStalledSpeed;
         const bool press = stalled && raceTime - lastJump_ >= kAutoJumpInterval;

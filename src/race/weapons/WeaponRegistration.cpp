@@ -4,7 +4,6 @@
 #include "race/hook/HookController.h"
 #include "race/hook/HookPoint.h"
 #include "race/weapons/Bomb.h"
-#include "race/weapons/Effects.h"
 #include "race/weapons/Missile.h"
 #include "race/weapons/Saw.h"
 #include "race/weapons/SkillBox.h"
@@ -20,10 +19,6 @@ void RegisterHookAndWeaponComponents(engine::ComponentRegistry& registry) {
     registry.Register<Bomb>("Bomb");
     registry.Register<Missile>("Missile");
     registry.Register<Saw>("Saw");
-    registry.Register<HitAction>("HitAction");
-    registry.Register<EffectPresets>("EffectPresets");
-    registry.Register<MultiPool>("MultiPool");
-    registry.Register<Spike>("Spike");
 }
 
 }  // namespace korvex

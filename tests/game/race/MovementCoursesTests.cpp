@@ -14,6 +14,7 @@
 #include "engine/core/Time.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsSettings.h"
+#include "game/race/ShippedCourseFixture.h"
 #include "race/EngineModules.h"
 #include "race/FinishLine.h"
 #include "race/Game.h"
@@ -22,7 +23,6 @@
 #include "race/RaceLinks.h"
 #include "race/Stickman.h"
 #include "race/TilesController.h"
-#include "support/EngineFixture.h"
 
 namespace korvex::test {
 namespace {
@@ -45,26 +45,7 @@ void PrintTo(const CourseCase& c, std::ostream* os) {
 
 /// Plays a shipped course with the runner driven as the headless simulation drives it: hold
 /// right, and jump whenever stalled or on a wall (at most every 0.25 s).
-class MovementCourses : public EngineFixture, public ::testing::WithParamInterface<CourseCase> {
-protected:
-    void SetUp() override {
-        engine::Content::SetRoot(KORVEX_CONTENT_DIR);
-        ASSERT_TRUE(InitEngineModules());
-        ASSERT_TRUE(engine::PhysicsSettings::Load());
-        RaceLinks::Reset();
-        RaceLinks::Get().play3DSfx = [this](const std::string& name, const engine::Transform&, float) {
-            sounds.insert(name);
-        };
-    }
-    void TearDown() override {
-        engine().SetActiveScene(std::make_unique<engine::Scene>("Empty"));
-        engine().StepFrames(1);
-        EngineFixture::TearDown();
-        RaceLinks::Reset();
-    }
-
-    std::set<std::string> sounds;
-};
+class MovementCourses : public ShippedCourseFixture, public ::testing::WithParamInterface<CourseCase> {};
 
 TEST_P(MovementCourses, DefaultDriverFinishesAndMeetsEveryDevice) {
     const CourseCase& c = GetParam();

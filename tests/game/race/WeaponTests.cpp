@@ -16,7 +16,7 @@
 #include "race/Game.h"
 #include "race/Stickman.h"
 #include "race/weapons/Bomb.h"
-#include "race/weapons/Effects.h"
+#include "race/effects/EffectPresets.h"
 #include "race/weapons/Missile.h"
 #include "race/weapons/Saw.h"
 #include "race/weapons/SkillBox.h"

@@ -1,0 +1,81 @@
+#include "race/devices/CourseDevices.h"
+
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Time.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/EdgeCollider.h"
+#include "race/RaceLinks.h"
+#include "race/Stickman.h"
+#include "race/devices/Mover.h"
+#include "race/devices/RunnerContact.h"
+
+namespace korvex {
+
+namespace {
+
+// The player's own object keeps the name it had in the studio's scenes; ours names it by role.
+bool IsPlayer(engine::Collider& other) {
+    return other.gameObject().name() == "Stickman Gameplay" || PlayerRunnerOf(other) != nullptr;
+}
+
+void PreventJumping(engine::Collider& other, bool prevent) {
+    Stickman* runner = RunnerOf(other);
+    const auto& set = RaceLinks::Get().setPreventJumping;
+    if (runner && set) set(*runner, prevent);
+}
+
+}  // namespace
+
+void JumpTrigger::OnTriggerEnter(engine::Collider& other) {
+    if (Stickman* runner = RunnerOf(other)) runner->FinishJump();
+}
+
+void NoJumpArea::OnTriggerEnter(engine::Collider& other) {
+    PreventJumping(other, true);
+}
+
+void NoJumpArea::OnTriggerExit(engine::Collider& other) {
+    PreventJumping(other, false);
+}
+
+void Igloo::OnTriggerEnter(engine::Collider& other) {
+    if (engine::Animator* anim = iglooAnim.Get(); anim && IsPlayer(other)) anim->SetTrigger("Enter");
+}
+
+void Igloo::OnTriggerExit(engine::Collider& other) {
+    if (engine::Animator* anim = iglooAnim.Get(); anim && IsPlayer(other)) anim->SetTrigger("Exit");
+}
+
+void ChangeCamera::OnTriggerEnter(engine::Collider& other) {
+    if (engine::VirtualCamera* cam = Vcam.Get(); cam && IsPlayer(other)) cam->priority = kInsidePriority;
+}
+
+void ChangeCamera::OnTriggerExit(engine::Collider& other) {
+    if (engine::VirtualCamera* cam = Vcam.Get(); cam && IsPlayer(other)) cam->priority = 0;
+}
+
+void BolaPreguica::OnCreate() {
+    if (Mover* found = GetComponent<Mover>()) mover = found->RefTo<Mover>();
+}
+
+void BolaPreguica::OnFrame() {
+    const float dt = engine::Time::Delta();
+    const Mover* m = mover.Get();
+    const float target = m && !m->forward ? -rotationVelocity : rotationVelocity;
+    rotationSpeed += (target - rotationSpeed) * accelerationFactor * 60 * dt;
+    if (engine::Transform* sprite = childSprite.Get())
+        sprite->SetLocalRotation(sprite->localRotation() + rotationSpeed * dt);
+}
+
+void MapBorders::OnCreate() {
+    if (inner) return;
+    bounds = boundaries;
+    if (auto* edge = GetComponent<engine::EdgeCollider>()) engine::Destroy(edge);
+}
+
+void MapBorders::OnStart() {
+    engine::Destroy(this);
+}
+
+}  // namespace korvex

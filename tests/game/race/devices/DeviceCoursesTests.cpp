@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "engine/camera/VirtualCamera.h"
+#include "engine/content/Content.h"
+#include "engine/content/SceneManager.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Time.h"
+#include "engine/physics/PhysicsSettings.h"
+#include "game/race/ShippedCourseFixture.h"
+#include "race/EngineModules.h"
+#include "race/Game.h"
+#include "race/MapProgress.h"
+#include "race/PlayerControl.h"
+#include "race/RaceLinks.h"
+#include "race/Stickman.h"
+#include "race/devices/CourseDevices.h"
+#include "race/devices/CourseSigns.h"
+#include "race/devices/Doors.h"
+#include "race/devices/Key.h"
+#include "race/devices/KeyDispenser.h"
+#include "race/devices/PenguinSpawner.h"
+#include "support/LogCapture.h"
+
+namespace korvex::test {
+namespace {
+
+/// The world-2 courses played as the headless simulation plays them: hold right, and left once
+/// the key is taken; jump whenever stalled or on a wall.
+class DeviceCourses : public ShippedCourseFixture {
+protected:
+    /// Loads `scene` and waits, at time scale 0, for its course map.
+    void Load(const std::string& scene) {
+        engine::SceneManager scenes(engine());
+        auto loaded = scenes.LoadScene(scene);
+        ASSERT_TRUE(loaded) << loaded.error();
+        game = Game::ST.Get();
+        ASSERT_NE(game, nullptr);
+        runner = game->mainPlayer.Get();
+        ASSERT_NE(runner, nullptr);
+        for (PlayerControl* control : engine::FindObjectsOfType<PlayerControl>(true))
+            control->SetEnabled(false);
+        engine::Time::SetScale(0);
+        const auto began = std::chrono::steady_clock::now();
+        do {
+            engine().StepFrames(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        } while (MapProgress::ST && MapProgress::ST->IsGenerating() &&
+                 std::chrono::steady_clock::now() - began < std::chrono::seconds(30));
+        engine::Time::SetScale(1);
+    }
+
+    /// One frame of the default driver; `watch` runs after it.
+    template <typename Watch>
+    void Race(Watch watch, int maxFrames = 60 * 60) {
+        float lastJump = -1;
+        for (int frame = 0; frame < maxFrames && !game->IsLevelFinished(); ++frame) {
+            if (Game::isRunning) {
+                runner->MovementInput(runner->hasKey ? -1.0f : 1.0f);
+                const bool press =
+                    (runner->isWall || runner->movVelocity < 1.5f) && Game::gameTime - lastJump >= 0.25f;
+                if (press) lastJump = Game::gameTime;
+                runner->JumpInput(press);
+            }
+            engine().StepFrames(1);
+            watch();
+        }
+        ASSERT_TRUE(game->IsLevelFinished()) << "stuck at " << runner->transform().position().x;
+    }
+
+    Game* game = nullptr;
+    Stickman* runner = nullptr;
+};
+
+TEST_F(DeviceCourses, TheDeviceParadeMeetsEveryDeviceAndEndsAtItsDoor) {
+    LogCapture log;
+    Load("levels/world2/level2.scene.json");
+    ASSERT_EQ(game->stars.size(), 3u);
+    EXPECT_EQ(game->GetTotalDiamonds(), 10);
+    auto* zone = engine::FindObjectOfType<ChangeCamera>();
+    auto* igloo = engine::FindObjectOfType<Igloo>();
+    auto* spawner = engine::FindObjectOfType<PenguinSpawner>();
+    ASSERT_TRUE(zone && igloo && spawner);
+    EXPECT_FLOAT_EQ(MapBorders::bounds.extents.x, 86) << "the outer border published its box";
+    bool zoneCamera = false, inIgloo = false, penguins = false, boosted = false;
+    Race([&] {
+        zoneCamera |= zone->Vcam->priority == ChangeCamera::kInsidePriority;
+        inIgloo |= igloo->iglooAnim->IsInState("Occupied");
+        penguins |= !spawner->penguinProgresses.empty();
+        boosted |= runner->tookMapBoost;
+    });
+    EXPECT_TRUE(zoneCamera);
+    EXPECT_EQ(zone->Vcam->priority, 0) << "handed back on the way out";
+    EXPECT_TRUE(inIgloo);
+    EXPECT_FALSE(igloo->iglooAnim->IsInState("Occupied"));
+    EXPECT_TRUE(penguins);
+    EXPECT_TRUE(boosted);
+    EXPECT_TRUE(runner->finishing) << "the jump trigger started the finishing leap";
+    EXPECT_EQ(game->GetDiamondsCollected(), 10);
+    EXPECT_EQ(game->GetCollectedStars(), (std::array<bool, 3>{true, true, true}));
+    EXPECT_TRUE(sounds.count("star_pick") && sounds.count("collected_item"));
+    EXPECT_TRUE(log.Texts(engine::LogLevel::Error).empty()) << log.Texts(engine::LogLevel::Error).front();
+    EXPECT_TRUE(log.Texts(engine::LogLevel::Warning).empty()) << log.Texts(engine::LogLevel::Warning).front();
+}
+
+TEST_F(DeviceCourses, TheKeyRunGoesOutToTheKeyAndBackThroughTheKeyDoor) {
+    LogCapture log;
+    Load("levels/world2/level3.scene.json");
+    ASSERT_TRUE(Key::ST);
+    auto* door = engine::FindObjectOfType<KeyDoor>();
+    ASSERT_NE(door, nullptr);
+    int padsOut = 0, padsBack = 0;
+    Race([&] {
+        if (runner->tookMapBoost) (runner->hasKey ? padsBack : padsOut) += 1;
+        runner->tookMapBoost = false;
+    });
+    EXPECT_TRUE(Key::ST->realKeyTaken);
+    EXPECT_TRUE(runner->HasKey());
+    EXPECT_TRUE(door->isOpen);
+    EXPECT_LT(runner->transform().position().x, 12) << "finished at the key door behind the start";
+    EXPECT_GE(padsOut, 3) << "out, both and fixed pads on the way out";
+    EXPECT_GE(padsBack, 2) << "the back pad and the turned both pad on the way back";
+    EXPECT_EQ(game->GetCollectedStars(), (std::array<bool, 3>{true, true, true}));
+    EXPECT_TRUE(log.Texts(engine::LogLevel::Error).empty()) << log.Texts(engine::LogLevel::Error).front();
+    EXPECT_TRUE(log.Texts(engine::LogLevel::Warning).empty()) << log.Texts(engine::LogLevel::Warning).front();
+}
+
+TEST_F(DeviceCourses, TheRobotKeyRunBringsTheRobotKeyToItsDoor) {
+    LogCapture log;
+    Load("levels/world2/level4.scene.json");
+    ASSERT_TRUE(KeyDispenser::Instance);
+    auto* door = engine::FindObjectOfType<RobotDoor>();
+    ASSERT_NE(door, nullptr);
+    bool followed = false;
+    Race([&] {
+        if (RobotKey* key = runner->robotKey.Get())
+            followed |= (key->transform().position2D() - runner->transform().position2D()).Length() < 1.5f;
+    });
+    EXPECT_TRUE(KeyDispenser::Instance->KeyTaken());
+    EXPECT_TRUE(followed) << "the robot key caught up with the runner";
+    EXPECT_TRUE(door->animator->IsInState("open_key"));
+    EXPECT_FALSE(runner->robotKey);
+    EXPECT_LT(runner->transform().position().x, 12);
+    EXPECT_TRUE(log.Texts(engine::LogLevel::Error).empty()) << log.Texts(engine::LogLevel::Error).front();
+    EXPECT_TRUE(log.Texts(engine::LogLevel::Warning).empty()) << log.Texts(engine::LogLevel::Warning).front();
+}
+
+}  // namespace
+}  // namespace korvex::test
