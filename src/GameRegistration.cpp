@@ -1,5 +1,6 @@
 #include "GameRegistration.h"
 
+#include "online/PlayfabManager.h"
 #include "race/MapProgress.h"
 #include "race/RaceRegistration.h"
 #include "race/RunnerRegistration.h"
@@ -18,6 +19,7 @@ void RegisterGameComponents(engine::ComponentRegistry& registry) {
     RegisterWidgetComponents(registry);
     RegisterPopupComponents(registry);
     RegisterGalleryComponents(registry);
+    RegisterOnlineComponents(registry);
 }
 
 }  // namespace korvex
