@@ -112,6 +112,11 @@ void BackendClient::Pump() {
     }
 }
 
+bool BackendClient::AwaitingNetwork() {
+    std::lock_guard lock(mutex_);
+    return outstanding_ > 0 && held_.empty() && done_.empty();
+}
+
 void BackendClient::Work(int index) {
     for (;;) {
         std::unique_ptr<Job> job;

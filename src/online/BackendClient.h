@@ -70,6 +70,9 @@ public:
     const std::string& baseUrl() const { return baseUrl_; }
     /// Requests sent and not yet answered (held, in flight or waiting for Pump).
     int Outstanding() const { return outstanding_; }
+    /// Every outstanding request is out on the network: nothing is held and no answer waits for
+    /// Pump. Frame steppers (tests) use it to step only when a frame can deliver something.
+    bool AwaitingNetwork();
 
 private:
     struct Job {

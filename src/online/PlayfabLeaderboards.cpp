@@ -95,19 +95,22 @@ engine::Task<std::optional<LeaderboardResult>> PlayfabManager::ReadBoard(std::st
 
 engine::Task<std::optional<LeaderboardResult>> PlayfabManager::GetLeaderboard(std::string leaderboardName,
                                                                               int version) {
-    co_return co_await ReadBoard(BoardPath(leaderboardName) + "?start=0&count=100", leaderboardName, version,
-                                 [this, leaderboardName, version] {
-                                     return AsRoutine(GetLeaderboard(leaderboardName, version));
-                                 });
+    // Arguments of a co_await are kept in locals: GCC 12 frees temporaries with captures twice.
+    RetryMethod retry = [this, leaderboardName, version] { return AsRoutine(GetLeaderboard(leaderboardName, version)); };
+    std::string path = BoardPath(leaderboardName) + "?start=0&count=100";
+    std::optional<LeaderboardResult> board = co_await ReadBoard(std::move(path), leaderboardName, version, std::move(retry));
+    co_return board;
 }
 
 engine::Task<std::optional<LeaderboardResult>> PlayfabManager::GetLeaderboardAroundPlayer(
     std::string playerId, std::string leaderboardName, int version, int maxResults) {
+    RetryMethod retry = [=, this] {
+        return AsRoutine(GetLeaderboardAroundPlayer(playerId, leaderboardName, version, maxResults));
+    };
     std::string path = BoardPath(leaderboardName) + "/around/" + EncodeUrlPart(playerId) +
                        "?count=" + std::to_string(maxResults);
-    co_return co_await ReadBoard(path, leaderboardName, version, [=, this] {
-        return AsRoutine(GetLeaderboardAroundPlayer(playerId, leaderboardName, version, maxResults));
-    });
+    std::optional<LeaderboardResult> board = co_await ReadBoard(std::move(path), leaderboardName, version, std::move(retry));
+    co_return board;
 }
 
 engine::Routine PlayfabManager::UpdateLeaderboardStatistics(std::string leaderboardName, int value) {

@@ -250,7 +250,8 @@ engine::Routine PlayfabManager::PlayfabStartupRoutine(std::string loginId, std::
     };
     bool failed = false;
     if (startingPoint <= 0) {
-        co_await PlayfabLogin(loginId, [&failed](const RequestError&) { failed = true; });
+        std::function<void(const RequestError&)> markFailed = [&failed](const RequestError&) { failed = true; };
+        co_await PlayfabLogin(loginId, markFailed);
         if (failed) {
             failAt(0);
             co_return;
@@ -260,7 +261,8 @@ engine::Routine PlayfabManager::PlayfabStartupRoutine(std::string loginId, std::
     loginProgress = 1;
     Raise(OnLoginUpdate, 0.33333334f);
     if (startingPoint <= 1) {
-        co_await GetGameMinVersion([&failed](const RequestError&) { failed = true; });
+        std::function<void(const RequestError&)> markFailed = [&failed](const RequestError&) { failed = true; };
+        co_await GetGameMinVersion(markFailed);
         if (failed) {
             failAt(1);
             co_return;
