@@ -176,15 +176,22 @@ engine::Routine PlayfabManager::AddTrophies(int amount) {
     return AddTrophiesWithId(amount, NewRequestId());
 }
 
-engine::Routine PlayfabManager::AddTrophiesWithId(int amount, std::string requestId) {
+engine::Task<std::optional<RequestError>> PlayfabManager::ChangeTrophies(std::string operation, int amount,
+                                                                          std::string requestId) {
     nlohmann::json body = {{"currency", kCurrency}, {"amount", amount}, {"requestId", requestId}};
-    BackendAnswer answer = co_await Exchange(PostRequest("/v1/me/currency/add", std::move(body)));
-    if (answer.error) {
+    BackendAnswer answer = co_await Exchange(PostRequest("/v1/me/currency/" + operation, std::move(body)));
+    if (answer.error) co_return answer.error;
+    if (auto balance = IntMember(answer.body, "balance")) trophies = static_cast<int32_t>(*balance);
+    co_return std::nullopt;
+}
+
+engine::Routine PlayfabManager::AddTrophiesWithId(int amount, std::string requestId) {
+    std::optional<RequestError> failed = co_await ChangeTrophies("add", amount, requestId);
+    if (failed) {
         // No new balance, so no new record to write.
-        ThrowRequestError(*answer.error, [this, amount, requestId] { return AddTrophiesWithId(amount, requestId); });
+        ThrowRequestError(*failed, [this, amount, requestId] { return AddTrophiesWithId(amount, requestId); });
         co_return;
     }
-    if (auto balance = IntMember(answer.body, "balance")) trophies = static_cast<int32_t>(*balance);
     maxTrophy = std::max(maxTrophy, trophies);
     co_await UpdateUserData("trophy_max", std::to_string(maxTrophy), UserDataPermission::Public);
 }
@@ -194,14 +201,9 @@ engine::Routine PlayfabManager::SubtractTrophies(int amount) {
 }
 
 engine::Routine PlayfabManager::SubtractTrophiesWithId(int amount, std::string requestId) {
-    nlohmann::json body = {{"currency", kCurrency}, {"amount", amount}, {"requestId", requestId}};
-    BackendAnswer answer = co_await Exchange(PostRequest("/v1/me/currency/subtract", std::move(body)));
-    if (answer.error) {
-        ThrowRequestError(*answer.error,
-                          [this, amount, requestId] { return SubtractTrophiesWithId(amount, requestId); });
-        co_return;
-    }
-    if (auto balance = IntMember(answer.body, "balance")) trophies = static_cast<int32_t>(*balance);
+    std::optional<RequestError> failed = co_await ChangeTrophies("subtract", amount, requestId);
+    if (failed)
+        ThrowRequestError(*failed, [this, amount, requestId] { return SubtractTrophiesWithId(amount, requestId); });
 }
 
 bool PlayfabManager::IsYesterdayPrizeAcquired() const {

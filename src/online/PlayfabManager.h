@@ -260,6 +260,8 @@ private:
     engine::Routine CacheStore(std::string storeId, std::optional<std::vector<StoreItem>> PlayfabManager::*cache);
     engine::Routine Purchase(std::string itemId, std::string virtualCurrency, int price, std::string requestId);
     engine::Routine Consume(std::string itemId, std::string instanceId, int count, std::string requestId);
+    /// "add" or "subtract"; success sets trophies to the new balance. The failure, if any.
+    engine::Task<std::optional<RequestError>> ChangeTrophies(std::string operation, int amount, std::string requestId);
     engine::Routine AddTrophiesWithId(int amount, std::string requestId);
     engine::Routine SubtractTrophiesWithId(int amount, std::string requestId);
     engine::Routine RetrieveLeaderboardChallengeAttempts();

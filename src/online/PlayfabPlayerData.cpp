@@ -78,42 +78,35 @@ engine::Routine PlayfabManager::CacheUserData() {
             BadKey("collected_prizes", *text);
         }
     }
-    lastFreeTrophyAcquired = kTickZero;
-    if (const std::string* text = value("free_trophy_timestamp")) {
+    auto readTicks = [&value](const char* key, DateTime& field) {
+        field = kTickZero;
+        const std::string* text = value(key);
+        if (!text) return;
         if (auto ticks = ReadInteger(*text)) {
-            lastFreeTrophyAcquired = FromTicks(*ticks);
+            field = FromTicks(*ticks);
         } else {
-            BadKey("free_trophy_timestamp", *text);
+            BadKey(key, *text);
         }
-    }
-    if (const std::string* text = value("trophy_max")) {
+    };
+    auto readNumber = [&value](const char* key, int32_t& field) {
+        const std::string* text = value(key);
+        if (!text) return;
         if (auto number = ReadInt32(*text)) {
-            maxTrophy = *number;
+            field = *number;
         } else {
-            BadKey("trophy_max", *text);
+            BadKey(key, *text);
         }
-    }
-    if (const std::string* text = value("last_leaderboard_prize_acquired")) {
-        if (auto number = ReadInt32(*text)) {
-            lastLeaderboardPrizeAcquired = *number;
-        } else {
-            BadKey("last_leaderboard_prize_acquired", *text);
-        }
-    }
+    };
+    readTicks("free_trophy_timestamp", lastFreeTrophyAcquired);
+    readNumber("trophy_max", maxTrophy);
+    readNumber("last_leaderboard_prize_acquired", lastLeaderboardPrizeAcquired);
     const std::string* head = value("head_skin_equipped");
     const std::string* body = value("body_skin_equipped");
     const std::string* trail = value("trail_equipped");
     headSkinEquipped = head ? *head : "stickman_head";
     bodySkinEquipped = body ? *body : "stickman_body";
     trailEquipped = trail ? *trail : "default_trail";
-    lastNicknameChanged = kTickZero;
-    if (const std::string* text = value("last_nickname_changed")) {
-        if (auto ticks = ReadInteger(*text)) {
-            lastNicknameChanged = FromTicks(*ticks);
-        } else {
-            BadKey("last_nickname_changed", *text);
-        }
-    }
+    readTicks("last_nickname_changed", lastNicknameChanged);
     // The preferences copy ("PlayerPrefs") is applied only by an explicit restore, never here:
     // reading the cache must not overwrite the player's settings on this device.
 }

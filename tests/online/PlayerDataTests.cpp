@@ -1,6 +1,7 @@
 #include "engine/platform/Preferences.h"
 #include "online/OnlineFixture.h"
 #include "online/PlayerPrefsSync.h"
+#include "online/ProgressRestore.h"
 
 namespace korvex::test {
 namespace {
@@ -9,7 +10,15 @@ using VelmorLib::Playfab::GetUserDataResult;
 using VelmorLib::Playfab::kTickZero;
 using VelmorLib::Playfab::PlayerPrefsSync;
 
-using PlayerDataTest = OnlineTest;
+class PlayerDataTest : public OnlineTest {
+protected:
+    std::vector<engine::Routine> GiveInitialItemsAndName() {
+        std::vector<engine::Routine> requests = facade().GiveInitialItems();
+        requests.push_back(facade().ChangeDisplayName("Bia"));
+        requests.push_back(facade().AddTrophies(25));
+        return requests;
+    }
+};
 
 TEST_F(PlayerDataTest, OthersReadOnlyPublicKeysAndAForgedOrMissingTicketIsRefused) {
     backend::test::Player other = service().Login("data-other");
@@ -159,6 +168,64 @@ TEST_F(PlayerDataTest, ARestoreSkipsBadEntriesAndABadMirrorChangesNothing) {
     EXPECT_EQ(prefs.GetString("Text"), "olá");
     for (const char* skipped : {"NoType", "OddType", "NotAnInt", "NotAnObject", "Kept"})
         EXPECT_FALSE(prefs.HasKey(skipped)) << skipped;
+}
+
+TEST_F(PlayerDataTest, ARestoreCopiesTheBackendProgressIntoAFreshSave) {
+    backend::test::Player me = Login("data-restore");
+    ASSERT_FALSE(Batch(GiveInitialItemsAndName()).requestError);
+    nlohmann::json mirror = {{"Sessions", {{"name", "Sessions"}, {"type", "int"}, {"value", "4"}}}};
+    ASSERT_EQ(service().Post("/v1/me/data", {{"data", {{"PlayerPrefs", mirror.dump()}}}, {"permission", "private"}},
+                             me.ticket)
+                  .status,
+              200);
+
+    KorvexSave fresh;
+    fresh.Initialize();
+    engine::Preferences prefs(temp().path() / "restore.xml");
+    prefs.SetInt("Sessions", 1);
+    prefs.SetInt("LocalOnly", 1);
+    EXPECT_TRUE(Take(VelmorLib::Playfab::RestoreProgress(facade(), fresh, prefs)));
+    EXPECT_EQ(fresh.GetData("head_skin_equipped", ""), "stickman_head");
+    EXPECT_EQ(fresh.GetData("initialItems", ""), "true");
+    EXPECT_EQ(fresh.GetData("DisplayName", ""), "Bia");
+    EXPECT_TRUE(fresh.HasItemInInventory("stickman_head"));
+    EXPECT_EQ(fresh.currency, 25);
+    EXPECT_EQ(prefs.GetInt("Sessions"), 4);
+    EXPECT_FALSE(prefs.HasKey("LocalOnly"));
+
+    // Without the service nothing is copied.
+    service().Stop();
+    KorvexSave untouched;
+    untouched.Initialize();
+    EXPECT_FALSE(Take(VelmorLib::Playfab::RestoreProgress(facade(), untouched, prefs)));
+    service().Start();
+    EXPECT_FALSE(untouched.userData && untouched.userData->count("DisplayName"));
+    EXPECT_EQ(prefs.GetInt("Sessions"), 4);
+}
+
+TEST(StartupSaveRules, WhatTheLoaderDoesWithTheLoadedRecord) {
+    VelmorLib::Saving::SaveGame older;
+    KorvexSave setUp;
+    setUp.SetData("DisplayName", "Ana");
+    KorvexSave neverSetUp;
+    struct Case {
+        const char* name;
+        const VelmorLib::Saving::SaveGame* loaded;
+        bool force;
+        bool replace, ask, setup;
+    };
+    const std::vector<Case> table = {
+        {"current", &setUp, false, false, false, false},
+        {"current, forced", &setUp, true, false, true, false},
+        {"older class", &older, false, true, true, false},
+        {"never set up", &neverSetUp, false, false, false, true},
+    };
+    for (const Case& c : table) {
+        auto rule = VelmorLib::Playfab::ChooseStartupSaveRule(c.loaded, c.force);
+        EXPECT_EQ(rule.replaceWithFresh, c.replace) << c.name;
+        EXPECT_EQ(rule.askToDownload, c.ask) << c.name;
+        EXPECT_EQ(rule.giveNewGameSetup, c.setup) << c.name;
+    }
 }
 
 }  // namespace
