@@ -136,7 +136,8 @@ void BackendClient::Work(int index) {
 BackendAnswer BackendClient::Exchange(int index, const Job& job) {
     Worker& worker = *workers_[static_cast<size_t>(index)];
     httplib::Headers headers;
-    if (job.request.authorized && !job.ticket.empty()) headers.emplace("Authorization", "Bearer " + job.ticket);
+    if (job.request.authorized && !job.ticket.empty())
+        headers.emplace("Authorization", "Bearer " + job.ticket);
 
     // Catalogue images may live on another host; those get a client of their own.
     std::unique_ptr<httplib::Client> elsewhere;

@@ -72,9 +72,9 @@ engine::Result<GetUserDataResult> ReadUserData(const nlohmann::json& body) {
     for (const auto& [key, record] : data->items()) {
         auto value = StringMember(record, "value");
         if (!value) return engine::Failure("dado \"" + key + "\" sem valor");
-        result.data[key] = UserDataRecord{*value, Text(record, "permission") == "public"
-                                                      ? UserDataPermission::Public
-                                                      : UserDataPermission::Private};
+        result.data[key] =
+            UserDataRecord{*value, Text(record, "permission") == "public" ? UserDataPermission::Public
+                                                                          : UserDataPermission::Private};
     }
     return result;
 }
@@ -125,7 +125,8 @@ engine::Result<GetUserInventoryResult> ReadInventory(const nlohmann::json& body)
         if (IntMember(item, "remainingUses")) read.remainingUses = Int32(item, "remainingUses");
         result.inventory.push_back(std::move(read));
     }
-    if (const nlohmann::json* currencies = Member(body, "currencies"); currencies && currencies->is_object()) {
+    if (const nlohmann::json* currencies = Member(body, "currencies");
+        currencies && currencies->is_object()) {
         for (const auto& [name, amount] : currencies->items())
             if (amount.is_number_integer()) result.virtualCurrency[name] = Int32(*currencies, name);
     }

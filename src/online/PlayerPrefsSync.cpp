@@ -34,7 +34,8 @@ PlayerPrefsSync::PrefMap PlayerPrefsSync::CollectPlayerPrefs(const engine::Prefe
     PrefMap collected;
     for (const engine::PrefEntry& entry : prefs.Entries()) {
         if (std::find(ignored.begin(), ignored.end(), entry.name) != ignored.end()) continue;
-        collected[entry.name] = PlayerPrefData{entry.name, std::string(engine::PrefTypeName(entry.type)), entry.value};
+        collected[entry.name] =
+            PlayerPrefData{entry.name, std::string(engine::PrefTypeName(entry.type)), entry.value};
     }
     return collected;
 }
@@ -68,7 +69,8 @@ engine::Result<PlayerPrefsSync::Mirror> PlayerPrefsSync::ParseMirror(std::string
     Mirror mirror;
     for (const auto& [key, member] : parsed.items()) {
         auto text = [&member](const char* field) -> std::optional<std::string> {
-            if (!member.is_object() || !member.contains(field) || !member[field].is_string()) return std::nullopt;
+            if (!member.is_object() || !member.contains(field) || !member[field].is_string())
+                return std::nullopt;
             return member[field].get<std::string>();
         };
         auto name = text("name");

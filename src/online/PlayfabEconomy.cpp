@@ -34,7 +34,8 @@ std::vector<CatalogItem> PlayfabManager::GetCatalogItems(std::string_view itemCl
 engine::Task<std::optional<std::vector<StoreItem>>> PlayfabManager::GetStoreItems(std::string storeId) {
     BackendAnswer answer = co_await Exchange(GetRequest("/v1/stores/" + EncodeUrlPart(storeId)));
     auto items = ReadAnswer(answer, ReadStore);
-    if (!items) ThrowRequestError(*answer.error, [this, storeId] { return AsRoutine(GetStoreItems(storeId)); });
+    if (!items)
+        ThrowRequestError(*answer.error, [this, storeId] { return AsRoutine(GetStoreItems(storeId)); });
     co_return items;
 }
 
@@ -43,12 +44,24 @@ engine::Routine PlayfabManager::CacheStore(std::string storeId,
     this->*cache = co_await GetStoreItems(std::move(storeId));
 }
 
-engine::Routine PlayfabManager::CachePowerupStore() { return CacheStore("powerup_store", &PlayfabManager::powerupStoreCache); }
-engine::Routine PlayfabManager::CacheOfferStore() { return CacheStore("powerup_offers", &PlayfabManager::offersStoreCache); }
-engine::Routine PlayfabManager::CacheFreebiesStore() { return CacheStore("freebies", &PlayfabManager::freebiesStoreCache); }
-engine::Routine PlayfabManager::CacheHatSkinStore() { return CacheStore("skins_head", &PlayfabManager::hatSkinsStore); }
-engine::Routine PlayfabManager::CacheBodySkinStore() { return CacheStore("skins_body", &PlayfabManager::bodySkinsStore); }
-engine::Routine PlayfabManager::CacheTrailSkinStore() { return CacheStore("skins_trail", &PlayfabManager::trailSkinsStore); }
+engine::Routine PlayfabManager::CachePowerupStore() {
+    return CacheStore("powerup_store", &PlayfabManager::powerupStoreCache);
+}
+engine::Routine PlayfabManager::CacheOfferStore() {
+    return CacheStore("powerup_offers", &PlayfabManager::offersStoreCache);
+}
+engine::Routine PlayfabManager::CacheFreebiesStore() {
+    return CacheStore("freebies", &PlayfabManager::freebiesStoreCache);
+}
+engine::Routine PlayfabManager::CacheHatSkinStore() {
+    return CacheStore("skins_head", &PlayfabManager::hatSkinsStore);
+}
+engine::Routine PlayfabManager::CacheBodySkinStore() {
+    return CacheStore("skins_body", &PlayfabManager::bodySkinsStore);
+}
+engine::Routine PlayfabManager::CacheTrailSkinStore() {
+    return CacheStore("skins_trail", &PlayfabManager::trailSkinsStore);
+}
 
 engine::Task<std::optional<GetUserInventoryResult>> PlayfabManager::GetUserInventory() {
     BackendAnswer answer = co_await Exchange(GetRequest("/v1/me/inventory"));
@@ -147,7 +160,8 @@ bool PlayfabManager::HasCollectedPrize(int prize) const {
 engine::Routine PlayfabManager::RegisterPrizeCollected(int prize) {
     if (HasCollectedPrize(prize)) co_return;
     collectedPrizes.push_back(prize);
-    co_await UpdateUserData("collected_prizes", nlohmann::json(collectedPrizes).dump(), UserDataPermission::Private);
+    co_await UpdateUserData("collected_prizes", nlohmann::json(collectedPrizes).dump(),
+                            UserDataPermission::Private);
 }
 
 std::vector<engine::Routine> PlayfabManager::DownloadCatalogImages() {
@@ -179,7 +193,8 @@ engine::Routine PlayfabManager::DownloadImage(std::string MediaUrl) {
         }
         PopLog::Log(answer.error->message + "\n" + MediaUrl, Colors::Red);
         if (attempt >= imageDownloadAttempts) {
-            engine::Log::Warning("Image " + MediaUrl + " given up after " + std::to_string(attempt) + " tries");
+            engine::Log::Warning("Image " + MediaUrl + " given up after " + std::to_string(attempt) +
+                                 " tries");
             co_return;
         }
         auto pause = engine::WaitRealSeconds(delay);

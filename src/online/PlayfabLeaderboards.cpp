@@ -20,9 +20,9 @@ std::string BoardPath(const std::string& leaderboardName) {
 /// The slice when it holds the player with a valid time; a value of 0 means no time.
 std::optional<std::vector<LeaderboardEntry>> AroundSlice(const LeaderboardResult& result,
                                                          const std::string& playerId) {
-    bool ranked = std::any_of(result.leaderboard.begin(), result.leaderboard.end(), [&](const LeaderboardEntry& e) {
-        return e.playFabId == playerId && e.statValue > 0;
-    });
+    bool ranked =
+        std::any_of(result.leaderboard.begin(), result.leaderboard.end(),
+                    [&](const LeaderboardEntry& e) { return e.playFabId == playerId && e.statValue > 0; });
     if (!ranked) return std::nullopt;
     return result.leaderboard;
 }
@@ -36,7 +36,8 @@ engine::Routine PlayfabManager::GetDailyChallengeData() {
         co_return;
     }
     std::optional<std::string> text;
-    if (auto data = answer.body.find("data"); data != answer.body.end()) text = StringMember(*data, "minigame");
+    if (auto data = answer.body.find("data"); data != answer.body.end())
+        text = StringMember(*data, "minigame");
     auto minigame = nlohmann::json::parse(text.value_or(""), nullptr, false);
     auto name = StringMember(minigame, "name");
     if (!name) {
@@ -47,7 +48,8 @@ engine::Routine PlayfabManager::GetDailyChallengeData() {
     const korvex::KorvexSettings* settings = korvex::KorvexSettings::GetDefaultSettings();
     if (!settings) co_return;
     if (const korvex::NormalLevelSO* today = settings->GetLevel(*name)) dailyChallenge = today;
-    if (const korvex::NormalLevelSO* yesterday = settings->GetLevel(StringMember(minigame, "yesterday").value_or("")))
+    if (const korvex::NormalLevelSO* yesterday =
+            settings->GetLevel(StringMember(minigame, "yesterday").value_or("")))
         yesterdayDailyChallenge = yesterday;
 }
 
@@ -74,8 +76,8 @@ std::optional<int> PlayfabManager::ResolveVersion(int version) const {
 }
 
 engine::Task<std::optional<LeaderboardResult>> PlayfabManager::ReadBoard(std::string path,
-                                                                        std::string leaderboardName, int version,
-                                                                        RetryMethod retry) {
+                                                                         std::string leaderboardName,
+                                                                         int version, RetryMethod retry) {
     std::optional<int> asked = ResolveVersion(version);
     if (!asked) {
         // Version 0 would read an empty board as if it were today's.
@@ -96,9 +98,12 @@ engine::Task<std::optional<LeaderboardResult>> PlayfabManager::ReadBoard(std::st
 engine::Task<std::optional<LeaderboardResult>> PlayfabManager::GetLeaderboard(std::string leaderboardName,
                                                                               int version) {
     // Arguments of a co_await are kept in locals: GCC 12 frees temporaries with captures twice.
-    RetryMethod retry = [this, leaderboardName, version] { return AsRoutine(GetLeaderboard(leaderboardName, version)); };
+    RetryMethod retry = [this, leaderboardName, version] {
+        return AsRoutine(GetLeaderboard(leaderboardName, version));
+    };
     std::string path = BoardPath(leaderboardName) + "?start=0&count=100";
-    std::optional<LeaderboardResult> board = co_await ReadBoard(std::move(path), leaderboardName, version, std::move(retry));
+    std::optional<LeaderboardResult> board =
+        co_await ReadBoard(std::move(path), leaderboardName, version, std::move(retry));
     co_return board;
 }
 
@@ -109,7 +114,8 @@ engine::Task<std::optional<LeaderboardResult>> PlayfabManager::GetLeaderboardAro
     };
     std::string path = BoardPath(leaderboardName) + "/around/" + EncodeUrlPart(playerId) +
                        "?count=" + std::to_string(maxResults);
-    std::optional<LeaderboardResult> board = co_await ReadBoard(std::move(path), leaderboardName, version, std::move(retry));
+    std::optional<LeaderboardResult> board =
+        co_await ReadBoard(std::move(path), leaderboardName, version, std::move(retry));
     co_return board;
 }
 
@@ -117,13 +123,15 @@ engine::Routine PlayfabManager::UpdateLeaderboardStatistics(std::string leaderbo
     nlohmann::json body = {{"statistics", {{{"name", leaderboardName}, {"value", value}}}}};
     BackendAnswer answer = co_await Exchange(PostRequest("/v1/me/statistics", std::move(body)));
     if (answer.error)
-        ThrowRequestError(*answer.error,
-                          [this, leaderboardName, value] { return UpdateLeaderboardStatistics(leaderboardName, value); });
+        ThrowRequestError(*answer.error, [this, leaderboardName, value] {
+            return UpdateLeaderboardStatistics(leaderboardName, value);
+        });
 }
 
 engine::Routine PlayfabManager::CacheTodayLeaderboard() {
     auto failed = [this] {
-        ThrowRequestError(RequestError{0, "", "Error caching today leaderboard"}, [this] { return CacheTodayLeaderboard(); });
+        ThrowRequestError(RequestError{0, "", "Error caching today leaderboard"},
+                          [this] { return CacheTodayLeaderboard(); });
     };
     std::optional<LeaderboardResult> first = co_await GetLeaderboard(kChallengeStatistic, -1);
     if (!first) {
@@ -131,7 +139,8 @@ engine::Routine PlayfabManager::CacheTodayLeaderboard() {
         co_return;
     }
     todayLeaderboardEntries_first = std::move(first->leaderboard);
-    std::optional<LeaderboardResult> around = co_await GetLeaderboardAroundPlayer(loggedPlayerId, kChallengeStatistic, -1, 100);
+    std::optional<LeaderboardResult> around =
+        co_await GetLeaderboardAroundPlayer(loggedPlayerId, kChallengeStatistic, -1, 100);
     if (!around) {
         failed();
         co_return;
@@ -158,7 +167,8 @@ std::chrono::microseconds PlayfabManager::GetLeaderboardTimeRemaining() const {
 
 engine::Routine PlayfabManager::ChangeDisplayName(std::string displayName) {
     nlohmann::json body = {{"displayName", displayName}};
-    BackendAnswer answer = co_await Exchange(PostRequest("/v1/me/display-name", std::move(body), "PUT"), false);
+    BackendAnswer answer =
+        co_await Exchange(PostRequest("/v1/me/display-name", std::move(body), "PUT"), false);
     if (answer.error) {
         ThrowRequestError(*answer.error, [this, displayName] { return ChangeDisplayName(displayName); });
         co_return;
@@ -177,7 +187,7 @@ engine::Routine PlayfabManager::AddTrophies(int amount) {
 }
 
 engine::Task<std::optional<RequestError>> PlayfabManager::ChangeTrophies(std::string operation, int amount,
-                                                                          std::string requestId) {
+                                                                         std::string requestId) {
     nlohmann::json body = {{"currency", kCurrency}, {"amount", amount}, {"requestId", requestId}};
     BackendAnswer answer = co_await Exchange(PostRequest("/v1/me/currency/" + operation, std::move(body)));
     if (answer.error) co_return answer.error;
@@ -189,7 +199,8 @@ engine::Routine PlayfabManager::AddTrophiesWithId(int amount, std::string reques
     std::optional<RequestError> failed = co_await ChangeTrophies("add", amount, requestId);
     if (failed) {
         // No new balance, so no new record to write.
-        ThrowRequestError(*failed, [this, amount, requestId] { return AddTrophiesWithId(amount, requestId); });
+        ThrowRequestError(*failed,
+                          [this, amount, requestId] { return AddTrophiesWithId(amount, requestId); });
         co_return;
     }
     maxTrophy = std::max(maxTrophy, trophies);
@@ -203,7 +214,8 @@ engine::Routine PlayfabManager::SubtractTrophies(int amount) {
 engine::Routine PlayfabManager::SubtractTrophiesWithId(int amount, std::string requestId) {
     std::optional<RequestError> failed = co_await ChangeTrophies("subtract", amount, requestId);
     if (failed)
-        ThrowRequestError(*failed, [this, amount, requestId] { return SubtractTrophiesWithId(amount, requestId); });
+        ThrowRequestError(*failed,
+                          [this, amount, requestId] { return SubtractTrophiesWithId(amount, requestId); });
 }
 
 bool PlayfabManager::IsYesterdayPrizeAcquired() const {
@@ -212,7 +224,8 @@ bool PlayfabManager::IsYesterdayPrizeAcquired() const {
 
 engine::Routine PlayfabManager::RegisterYesterdayLeaderboardPrizeAcquired() {
     lastLeaderboardPrizeAcquired = dailyChallengeVersion - 1;
-    co_await UpdateUserData("last_leaderboard_prize_acquired", std::to_string(lastLeaderboardPrizeAcquired), UserDataPermission::Private);
+    co_await UpdateUserData("last_leaderboard_prize_acquired", std::to_string(lastLeaderboardPrizeAcquired),
+                            UserDataPermission::Private);
 }
 
 bool PlayfabManager::IsFreeTrophyAvailable() const {
@@ -221,7 +234,8 @@ bool PlayfabManager::IsFreeTrophyAvailable() const {
 
 engine::Routine PlayfabManager::RegisterFreeTrophyAcquired() {
     lastFreeTrophyAcquired = utcNow();
-    co_await UpdateUserData("free_trophy_timestamp", std::to_string(ToTicks(lastFreeTrophyAcquired)), UserDataPermission::Private);
+    co_await UpdateUserData("free_trophy_timestamp", std::to_string(ToTicks(lastFreeTrophyAcquired)),
+                            UserDataPermission::Private);
 }
 
 }  // namespace VelmorLib::Playfab

@@ -14,7 +14,9 @@
 #include "engine/platform/DataFolder.h"
 #include "engine/platform/Log.h"
 #include "engine/platform/OpenUrl.h"
+#include "engine/ui/FormatPattern.h"
 #include "engine/ui/Label.h"
+#include "online/AppRestarter.h"
 #include "online/DeviceIdentifier.h"
 #include "online/PlayerPrefsSync.h"
 #include "online/RequestShapes.h"
@@ -59,11 +61,6 @@ bool IsLoopbackUrl(std::string_view url) {
     return false;
 }
 
-void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
-    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-}
-
 }  // namespace
 
 void PlayfabManager::OnCreate() {
@@ -77,9 +74,11 @@ void PlayfabManager::OnFrame() {
 }
 
 void PlayfabManager::OnDestroy() {
-    if (Instance.Get() != this) return;
-    AddPlayTimeAndSave();
-    Instance.Reset();
+    if (Instance.Get() == this) {
+        AddPlayTimeAndSave();
+        Instance.Reset();
+    }
+    // The embedded service goes now, not when the object is freed: a restart opens its database again.
     client_.reset();
     embedded_.reset();
 }
@@ -143,7 +142,8 @@ void PlayfabManager::ThrowRequestError(RequestError error, RetryMethod retryMeth
     if (retryMethod) registry->retryMethodList.push_back(std::move(retryMethod));
 }
 
-engine::Routine PlayfabManager::RunInBatch(std::shared_ptr<FailureRegistry> registry, engine::Routine routine) {
+engine::Routine PlayfabManager::RunInBatch(std::shared_ptr<FailureRegistry> registry,
+                                           engine::Routine routine) {
     // Started as a routine of its own, so the running routine names the batch from here on.
     const void* key = engine::detail::CurrentRoutine();
     (*batches_)[key] = std::move(registry);
@@ -155,11 +155,13 @@ engine::Routine PlayfabManager::RunBatch(std::shared_ptr<FailureRegistry> regist
                                          std::vector<engine::Routine> routines) {
     std::vector<engine::RoutineHandle> started;
     started.reserve(routines.size());
-    for (engine::Routine& routine : routines) started.push_back(StartRoutine(RunInBatch(registry, std::move(routine))));
+    for (engine::Routine& routine : routines)
+        started.push_back(StartRoutine(RunInBatch(registry, std::move(routine))));
     for (engine::RoutineHandle& handle : started) co_await handle;
 }
 
-engine::Task<FailureRegistry> PlayfabManager::RequestConcurrentlySilent(std::vector<engine::Routine> routines) {
+engine::Task<FailureRegistry> PlayfabManager::RequestConcurrentlySilent(
+    std::vector<engine::Routine> routines) {
     auto registry = std::make_shared<FailureRegistry>();
     co_await RunBatch(registry, std::move(routines));
     co_return *registry;
@@ -179,11 +181,13 @@ engine::Routine PlayfabManager::RequestConcurrently(std::function<void()> retryC
         PopLog::Log(registry->requestError->message, Colors::Red);
         const char* address = retryCancel ? "Connection Fail Popup" : "Connection Fail Accept Only";
         engine::Ref<YesNoPopup> question;
-        if (auto* asked = dynamic_cast<YesNoPopup*>(co_await popups.OpenPopupRoutine(address, PopupManager::kOrdinaryLayer)))
+        if (auto* asked = dynamic_cast<YesNoPopup*>(
+                co_await popups.OpenPopupRoutine(address, PopupManager::kOrdinaryLayer)))
             question = asked->RefTo<YesNoPopup>();
         auto open = engine::WaitWhile([question] { return question.Get() && question.Get()->isOpen; });
         co_await open;
-        YesNoPopupResponse answer = question.Get() ? question.Get()->popupResponse : YesNoPopupResponse::Cancel;
+        YesNoPopupResponse answer =
+            question.Get() ? question.Get()->popupResponse : YesNoPopupResponse::Cancel;
         if (answer != YesNoPopupResponse::Yes) {
             if (retryCancel) retryCancel();
             co_return;
@@ -208,7 +212,8 @@ bool PlayfabManager::CheckForInternetConnection() {
 // ---------------------------------------------------------------------------------------------
 // Login
 
-engine::Routine PlayfabManager::PlayfabLogin(std::string loginId, std::function<void(const RequestError&)> OnError) {
+engine::Routine PlayfabManager::PlayfabLogin(std::string loginId,
+                                             std::function<void(const RequestError&)> OnError) {
     nlohmann::json body = {{"customId", loginId}, {"createAccount", true}};
     BackendRequest request = PostRequest("/v1/login", std::move(body));
     request.authorized = false;
@@ -238,7 +243,8 @@ void PlayfabManager::PlayfabLogin() {
     if (loginTimeout) StopRoutine(loginTimeout);
     // A restart is measured from its own beginning.
     loginProgress = 0;
-    loginRoutine = StartRoutine(PlayfabStartupRoutine(loginId, [this](int point) { OnLoginError(point); }, 0));
+    loginRoutine = StartRoutine(PlayfabStartupRoutine(
+        loginId, [this](int point) { OnLoginError(point); }, 0));
     loginTimeout = StartRoutine(WaitLoginTimeout());
 }
 
@@ -250,7 +256,9 @@ engine::Routine PlayfabManager::PlayfabStartupRoutine(std::string loginId, std::
     };
     bool failed = false;
     if (startingPoint <= 0) {
-        std::function<void(const RequestError&)> markFailed = [&failed](const RequestError&) { failed = true; };
+        std::function<void(const RequestError&)> markFailed = [&failed](const RequestError&) {
+            failed = true;
+        };
         co_await PlayfabLogin(loginId, markFailed);
         if (failed) {
             failAt(0);
@@ -261,7 +269,9 @@ engine::Routine PlayfabManager::PlayfabStartupRoutine(std::string loginId, std::
     loginProgress = 1;
     Raise(OnLoginUpdate, 0.33333334f);
     if (startingPoint <= 1) {
-        std::function<void(const RequestError&)> markFailed = [&failed](const RequestError&) { failed = true; };
+        std::function<void(const RequestError&)> markFailed = [&failed](const RequestError&) {
+            failed = true;
+        };
         co_await GetGameMinVersion(markFailed);
         if (failed) {
             failAt(1);
@@ -347,8 +357,8 @@ void PlayfabManager::OnLoginError(int /*errorPoint*/) {
 
 engine::Routine PlayfabManager::ShowLoginFailure() {
     engine::Ref<PopupWindow> popup;
-    if (PopupWindow* opened =
-            co_await PopupManager::Get().OpenPopupRoutine("Connection Fail Accept Only", PopupManager::kOrdinaryLayer))
+    if (PopupWindow* opened = co_await PopupManager::Get().OpenPopupRoutine("Connection Fail Accept Only",
+                                                                            PopupManager::kOrdinaryLayer))
         popup = opened->RefTo<PopupWindow>();
     auto open = engine::WaitWhile([popup] { return popup.Get() && popup.Get()->isOpen; });
     co_await open;
@@ -361,10 +371,7 @@ engine::Routine PlayfabManager::ShowMinVersionDenied() {
     auto* denied = dynamic_cast<YesNoPopup*>(opened);
     if (!denied) co_return;
     if (engine::Label* description = denied->descText.Get()) {
-        std::string text = description->text;
-        ReplaceAll(text, "{0}", minGameVersion);
-        ReplaceAll(text, "{1}", applicationVersion);
-        description->text = text;
+        description->text = engine::FormatPattern(description->text, {minGameVersion, applicationVersion});
     }
     std::string storePage = "market://details?id=" + EncodeUrlPart(packageIdentifier);
     auto previous = denied->OnYes;
@@ -379,7 +386,8 @@ engine::Routine PlayfabManager::ShowMinVersionDenied() {
 }
 
 engine::Routine PlayfabManager::GetGameMinVersion(std::function<void(const RequestError&)> OnError) {
-    BackendAnswer answer = co_await Exchange(GetRequest("/v1/title-data?keys=minVersion,minLeaderboardVersion"));
+    BackendAnswer answer =
+        co_await Exchange(GetRequest("/v1/title-data?keys=minVersion,minLeaderboardVersion"));
     const nlohmann::json* data = nullptr;
     if (!answer.error) {
         auto found = answer.body.find("data");
@@ -459,6 +467,7 @@ namespace korvex {
 void RegisterOnlineComponents(engine::ComponentRegistry& registry) {
     registry.Register<VelmorLib::Playfab::PlayfabManager>("PlayfabManager");
     registry.Register<VelmorLib::Playfab::PlayerPrefsSync>("PlayerPrefsSync");
+    registry.Register<VelmorLib::Playfab::AppRestarter>("AppRestarter");
 }
 
 }  // namespace korvex

@@ -56,9 +56,9 @@ public:
     // Designer settings
     bool loginWithRandomId = false;
     /// "http://host:port" of the service; empty starts the service inside the game on a loopback
-    /// port, its database in the data folder. KORVEX_BACKEND_URL overrides it.
+    /// port, its database in the data folder. Read when the first request goes out.
     std::string backendUrl;
-    /// Bounds the connection and every read and write of a request, in seconds.
+    /// Bounds the connection and every read and write of a request, in seconds. Read with backendUrl.
     float requestTimeoutSeconds = 15;
     /// Tries of one catalogue image before it is given up, and the wait before the first retry
     /// (doubled after each), in real seconds.
@@ -94,13 +94,13 @@ public:
     std::string trailEquipped;
     DateTime lastNicknameChanged = kTickZero;
     FacadeEvent<> OnLogin;
-    /// Failures of requests run outside any batch.
+    /// Failures of requests run outside any batch; whoever runs them reads and clears it.
     FailureRegistry unbatchedFailures;
     std::vector<CatalogItem> allCatalogItems;
-    std::optional<std::vector<StoreItem>> powerupStoreCache, offersStoreCache, freebiesStoreCache, bodySkinsStore,
-        hatSkinsStore, trailSkinsStore;
-    std::optional<std::vector<LeaderboardEntry>> todayLeaderboardEntries_first, todayLeaderboardEntries_around,
-        yesterdayLeaderboardEntries_first, yesterdayLeaderboardEntries_around;
+    std::optional<std::vector<StoreItem>> powerupStoreCache, offersStoreCache, freebiesStoreCache,
+        bodySkinsStore, hatSkinsStore, trailSkinsStore;
+    std::optional<std::vector<LeaderboardEntry>> todayLeaderboardEntries_first,
+        todayLeaderboardEntries_around, yesterdayLeaderboardEntries_first, yesterdayLeaderboardEntries_around;
     std::string minGameVersion;
     std::string minLeaderboardVersion;
     DateTime lastLeaderboardCacheUpdate = kTickZero;
@@ -128,11 +128,12 @@ public:
     /// Opens an address outside the game (the store page).
     std::function<void(const std::string&)> openUrl;
 
-    // 4.1 Connection and login
+    // Connection and login
     engine::Routine PlayfabLogin(std::string loginId, std::function<void(const RequestError&)> OnError);
     /// The full start-up login, with its time-out.
     void PlayfabLogin();
-    engine::Routine PlayfabStartupRoutine(std::string loginId, std::function<void(int)> OnError, int startingPoint);
+    engine::Routine PlayfabStartupRoutine(std::string loginId, std::function<void(int)> OnError,
+                                          int startingPoint);
     engine::Routine WaitLoginTimeout();
     void OnLoginError(int errorPoint);
     engine::Routine GetGameMinVersion(std::function<void(const RequestError&)> OnError);
@@ -142,14 +143,15 @@ public:
     /// Runs the routines together; yields the batch's failures.
     engine::Task<FailureRegistry> RequestConcurrentlySilent(std::vector<engine::Routine> routines);
     /// Runs the routines behind "PreLoadPopup", then offers retries while requests fail.
-    engine::Routine RequestConcurrently(std::function<void()> retryCancel, std::vector<engine::Routine> routines);
+    engine::Routine RequestConcurrently(std::function<void()> retryCancel,
+                                        std::vector<engine::Routine> routines);
     /// Registers a failure in the batch the calling routine runs in (else in unbatchedFailures).
     void ThrowRequestError(RequestError error, RetryMethod retryMethod);
     bool CheckForInternetConnection();
     /// Adds the real time since creation to the save's play time and saves; once.
     void AddPlayTimeAndSave();
 
-    // 4.2 Player data
+    // Player data
     engine::Task<std::optional<GetUserDataResult>> GetUserData(std::string playfabId,
                                                                std::optional<std::vector<std::string>> keys);
     engine::Routine CacheUserData();
@@ -157,7 +159,7 @@ public:
     /// One key.
     engine::Routine UpdateUserData(std::string key, std::string value, UserDataPermission permission);
 
-    // 4.3 Catalogue, stores, inventory
+    // Catalogue, stores, inventory
     engine::Task<std::optional<std::vector<CatalogItem>>> CacheCatalogItems();
     std::vector<CatalogItem> GetCatalogItems(std::string_view itemClass) const;
     const std::vector<CatalogItem>& GetCatalogItems() const { return allCatalogItems; }
@@ -195,7 +197,7 @@ public:
     engine::Routine DownloadImage(std::string MediaUrl);
     const engine::Image* GetDownloadedImage(const std::string& url) const;
 
-    // 4.4 Leaderboards, statistics, trophies, daily challenge
+    // Leaderboards, statistics, trophies, daily challenge
     engine::Routine GetDailyChallengeData();
     engine::Routine RetrieveLeaderboardChallenge();
     engine::Task<std::optional<LeaderboardResult>> GetLeaderboard(std::string leaderboardName, int version);
@@ -254,19 +256,23 @@ private:
     /// Sends one request and waits for its answer; a failure's message goes to the on-screen log.
     engine::Task<BackendAnswer> Exchange(BackendRequest request, bool redLog = true);
     engine::Routine RunInBatch(std::shared_ptr<FailureRegistry> registry, engine::Routine routine);
-    engine::Routine RunBatch(std::shared_ptr<FailureRegistry> registry, std::vector<engine::Routine> routines);
+    engine::Routine RunBatch(std::shared_ptr<FailureRegistry> registry,
+                             std::vector<engine::Routine> routines);
     engine::Routine ShowLoginFailure();
     engine::Routine ShowMinVersionDenied();
-    engine::Routine CacheStore(std::string storeId, std::optional<std::vector<StoreItem>> PlayfabManager::*cache);
-    engine::Routine Purchase(std::string itemId, std::string virtualCurrency, int price, std::string requestId);
+    engine::Routine CacheStore(std::string storeId,
+                               std::optional<std::vector<StoreItem>> PlayfabManager::*cache);
+    engine::Routine Purchase(std::string itemId, std::string virtualCurrency, int price,
+                             std::string requestId);
     engine::Routine Consume(std::string itemId, std::string instanceId, int count, std::string requestId);
     /// "add" or "subtract"; success sets trophies to the new balance. The failure, if any.
-    engine::Task<std::optional<RequestError>> ChangeTrophies(std::string operation, int amount, std::string requestId);
+    engine::Task<std::optional<RequestError>> ChangeTrophies(std::string operation, int amount,
+                                                             std::string requestId);
     engine::Routine AddTrophiesWithId(int amount, std::string requestId);
     engine::Routine SubtractTrophiesWithId(int amount, std::string requestId);
     engine::Routine RetrieveLeaderboardChallengeAttempts();
     engine::Task<std::optional<LeaderboardResult>> ReadBoard(std::string path, std::string leaderboardName,
-                                                            int version, RetryMethod retry);
+                                                             int version, RetryMethod retry);
     /// The version a leaderboard call asks for; none while the daily version is unknown.
     std::optional<int> ResolveVersion(int version) const;
     /// Sends a read of all the player's data whose answer replaces cachedUserData unless a

@@ -41,7 +41,8 @@ engine::Task<std::optional<GetUserDataResult>> PlayfabManager::GetUserData(
     BackendAnswer answer = co_await Exchange(GetRequest(path));
     auto result = ReadAnswer(answer, ReadUserData);
     if (!result)
-        ThrowRequestError(*answer.error, [this, playfabId, keys] { return AsRoutine(GetUserData(playfabId, keys)); });
+        ThrowRequestError(*answer.error,
+                          [this, playfabId, keys] { return AsRoutine(GetUserData(playfabId, keys)); });
     co_return result;
 }
 
@@ -117,13 +118,15 @@ engine::Routine PlayfabManager::UpdateUserData(std::map<std::string, std::string
                            {"permission", permission == UserDataPermission::Public ? "public" : "private"}};
     BackendAnswer answer = co_await Exchange(PostRequest("/v1/me/data", std::move(body)));
     if (answer.error) {
-        ThrowRequestError(*answer.error, [this, data, permission] { return UpdateUserData(data, permission); });
+        ThrowRequestError(*answer.error,
+                          [this, data, permission] { return UpdateUserData(data, permission); });
         co_return;
     }
     RefreshCachedUserData();
 }
 
-engine::Routine PlayfabManager::UpdateUserData(std::string key, std::string value, UserDataPermission permission) {
+engine::Routine PlayfabManager::UpdateUserData(std::string key, std::string value,
+                                               UserDataPermission permission) {
     std::map<std::string, std::string> data;
     data.emplace(std::move(key), std::move(value));
     return UpdateUserData(std::move(data), permission);
@@ -133,7 +136,8 @@ void PlayfabManager::RefreshCachedUserData() {
     uint64_t sequence = ++userDataSequence_;
     Client().Send(GetRequest("/v1/me/data"), [this, sequence](BackendAnswer answer) {
         if (answer.error) return;
-        if (auto read = ReadUserData(answer.body)) ApplyUserDataSnapshot(sequence, std::move(read.value().data));
+        if (auto read = ReadUserData(answer.body))
+            ApplyUserDataSnapshot(sequence, std::move(read.value().data));
     });
 }
 

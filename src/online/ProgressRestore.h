@@ -26,6 +26,7 @@ StartupSaveRule ChooseStartupSaveRule(const Saving::SaveGame* loaded, bool force
 /// into userData, "DisplayName" from the account, the inventory and the trophy balance; the
 /// preferences copy replaces `prefs` (one bad entry is skipped, a copy that does not parse
 /// leaves them). All three reads must succeed, else nothing changes and the result is false.
-engine::Task<bool> RestoreProgress(PlayfabManager& facade, korvex::KorvexSave& fresh, engine::Preferences& prefs);
+engine::Task<bool> RestoreProgress(PlayfabManager& facade, korvex::KorvexSave& fresh,
+                                   engine::Preferences& prefs);
 
 }  // namespace VelmorLib::Playfab

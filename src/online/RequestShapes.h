@@ -32,7 +32,8 @@ inline RequestError AnswerInvalid(const std::string& why) {
 
 /// The answer read by `read`; a malformed one becomes the answer's error.
 template <typename Reader>
-auto ReadAnswer(BackendAnswer& answer, Reader read) -> std::optional<std::decay_t<decltype(read(answer.body).value())>> {
+auto ReadAnswer(BackendAnswer& answer, Reader read)
+    -> std::optional<std::decay_t<decltype(read(answer.body).value())>> {
     if (answer.error) return std::nullopt;
     auto result = read(answer.body);
     if (result) return std::move(result).value();

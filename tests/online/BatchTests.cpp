@@ -18,20 +18,22 @@ protected:
     }
     void FixTheRefusals() {
         auto me = Me();
-        auto added = service().Post("/v1/me/currency/add", {{"currency", "CT"}, {"amount", 150}, {"requestId", "fix-funds-1"}},
-                                    me.ticket);
+        auto added =
+            service().Post("/v1/me/currency/add",
+                           {{"currency", "CT"}, {"amount", 150}, {"requestId", "fix-funds-1"}}, me.ticket);
         ASSERT_EQ(added.status, 200) << added;
         auto run = service().Post(
             "/v1/me/data",
-            {{"data", backend::test::ChallengeData(value_, service().CurrentVersion(me), service().TodaysLevel(me),
-                                                    backend::EncodeRecording(backend::test::StraightRun(40)))},
+            {{"data",
+              backend::test::ChallengeData(value_, service().CurrentVersion(me), service().TodaysLevel(me),
+                                           backend::EncodeRecording(backend::test::StraightRun(40)))},
              {"permission", "public"}},
             me.ticket);
         ASSERT_EQ(run.status, 200) << run;
     }
     int BoardValue() {
-        auto board = service().Get(std::string(backend::test::kChallengePath) + "/around/" + Me().id + "?count=1",
-                                   Me().ticket);
+        auto board = service().Get(
+            std::string(backend::test::kChallengePath) + "/around/" + Me().id + "?count=1", Me().ticket);
         return board.body["entries"].empty() ? -1 : board.body["entries"][0].value("value", -1);
     }
 
@@ -61,9 +63,13 @@ TEST_F(BatchTest, OverlappingBatchesKeepTheirOwnFailures) {
     auto failing = std::make_shared<std::optional<FailureRegistry>>();
     auto passing = std::make_shared<std::optional<FailureRegistry>>();
     auto run = [](engine::Task<FailureRegistry> batch,
-                  std::shared_ptr<std::optional<FailureRegistry>> into) -> engine::Routine { *into = co_await batch; };
-    facade().StartRoutine(run(facade().RequestConcurrentlySilent(Routines(facade().SubtractTrophies(5))), failing));
-    facade().StartRoutine(run(facade().RequestConcurrentlySilent(Routines(facade().CacheUserInventory())), passing));
+                  std::shared_ptr<std::optional<FailureRegistry>> into) -> engine::Routine {
+        *into = co_await batch;
+    };
+    facade().StartRoutine(
+        run(facade().RequestConcurrentlySilent(Routines(facade().SubtractTrophies(5))), failing));
+    facade().StartRoutine(
+        run(facade().RequestConcurrentlySilent(Routines(facade().CacheUserInventory())), passing));
     ASSERT_TRUE(StepUntil([&] { return failing->has_value() && passing->has_value(); }));
     EXPECT_EQ((*failing)->retryMethodList.size(), 1u);
     EXPECT_FALSE((*passing)->requestError);
@@ -82,7 +88,8 @@ TEST_F(BatchTest, TheInterfaceBatchAsksAndRetriesExactlyTheFailedRequests) {
     OpenPopup("Connection Fail Popup")->YesClicked();
     ASSERT_TRUE(StepUntil([&] { return !batch.IsRunning(); }));
     EXPECT_EQ(cancelled, 0);
-    EXPECT_EQ(facade().GetTrophies(), 50) << "the subtraction ran once more, the successful read was not repeated";
+    EXPECT_EQ(facade().GetTrophies(), 50)
+        << "the subtraction ran once more, the successful read was not repeated";
     EXPECT_EQ(BoardValue(), value_);
     EXPECT_EQ(OpenPopup("Connection Fail Popup"), nullptr);
 }

@@ -18,11 +18,14 @@ protected:
     }
 
     void AddFunds(int amount, const std::string& requestId) {
-        auto added = service().Post("/v1/me/currency/add",
-                                    {{"currency", "CT"}, {"amount", amount}, {"requestId", requestId}}, Me().ticket);
+        auto added =
+            service().Post("/v1/me/currency/add",
+                           {{"currency", "CT"}, {"amount", amount}, {"requestId", requestId}}, Me().ticket);
         ASSERT_EQ(added.status, 200) << added;
     }
-    int Balance() { return service().Get("/v1/me/inventory", Me().ticket).body["currencies"].value("CT", -1); }
+    int Balance() {
+        return service().Get("/v1/me/inventory", Me().ticket).body["currencies"].value("CT", -1);
+    }
 };
 
 TEST_F(EconomyTest, APurchaseBeyondTheBalanceFailsAndItsRetriesBuyOnce) {
@@ -93,7 +96,8 @@ TEST_F(EconomyTest, CatalogueStoresAndPrizes) {
     ASSERT_TRUE(catalog);
     auto hats = facade().GetCatalogItems("Hat");
     ASSERT_FALSE(hats.empty());
-    EXPECT_TRUE(std::all_of(hats.begin(), hats.end(), [](const auto& item) { return item.itemClass == "Hat"; }));
+    EXPECT_TRUE(
+        std::all_of(hats.begin(), hats.end(), [](const auto& item) { return item.itemClass == "Hat"; }));
     EXPECT_EQ(facade().GetCatalogItems("").size(), facade().allCatalogItems.size());
 
     EXPECT_EQ(facade().GetPowerupStore(), nullptr);
@@ -122,8 +126,10 @@ TEST_F(EconomyTest, CatalogueImagesDownloadAndAMissingOneIsGivenUpAfterItsTries)
         std::filesystem::copy(std::filesystem::path(KORVEX_CONTENT_DIR) / part, content / part,
                               std::filesystem::copy_options::recursive);
     std::filesystem::create_directories(content / "images" / "catalog");
-    ASSERT_TRUE(engine::WritePng(engine::Image(3, 2, {255, 0, 0, 255}), content / "images/catalog/stickman_head.png"));
-    backend::test::TestBackend pictures([&](backend::ServerOptions& options) { options.contentDir = content; });
+    ASSERT_TRUE(engine::WritePng(engine::Image(3, 2, {255, 0, 0, 255}),
+                                 content / "images/catalog/stickman_head.png"));
+    backend::test::TestBackend pictures(
+        [&](backend::ServerOptions& options) { options.contentDir = content; });
     facade().backendUrl = "http://127.0.0.1:" + std::to_string(pictures.port());
     Login("economy-images");
     Take(facade().CacheCatalogItems());

@@ -15,14 +15,17 @@ protected:
         ASSERT_FALSE(read.requestError);
         ASSERT_TRUE(facade().dailyChallengeVersionKnown);
     }
-    static bool Holds(const std::vector<VelmorLib::Playfab::LeaderboardEntry>* entries, const std::string& id) {
-        return entries && std::any_of(entries->begin(), entries->end(), [&](const auto& e) { return e.playFabId == id; });
+    static bool Holds(const std::vector<VelmorLib::Playfab::LeaderboardEntry>* entries,
+                      const std::string& id) {
+        return entries && std::any_of(entries->begin(), entries->end(),
+                                      [&](const auto& e) { return e.playFabId == id; });
     }
 };
 
 TEST_F(LeaderboardTest, BeforeTheDailyVersionIsKnownBoardsAreRefusedNotReadAsVersionZero) {
     Login("board-early");
-    engine::RoutineHandle read = facade().StartRoutine(PlayfabManager::AsRoutine(facade().GetLeaderboard(kBoard, -1)));
+    engine::RoutineHandle read =
+        facade().StartRoutine(PlayfabManager::AsRoutine(facade().GetLeaderboard(kBoard, -1)));
     EXPECT_EQ(facade().Client().Outstanding(), 0) << "nothing was sent";
     EXPECT_FALSE(read.IsRunning());
     FailureRegistry refused = Batch(Routines(facade().CacheYesterdayLeaderboard()));
@@ -43,7 +46,8 @@ TEST_F(LeaderboardTest, TheDayRollsOverAndYesterdaysBoardStaysReadable) {
     const int today = facade().dailyChallengeVersion;
     EXPECT_EQ(facade().dailyChallengeEndTime,
               VelmorLib::Playfab::DateTime(std::chrono::milliseconds(backend::UtcMs(2030, 3, 11))));
-    EXPECT_LT(facade().GetLeaderboardTimeRemaining(), std::chrono::microseconds(0)) << "negative while it runs";
+    EXPECT_LT(facade().GetLeaderboardTimeRemaining(), std::chrono::microseconds(0))
+        << "negative while it runs";
     auto submitted = backend::test::SubmitChallenge(service(), me, 42.5);
     ASSERT_EQ(submitted.status, 200) << submitted;
     Run(facade().CacheTodayLeaderboard());
@@ -71,8 +75,10 @@ TEST_F(LeaderboardTest, SlicesAroundThePlayerStayFullAtTheEdgesOfTheBoard) {
     for (int i = 0; i < 10; ++i)
         players.push_back({{"customId", "board-seed-" + std::to_string(i)},
                            {"statistics", {{kBoard, KorvexSettings::SecondsToStat(50.0f + i)}}}});
-    players.push_back({{"customId", "board-fastest"}, {"statistics", {{kBoard, KorvexSettings::SecondsToStat(20)}}}});
-    players.push_back({{"customId", "board-slowest"}, {"statistics", {{kBoard, KorvexSettings::SecondsToStat(90)}}}});
+    players.push_back(
+        {{"customId", "board-fastest"}, {"statistics", {{kBoard, KorvexSettings::SecondsToStat(20)}}}});
+    players.push_back(
+        {{"customId", "board-slowest"}, {"statistics", {{kBoard, KorvexSettings::SecondsToStat(90)}}}});
     ASSERT_EQ(service().Admin("POST", "/v1/admin/players", {{"players", players}}).status, 200);
 
     struct Case {
@@ -132,7 +138,8 @@ TEST_F(LeaderboardTest, DailyChallengeDataFromTitleData) {
     std::string second = settings->levels[1]->levelId;
 
     auto setMinigame = [&](const std::string& value) {
-        ASSERT_EQ(service().Admin("PUT", "/v1/admin/title-data", {{"data", {{"minigame", value}}}}).status, 200);
+        ASSERT_EQ(service().Admin("PUT", "/v1/admin/title-data", {{"data", {{"minigame", value}}}}).status,
+                  200);
         Run(facade().GetDailyChallengeData());
     };
     setMinigame(nlohmann::json{{"name", first}, {"yesterday", second}}.dump());

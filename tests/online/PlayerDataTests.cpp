@@ -22,12 +22,15 @@ protected:
 
 TEST_F(PlayerDataTest, OthersReadOnlyPublicKeysAndAForgedOrMissingTicketIsRefused) {
     backend::test::Player other = service().Login("data-other");
-    ASSERT_EQ(service().Post("/v1/me/data", {{"data", {{"trail_equipped", "fire_trail"}}}, {"permission", "public"}},
-                             other.ticket)
-                  .status,
-              200);
-    ASSERT_EQ(service().Post("/v1/me/data", {{"data", {{"free_trophy_timestamp", "5"}}}, {"permission", "private"}},
-                             other.ticket)
+    ASSERT_EQ(
+        service()
+            .Post("/v1/me/data", {{"data", {{"trail_equipped", "fire_trail"}}}, {"permission", "public"}},
+                  other.ticket)
+            .status,
+        200);
+    ASSERT_EQ(service()
+                  .Post("/v1/me/data",
+                        {{"data", {{"free_trophy_timestamp", "5"}}}, {"permission", "private"}}, other.ticket)
                   .status,
               200);
 
@@ -81,14 +84,16 @@ TEST_F(PlayerDataTest, CachingAPlayerWithoutDataGivesTheDefaults) {
 
 TEST_F(PlayerDataTest, AValueThatDoesNotReadStopsOnlyItself) {
     backend::test::Player me = Login("data-bad-key");
-    nlohmann::json data = {{"trophy_max", "lots"},
-                           {"collected_prizes", "[1, 4]"},
-                           {"shown_powerups", "[\"powerup_boost\"]"},
-                           {"free_trophy_timestamp", "638000000000000000"},
-                           {"last_leaderboard_prize_acquired", "41"},
-                           {"body_skin_equipped", "llama_body"},
-                           {"PlayerPrefs", R"({"SFXVolume": {"name": "SFXVolume", "type": "float", "value": "0.25"}})"}};
-    ASSERT_EQ(service().Post("/v1/me/data", {{"data", data}, {"permission", "private"}}, me.ticket).status, 200);
+    nlohmann::json data = {
+        {"trophy_max", "lots"},
+        {"collected_prizes", "[1, 4]"},
+        {"shown_powerups", "[\"powerup_boost\"]"},
+        {"free_trophy_timestamp", "638000000000000000"},
+        {"last_leaderboard_prize_acquired", "41"},
+        {"body_skin_equipped", "llama_body"},
+        {"PlayerPrefs", R"({"SFXVolume": {"name": "SFXVolume", "type": "float", "value": "0.25"}})"}};
+    ASSERT_EQ(service().Post("/v1/me/data", {{"data", data}, {"permission", "private"}}, me.ticket).status,
+              200);
     facade().maxTrophy = 9;
     engine::Preferences::Get().SetFloat("SFXVolume", 0.75f);
     Run(facade().CacheUserData());
@@ -108,9 +113,8 @@ TEST_F(PlayerDataTest, AWriteBeyondTheSizeLimitIsRefusedAndTheCacheKept) {
     Login("data-large");
     Run(facade().CacheUserData());
     auto before = facade().cachedUserData;
-    FailureRegistry refused =
-        Batch(Routines(facade().UpdateUserData("challenge_recording", std::string(300 * 1024, 'A'),
-                                               UserDataPermission::Public)));
+    FailureRegistry refused = Batch(Routines(facade().UpdateUserData(
+        "challenge_recording", std::string(300 * 1024, 'A'), UserDataPermission::Public)));
     ASSERT_TRUE(refused.requestError);
     EXPECT_EQ(refused.requestError->status, 413);
     StepUntil([] { return false; }, 30);
@@ -137,8 +141,8 @@ TEST_F(PlayerDataTest, PreferencesGoToTheCloudAndComeBackOnRestore) {
 
     engine::Preferences restored(temp().path() / "restored.xml");
     restored.SetInt("Stale", 1);
-    auto count = PlayerPrefsSync::RestoreFromMirror(stored.body["data"]["PlayerPrefs"]["value"].get<std::string>(),
-                                                   restored);
+    auto count = PlayerPrefsSync::RestoreFromMirror(
+        stored.body["data"]["PlayerPrefs"]["value"].get<std::string>(), restored);
     ASSERT_TRUE(count) << count.error();
     EXPECT_EQ(count.value(), 3);
     EXPECT_FALSE(restored.HasKey("Stale")) << "a restore starts from no preferences";
@@ -174,8 +178,9 @@ TEST_F(PlayerDataTest, ARestoreCopiesTheBackendProgressIntoAFreshSave) {
     backend::test::Player me = Login("data-restore");
     ASSERT_FALSE(Batch(GiveInitialItemsAndName()).requestError);
     nlohmann::json mirror = {{"Sessions", {{"name", "Sessions"}, {"type", "int"}, {"value", "4"}}}};
-    ASSERT_EQ(service().Post("/v1/me/data", {{"data", {{"PlayerPrefs", mirror.dump()}}}, {"permission", "private"}},
-                             me.ticket)
+    ASSERT_EQ(service()
+                  .Post("/v1/me/data",
+                        {{"data", {{"PlayerPrefs", mirror.dump()}}}, {"permission", "private"}}, me.ticket)
                   .status,
               200);
 

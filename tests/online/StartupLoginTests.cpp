@@ -42,8 +42,8 @@ TEST_F(StartupLoginTest, CompletesAndFillsEveryCache) {
     EXPECT_FALSE(f.dailyChallengeId.empty());
     EXPECT_NE(f.dailyChallenge, nullptr);
     EXPECT_FALSE(f.allCatalogItems.empty());
-    for (const auto* store : {f.GetHatSkinStore(), f.GetBodySkinStore(), f.GetTrailSkinStore(), f.GetPowerupStore(),
-                              f.GetOffersStore(), f.GetFreebiesStore()})
+    for (const auto* store : {f.GetHatSkinStore(), f.GetBodySkinStore(), f.GetTrailSkinStore(),
+                              f.GetPowerupStore(), f.GetOffersStore(), f.GetFreebiesStore()})
         EXPECT_NE(store, nullptr);
     // The new account got its initial items and default skins.
     EXPECT_TRUE(f.HasItemInInventory("stickman_head"));
@@ -66,8 +66,8 @@ TEST_F(StartupLoginTest, ReportsTheFailurePointWhereTheServiceStopped) {
         std::string id = "device-point-" + std::to_string(point);
         if (point == 0) service().Stop();
         facade().loginTimeout = facade().StartRoutine(facade().WaitLoginTimeout());
-        facade().loginRoutine = facade().StartRoutine(
-            facade().PlayfabStartupRoutine(id, [&failedAt](int at) { failedAt = at; }, 0));
+        facade().loginRoutine = facade().StartRoutine(facade().PlayfabStartupRoutine(
+            id, [&failedAt](int at) { failedAt = at; }, 0));
         bool stopped = point == 0;
         ASSERT_TRUE(StepUntil([&] {
             if (!stopped && facade().loginProgress == point) {
