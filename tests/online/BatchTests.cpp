@@ -5,7 +5,7 @@ namespace {
 
 using VelmorLib::Popup::YesNoPopupResponse;
 
-class BatchTest : public OnlineTest {
+class FacadeBatchTest : public OnlineTest {
 protected:
     /// Three requests, two of which the service refuses until FixTheRefusals: a subtraction
     /// beyond the balance and a challenge time without its run.
@@ -40,7 +40,7 @@ protected:
     const int32_t value_ = KorvexSettings::SecondsToStat(40);
 };
 
-TEST_F(BatchTest, ASilentBatchKeepsOneRetryPerFailureAndTheLastError) {
+TEST_F(FacadeBatchTest, ASilentBatchKeepsOneRetryPerFailureAndTheLastError) {
     Login("batch-silent");
     FailureRegistry failures = Batch(TwoOfThreeFail());
     ASSERT_EQ(failures.retryMethodList.size(), 2u);
@@ -58,7 +58,7 @@ TEST_F(BatchTest, ASilentBatchKeepsOneRetryPerFailureAndTheLastError) {
     EXPECT_EQ(BoardValue(), value_);
 }
 
-TEST_F(BatchTest, OverlappingBatchesKeepTheirOwnFailures) {
+TEST_F(FacadeBatchTest, OverlappingBatchesKeepTheirOwnFailures) {
     Login("batch-overlap");
     auto failing = std::make_shared<std::optional<FailureRegistry>>();
     auto passing = std::make_shared<std::optional<FailureRegistry>>();
@@ -75,7 +75,7 @@ TEST_F(BatchTest, OverlappingBatchesKeepTheirOwnFailures) {
     EXPECT_FALSE((*passing)->requestError);
 }
 
-TEST_F(BatchTest, TheInterfaceBatchAsksAndRetriesExactlyTheFailedRequests) {
+TEST_F(FacadeBatchTest, TheInterfaceBatchAsksAndRetriesExactlyTheFailedRequests) {
     Login("batch-yes");
     int cancelled = 0;
     engine::RoutineHandle batch =
@@ -94,7 +94,7 @@ TEST_F(BatchTest, TheInterfaceBatchAsksAndRetriesExactlyTheFailedRequests) {
     EXPECT_EQ(OpenPopup("Connection Fail Popup"), nullptr);
 }
 
-TEST_F(BatchTest, AnsweringNoGivesUpAndCallsTheCancelOnce) {
+TEST_F(FacadeBatchTest, AnsweringNoGivesUpAndCallsTheCancelOnce) {
     Login("batch-no");
     int cancelled = 0;
     engine::RoutineHandle batch =
@@ -106,7 +106,7 @@ TEST_F(BatchTest, AnsweringNoGivesUpAndCallsTheCancelOnce) {
     EXPECT_EQ(facade().GetTrophies(), 0);
 }
 
-TEST_F(BatchTest, WithoutACancelTheAcceptOnlyPopupAsks) {
+TEST_F(FacadeBatchTest, WithoutACancelTheAcceptOnlyPopupAsks) {
     Login("batch-accept");
     engine::RoutineHandle batch =
         facade().StartRoutine(facade().RequestConcurrently({}, Routines(facade().SubtractTrophies(1))));

@@ -10,7 +10,7 @@ namespace {
 
 using VelmorLib::Playfab::PlayfabManager;
 
-class EconomyTest : public OnlineTest {
+class FacadeEconomyTest : public OnlineTest {
 protected:
     template <typename T>
     static engine::Routine AsRoutine(engine::Task<T> task) {
@@ -28,7 +28,7 @@ protected:
     }
 };
 
-TEST_F(EconomyTest, APurchaseBeyondTheBalanceFailsAndItsRetriesBuyOnce) {
+TEST_F(FacadeEconomyTest, APurchaseBeyondTheBalanceFailsAndItsRetriesBuyOnce) {
     Login("economy-buy");
     Run(facade().CacheUserInventory());
     auto before = facade().inventoryItems.size();
@@ -49,7 +49,7 @@ TEST_F(EconomyTest, APurchaseBeyondTheBalanceFailsAndItsRetriesBuyOnce) {
     EXPECT_EQ(Balance(), 200);
 }
 
-TEST_F(EconomyTest, ARetriedSubtractionIsAppliedOnce) {
+TEST_F(FacadeEconomyTest, ARetriedSubtractionIsAppliedOnce) {
     Login("economy-subtract");
     FailureRegistry refused = Batch(Routines(facade().SubtractTrophies(40)));
     ASSERT_EQ(refused.retryMethodList.size(), 1u);
@@ -59,7 +59,7 @@ TEST_F(EconomyTest, ARetriedSubtractionIsAppliedOnce) {
     EXPECT_EQ(facade().GetTrophies(), 60);
 }
 
-TEST_F(EconomyTest, PowerupsAreCountedAndConsumed) {
+TEST_F(FacadeEconomyTest, PowerupsAreCountedAndConsumed) {
     Login("economy-powerups");
     EXPECT_FALSE(Batch(Routines(facade().PurchaseItem("powerup_boost_pack_3", "CT", 0))).requestError);
     EXPECT_EQ(facade().GetInventoryItemCount("powerup_boost"), 3);
@@ -74,7 +74,7 @@ TEST_F(EconomyTest, PowerupsAreCountedAndConsumed) {
     EXPECT_EQ(refused.requestError->code, "InstanceNotFound");
 }
 
-TEST_F(EconomyTest, TheTrophyRecordIsWrittenOnlyAfterAnAdditionSucceeded) {
+TEST_F(FacadeEconomyTest, TheTrophyRecordIsWrittenOnlyAfterAnAdditionSucceeded) {
     backend::test::Player me = Login("economy-trophies");
     FailureRegistry refused = Batch(Routines(facade().AddTrophies(2000000)));
     ASSERT_TRUE(refused.requestError);
@@ -90,7 +90,7 @@ TEST_F(EconomyTest, TheTrophyRecordIsWrittenOnlyAfterAnAdditionSucceeded) {
     EXPECT_EQ(seen.body["data"]["trophy_max"]["value"], "120") << "public";
 }
 
-TEST_F(EconomyTest, CatalogueStoresAndPrizes) {
+TEST_F(FacadeEconomyTest, CatalogueStoresAndPrizes) {
     Login("economy-catalogue");
     auto catalog = Take(facade().CacheCatalogItems());
     ASSERT_TRUE(catalog);
@@ -118,7 +118,7 @@ TEST_F(EconomyTest, CatalogueStoresAndPrizes) {
     EXPECT_EQ(service().Get("/v1/me/data", Me().ticket).body["data"]["collected_prizes"]["value"], "[2,5]");
 }
 
-TEST_F(EconomyTest, CatalogueImagesDownloadAndAMissingOneIsGivenUpAfterItsTries) {
+TEST_F(FacadeEconomyTest, CatalogueImagesDownloadAndAMissingOneIsGivenUpAfterItsTries) {
     // A content root of our own, with pictures for the service to serve.
     const std::filesystem::path content = temp().path() / "content";
     std::filesystem::create_directories(content);

@@ -2,10 +2,10 @@
 
 #include "engine/platform/DataFolder.h"
 #include "online/AppRestarter.h"
+#include "online/OnlineFixture.h"
 #include "persistence/save/KorvexSave.h"
 #include "persistence/save/SaveGameManager.h"
 #include "persistence/save/SaveSystem.h"
-#include "online/OnlineFixture.h"
 #include "support/LogCapture.h"
 
 namespace korvex::test {

@@ -8,7 +8,7 @@ using VelmorLib::Playfab::kTickZero;
 
 constexpr const char* kBoard = PlayfabManager::kChallengeStatistic;
 
-class LeaderboardTest : public OnlineTest {
+class FacadeLeaderboardTest : public OnlineTest {
 protected:
     void ReadVersion() {
         FailureRegistry read = Batch(Routines(facade().RetrieveLeaderboardChallenge()));
@@ -22,7 +22,7 @@ protected:
     }
 };
 
-TEST_F(LeaderboardTest, BeforeTheDailyVersionIsKnownBoardsAreRefusedNotReadAsVersionZero) {
+TEST_F(FacadeLeaderboardTest, BeforeTheDailyVersionIsKnownBoardsAreRefusedNotReadAsVersionZero) {
     Login("board-early");
     engine::RoutineHandle read =
         facade().StartRoutine(PlayfabManager::AsRoutine(facade().GetLeaderboard(kBoard, -1)));
@@ -40,7 +40,7 @@ TEST_F(LeaderboardTest, BeforeTheDailyVersionIsKnownBoardsAreRefusedNotReadAsVer
     EXPECT_FALSE(Batch(std::move(retries)).requestError);
 }
 
-TEST_F(LeaderboardTest, TheDayRollsOverAndYesterdaysBoardStaysReadable) {
+TEST_F(FacadeLeaderboardTest, TheDayRollsOverAndYesterdaysBoardStaysReadable) {
     backend::test::Player me = Login("board-rollover");
     ReadVersion();
     const int today = facade().dailyChallengeVersion;
@@ -70,7 +70,7 @@ TEST_F(LeaderboardTest, TheDayRollsOverAndYesterdaysBoardStaysReadable) {
     EXPECT_TRUE(Holds(facade().GetYesterdayLeaderboardEntriesAround(), me.id));
 }
 
-TEST_F(LeaderboardTest, SlicesAroundThePlayerStayFullAtTheEdgesOfTheBoard) {
+TEST_F(FacadeLeaderboardTest, SlicesAroundThePlayerStayFullAtTheEdgesOfTheBoard) {
     nlohmann::json players = nlohmann::json::array();
     for (int i = 0; i < 10; ++i)
         players.push_back({{"customId", "board-seed-" + std::to_string(i)},
@@ -97,7 +97,7 @@ TEST_F(LeaderboardTest, SlicesAroundThePlayerStayFullAtTheEdgesOfTheBoard) {
     }
 }
 
-TEST_F(LeaderboardTest, AForgedChallengeTimeIsRefusedAndStaysOffTheBoard) {
+TEST_F(FacadeLeaderboardTest, AForgedChallengeTimeIsRefusedAndStaysOffTheBoard) {
     backend::test::Player me = Login("board-forger");
     ReadVersion();
     // A well-formed recording of a 10 s run, claimed as a 20 s finish.
@@ -119,7 +119,7 @@ TEST_F(LeaderboardTest, AForgedChallengeTimeIsRefusedAndStaysOffTheBoard) {
     EXPECT_FALSE(Holds(facade().GetTodayLeaderboardEntriesFirst(), me.id));
 }
 
-TEST_F(LeaderboardTest, TheChallengeVersionIsTriedThreeTimesThenRegisteredOnce) {
+TEST_F(FacadeLeaderboardTest, TheChallengeVersionIsTriedThreeTimesThenRegisteredOnce) {
     Login("board-retries");
     service().Stop();
     FailureRegistry failed = Batch(Routines(facade().RetrieveLeaderboardChallenge()));
@@ -130,7 +130,7 @@ TEST_F(LeaderboardTest, TheChallengeVersionIsTriedThreeTimesThenRegisteredOnce) 
     EXPECT_TRUE(facade().dailyChallengeVersionKnown);
 }
 
-TEST_F(LeaderboardTest, DailyChallengeDataFromTitleData) {
+TEST_F(FacadeLeaderboardTest, DailyChallengeDataFromTitleData) {
     Login("board-minigame");
     const korvex::KorvexSettings* settings = KorvexSettings::GetDefaultSettings();
     ASSERT_TRUE(settings && settings->levels.size() >= 2);
@@ -158,7 +158,7 @@ TEST_F(LeaderboardTest, DailyChallengeDataFromTitleData) {
     EXPECT_EQ(facade().dailyChallengeId, "no_such_level");
 }
 
-TEST_F(LeaderboardTest, DisplayNamesAreCheckedByTheService) {
+TEST_F(FacadeLeaderboardTest, DisplayNamesAreCheckedByTheService) {
     Login("board-names");
     FailureRegistry refused = Batch(Routines(facade().ChangeDisplayName("<b>Ana</b>")));
     ASSERT_TRUE(refused.requestError);
@@ -176,7 +176,7 @@ TEST_F(LeaderboardTest, DisplayNamesAreCheckedByTheService) {
     EXPECT_EQ(facade().loggedPlayerDisplayName, "Ana Maria");
 }
 
-TEST_F(LeaderboardTest, YesterdaysPrizeAndTheFreeTrophy) {
+TEST_F(FacadeLeaderboardTest, YesterdaysPrizeAndTheFreeTrophy) {
     backend::test::Player me = Login("board-prizes");
     struct Case {
         int version;

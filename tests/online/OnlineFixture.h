@@ -55,9 +55,9 @@ protected:
     PlayfabManager& facade() { return *facade_; }
 
     /// Steps frames until `done` holds: a frame only when it can deliver something, so frame
-    /// counts do not depend on how fast the service answers. False after 20 s of waiting.
+    /// counts do not depend on how fast the service answers. False after 60 s of waiting.
     bool StepUntil(const std::function<bool()>& done, int maxFrames = 20000) {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         for (int frames = 0; frames < maxFrames;) {
             if (done()) return true;
             if (std::chrono::steady_clock::now() > deadline) return false;

@@ -10,7 +10,7 @@ using VelmorLib::Playfab::GetUserDataResult;
 using VelmorLib::Playfab::kTickZero;
 using VelmorLib::Playfab::PlayerPrefsSync;
 
-class PlayerDataTest : public OnlineTest {
+class FacadePlayerDataTest : public OnlineTest {
 protected:
     std::vector<engine::Routine> GiveInitialItemsAndName() {
         std::vector<engine::Routine> requests = facade().GiveInitialItems();
@@ -20,7 +20,7 @@ protected:
     }
 };
 
-TEST_F(PlayerDataTest, OthersReadOnlyPublicKeysAndAForgedOrMissingTicketIsRefused) {
+TEST_F(FacadePlayerDataTest, OthersReadOnlyPublicKeysAndAForgedOrMissingTicketIsRefused) {
     backend::test::Player other = service().Login("data-other");
     ASSERT_EQ(
         service()
@@ -65,7 +65,7 @@ TEST_F(PlayerDataTest, OthersReadOnlyPublicKeysAndAForgedOrMissingTicketIsRefuse
     EXPECT_FALSE(mine.body["data"].contains("trail_equipped"));
 }
 
-TEST_F(PlayerDataTest, CachingAPlayerWithoutDataGivesTheDefaults) {
+TEST_F(FacadePlayerDataTest, CachingAPlayerWithoutDataGivesTheDefaults) {
     Login("data-empty");
     facade().maxTrophy = 7;
     facade().lastLeaderboardPrizeAcquired = 12;
@@ -82,7 +82,7 @@ TEST_F(PlayerDataTest, CachingAPlayerWithoutDataGivesTheDefaults) {
     EXPECT_EQ(facade().lastLeaderboardPrizeAcquired, 12);
 }
 
-TEST_F(PlayerDataTest, AValueThatDoesNotReadStopsOnlyItself) {
+TEST_F(FacadePlayerDataTest, AValueThatDoesNotReadStopsOnlyItself) {
     backend::test::Player me = Login("data-bad-key");
     nlohmann::json data = {
         {"trophy_max", "lots"},
@@ -109,7 +109,7 @@ TEST_F(PlayerDataTest, AValueThatDoesNotReadStopsOnlyItself) {
     engine::Preferences::Get().DeleteKey("SFXVolume");
 }
 
-TEST_F(PlayerDataTest, AWriteBeyondTheSizeLimitIsRefusedAndTheCacheKept) {
+TEST_F(FacadePlayerDataTest, AWriteBeyondTheSizeLimitIsRefusedAndTheCacheKept) {
     Login("data-large");
     Run(facade().CacheUserData());
     auto before = facade().cachedUserData;
@@ -121,7 +121,7 @@ TEST_F(PlayerDataTest, AWriteBeyondTheSizeLimitIsRefusedAndTheCacheKept) {
     EXPECT_EQ(before.size(), facade().cachedUserData.size());
 }
 
-TEST_F(PlayerDataTest, PreferencesGoToTheCloudAndComeBackOnRestore) {
+TEST_F(FacadePlayerDataTest, PreferencesGoToTheCloudAndComeBackOnRestore) {
     backend::test::Player me = Login("data-prefs");
     engine::Preferences local(temp().path() / "local.xml");
     local.SetInt("Sessions", 3);
@@ -151,7 +151,7 @@ TEST_F(PlayerDataTest, PreferencesGoToTheCloudAndComeBackOnRestore) {
     EXPECT_EQ(restored.GetString("nick"), "Ana");
 }
 
-TEST_F(PlayerDataTest, ARestoreSkipsBadEntriesAndABadMirrorChangesNothing) {
+TEST_F(FacadePlayerDataTest, ARestoreSkipsBadEntriesAndABadMirrorChangesNothing) {
     engine::Preferences prefs(temp().path() / "prefs.xml");
     prefs.SetInt("Kept", 5);
     EXPECT_FALSE(PlayerPrefsSync::RestoreFromMirror("not json", prefs));
@@ -174,7 +174,7 @@ TEST_F(PlayerDataTest, ARestoreSkipsBadEntriesAndABadMirrorChangesNothing) {
         EXPECT_FALSE(prefs.HasKey(skipped)) << skipped;
 }
 
-TEST_F(PlayerDataTest, ARestoreCopiesTheBackendProgressIntoAFreshSave) {
+TEST_F(FacadePlayerDataTest, ARestoreCopiesTheBackendProgressIntoAFreshSave) {
     backend::test::Player me = Login("data-restore");
     ASSERT_FALSE(Batch(GiveInitialItemsAndName()).requestError);
     nlohmann::json mirror = {{"Sessions", {{"name", "Sessions"}, {"type", "int"}, {"value", "4"}}}};

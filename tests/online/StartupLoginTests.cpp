@@ -8,9 +8,9 @@ namespace {
 
 using VelmorLib::Playfab::RequestError;
 
-class StartupLoginTest : public OnlineTest {
+class FacadeStartupLoginTest : public OnlineTest {
 protected:
-    StartupLoginTest() {
+    FacadeStartupLoginTest() {
         facade().deviceUniqueIdentifier = "device-startup";
         facade().OnLoginUpdate.push_back([this](float progress) { updates_.push_back(progress); });
         facade().OnLoginSuccess.push_back([this] { ++successes_; });
@@ -22,7 +22,7 @@ protected:
     int retries_ = 0;
 };
 
-TEST_F(StartupLoginTest, CompletesAndFillsEveryCache) {
+TEST_F(FacadeStartupLoginTest, CompletesAndFillsEveryCache) {
     int onLogin = 0;
     facade().OnLogin.push_back([&onLogin] { ++onLogin; });
     facade().PlayfabLogin();
@@ -56,7 +56,7 @@ TEST_F(StartupLoginTest, CompletesAndFillsEveryCache) {
 
 // The service goes away when the sequence reaches each point: the sequence reports that point at
 // once, with its time-out stopped.
-TEST_F(StartupLoginTest, ReportsTheFailurePointWhereTheServiceStopped) {
+TEST_F(FacadeStartupLoginTest, ReportsTheFailurePointWhereTheServiceStopped) {
     for (int point = 0; point <= 4; ++point) {
         SCOPED_TRACE("stopped at point " + std::to_string(point));
         service().Restart();
@@ -83,7 +83,7 @@ TEST_F(StartupLoginTest, ReportsTheFailurePointWhereTheServiceStopped) {
     }
 }
 
-TEST_F(StartupLoginTest, AFailureShowsThePopupAndClosingItStartsAgainFromTheLogin) {
+TEST_F(FacadeStartupLoginTest, AFailureShowsThePopupAndClosingItStartsAgainFromTheLogin) {
     facade().PlayfabLogin();
     bool stopped = false;
     ASSERT_TRUE(StepUntil([&] {
@@ -104,7 +104,7 @@ TEST_F(StartupLoginTest, AFailureShowsThePopupAndClosingItStartsAgainFromTheLogi
     EXPECT_EQ(facade().loginProgress, 5);
 }
 
-TEST_F(StartupLoginTest, AnOlderApplicationIsStoppedAtTheMinimumVersion) {
+TEST_F(FacadeStartupLoginTest, AnOlderApplicationIsStoppedAtTheMinimumVersion) {
     service().Admin("PUT", "/v1/admin/title-data", {{"data", {{"minVersion", "9.1"}}}});
     facade().applicationVersion = "9.0.5";
     facade().PlayfabLogin();
@@ -124,7 +124,7 @@ TEST_F(StartupLoginTest, AnOlderApplicationIsStoppedAtTheMinimumVersion) {
     EXPECT_EQ(OpenPopup("Connection Fail Accept Only"), nullptr) << "a refusal is not a failure";
 }
 
-TEST_F(StartupLoginTest, VersionLimitsThatLetTheGameIn) {
+TEST_F(FacadeStartupLoginTest, VersionLimitsThatLetTheGameIn) {
     struct Case {
         const char* minVersion;
         const char* application;
@@ -144,7 +144,7 @@ TEST_F(StartupLoginTest, VersionLimitsThatLetTheGameIn) {
 
 // The real executable, frozen with SIGSTOP at each point: its requests never answer, and the
 // time-out cuts the sequence off after 30 s of real time (fixed frame steps, so no waiting).
-TEST_F(StartupLoginTest, ATimeOutAtEachPointRestartsTheLogin) {
+TEST_F(FacadeStartupLoginTest, ATimeOutAtEachPointRestartsTheLogin) {
     backend::test::ServiceProcess process(
         {"--db", (temp().path() / "frozen.db").string(), "--port", "0", "--content", KORVEX_CONTENT_DIR}, {},
         temp().path() / "service.log");
