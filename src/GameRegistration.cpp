@@ -3,6 +3,7 @@
 #include "competitors/BotRegistration.h"
 #include "hud/HUD.h"
 #include "competitors/CompetitorsRegistration.h"
+#include "online/PlayfabManager.h"
 #include "race/MapProgress.h"
 #include "race/RaceRegistration.h"
 #include "race/RunnerRegistration.h"
@@ -30,6 +31,7 @@ void RegisterGameComponents(engine::ComponentRegistry& registry) {
     RegisterGalleryComponents(registry);
     RegisterBotComponents(registry);
     RegisterHudComponents(registry);
+    RegisterOnlineComponents(registry);
 }
 
 }  // namespace korvex

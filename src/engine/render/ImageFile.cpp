@@ -7,12 +7,13 @@
 
 namespace engine {
 
-Result<Image> ReadImageFile(const std::filesystem::path& path) {
-    SDL_Surface* loaded = IMG_Load(path.string().c_str());
-    if (!loaded) return Failure("cannot read image '" + path.string() + "': " + IMG_GetError());
+namespace {
+
+/// RGBA8 pixels of a loaded surface, which it frees.
+Result<Image> ToImage(SDL_Surface* loaded, std::string_view name) {
     SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
     SDL_FreeSurface(loaded);
-    if (!rgba) return Failure("cannot convert image '" + path.string() + "': " + SDL_GetError());
+    if (!rgba) return Failure("cannot convert image '" + std::string(name) + "': " + SDL_GetError());
 
     Image image(rgba->w, rgba->h);
     SDL_LockSurface(rgba);
@@ -24,6 +25,21 @@ Result<Image> ReadImageFile(const std::filesystem::path& path) {
     SDL_UnlockSurface(rgba);
     SDL_FreeSurface(rgba);
     return image;
+}
+
+}  // namespace
+
+Result<Image> ReadImageFile(const std::filesystem::path& path) {
+    SDL_Surface* loaded = IMG_Load(path.string().c_str());
+    if (!loaded) return Failure("cannot read image '" + path.string() + "': " + IMG_GetError());
+    return ToImage(loaded, path.string());
+}
+
+Result<Image> DecodeImage(std::string_view bytes, std::string_view name) {
+    SDL_RWops* stream = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+    SDL_Surface* loaded = stream ? IMG_Load_RW(stream, 1) : nullptr;
+    if (!loaded) return Failure("cannot decode image '" + std::string(name) + "': " + IMG_GetError());
+    return ToImage(loaded, name);
 }
 
 Result<void> WritePng(const Image& image, const std::filesystem::path& path) {
