@@ -71,7 +71,10 @@ protected:
         std::vector<std::string> out;
         for (const engine::AudioEvent& e : recorder().events()) {
             std::string s = std::string(engine::AudioEventKindName(e.kind)) + " " + e.clip;
-            if (withVolume) s += " " + std::to_string(static_cast<int>(e.volume * 100 + 0.5f));
+            if (withVolume) {
+                s += ' ';
+                s += std::to_string(static_cast<int>(e.volume * 100 + 0.5f));
+            }
             out.push_back(s);
         }
         return out;
