@@ -39,7 +39,8 @@ namespace {
 struct Options {
     bool headless = false;
     int frames = -1;
-    std::string scene = "scenes/demo";
+    /// Empty: the first level of the first world.
+    std::string scene;
     std::string dataDir;
     std::string contentDir;
     std::string screenshot;
@@ -61,7 +62,8 @@ int main(int argc, char** argv) {
     app.add_flag("--headless", opt.headless, "No window, even when a display exists");
     app.add_option("--frames", opt.frames, "Stop after N frames (headless default 600)")
         ->check(CLI::NonNegativeNumber);
-    app.add_option("--scene,--level", opt.scene, "Scene name or content path to start");
+    app.add_option("--scene,--level", opt.scene,
+                   "Scene name, content path or level id to start (default: the first course)");
     app.add_option("--data-dir", opt.dataDir, "Folder for preferences, logs and saves");
     app.add_option("--content", opt.contentDir, "Content root folder")->check(CLI::ExistingDirectory);
     app.add_option("--screenshot", opt.screenshot, "Write the last frame as PNG");
@@ -81,9 +83,29 @@ int main(int argc, char** argv) {
     if (auto r = korvex::InitEngineModules(); !r) return Fail(r.error());
     // Broken content is a start-up error naming the asset, not a surprise in the middle of a race.
     if (auto settings = korvex::LoadGameSettings(); !settings) return Fail(settings.error());
-    // A level id of the settings plays that level's scene.
-    if (const auto* settings = korvex::KorvexSettings::GetDefaultSettings())
+    // A level id of the settings plays that level's scene; until the menus exist, no scene
+    // at all plays the first course.
+    const bool sceneGiven = !opt.scene.empty();
+    if (const auto* settings = korvex::KorvexSettings::GetDefaultSettings()) {
         if (const auto* level = settings->GetLevel(opt.scene)) opt.scene = level->scene;
+        if (const auto* world = settings->GetWorld(0); !sceneGiven && world && world->LevelCount() > 0)
+            opt.scene = world->levels.front();
+    }
+    if (opt.scene.empty()) return Fail("no scene given and the settings list no level");
+
+    // Nothing to show and nothing asked for: race headless with the simulation's driver and
+    // print the standings.
+    if (!sceneGiven && opt.frames < 0 && opt.screenshot.empty() && opt.input.empty() &&
+        (opt.headless || !engine::HasDisplay())) {
+        korvex::SimOptions race;
+        race.level = opt.scene;
+        race.seed = opt.seed;
+        auto report = korvex::RunRaceSimulation(race);
+        if (!report) return Fail(report.error());
+        std::fputs(korvex::SimReportText(report.value()).c_str(), stdout);
+        engine::Preferences::Get().Save();
+        return 0;
+    }
 
     std::optional<std::vector<korvex::SimInput>> script;
     if (!opt.input.empty()) {
