@@ -264,6 +264,8 @@ public:
 
     J Scene() const {
         J objects = J::array();
+        // Ahead of the race controller, so it is there to hear the start.
+        objects.push_back(Named("Recorder", "MPRecorder"));
         objects.push_back(GameObject());
         objects.push_back(Named("Update Manager", "UpdateManager"));
         objects.push_back(Named("Stats Tracker", "StatsTracker"));
