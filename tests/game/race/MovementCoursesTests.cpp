@@ -70,13 +70,6 @@ TEST_P(MovementCourses, DefaultDriverFinishesAndMeetsEveryDevice) {
     ASSERT_TRUE(FinishLine::Instance->doorCollider);
     EXPECT_NE(&FinishLine::Instance->doorCollider->gameObject(), &FinishLine::Instance->gameObject());
     EXPECT_TRUE(TilesController::ST && TilesController::ST->tilemapFx);
-    // The recorder takes the runner's boost flag at every sample, so the runner's own sounds tell
-    // what it met; the bots' play at their own transforms.
-    std::set<std::string> playerSounds;
-    RaceLinks::Get().play3DSfx = [&playerSounds, runner](const std::string& sound,
-                                                         const engine::Transform& at, float) {
-        if (&at == &runner->transform()) playerSounds.insert(sound);
-    };
     // The script is the runner's only input.
     for (PlayerControl* control : engine::FindObjectsOfType<PlayerControl>(true)) control->SetEnabled(false);
 
