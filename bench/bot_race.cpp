@@ -4,7 +4,8 @@
 // Compare with race_frame's EngineFullRace, the same course with eight input-driven runners.
 //
 // Each benchmark repeats whole races: a fresh race once every bot has finished or after
-// kRaceSeconds, so the figure is a race's average frame, start sequence excluded.
+// kRaceSeconds, so the figure is a race's average frame, start sequence excluded. The full
+// field adds seven ghosts of a recorded run of the course to the eight bots.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -12,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "RecordedRun.h"
+#include "competitors/GhostRace.h"
 #include "competitors/SmartDummy.h"
 #include "engine/content/Clone.h"
 #include "engine/content/SceneManager.h"
@@ -26,11 +29,18 @@ namespace {
 
 constexpr const char* kCourse = "levels/world1/level4.scene.json";
 constexpr int kBots = 8;
+constexpr int kGhosts = 7;
 constexpr float kRaceSeconds = 90;
+
+/// The player's run of the course by the simulation's default driver, recorded once.
+const std::string& RecordedRun() {
+    static const std::string text = korvex::bench::RecordRun(kCourse, kRaceSeconds);
+    return text;
+}
 
 class BotRace {
 public:
-    BotRace() : engine_(Def()), scenes_(engine_) {
+    explicit BotRace(int ghosts = 0) : engine_(Def()), scenes_(engine_) {
         if (auto r = scenes_.LoadScene(kCourse); !r) {
             error_ = r.error();
             return;
@@ -62,6 +72,11 @@ public:
             bots_[i]->position = static_cast<int32_t>(i);
             bots_[i]->transform().SetPosition(game->GetPlayerStartPosition(static_cast<int>(i)));
         }
+        for (int i = 0; i < ghosts; ++i)
+            if (auto ghost = korvex::AddGhost(*game, RecordedRun(), "Ghost " + std::to_string(i)); !ghost) {
+                error_ = ghost.error();
+                return;
+            }
         if (!korvex::WaitForCourseMap(engine_, 30)) {
             error_ = std::string(kCourse) + ": the course map took too long to build";
             return;
@@ -100,7 +115,12 @@ private:
 };
 
 void BM_BotRaceFrame(benchmark::State& state) {
-    auto race = std::make_unique<BotRace>();
+    const int ghosts = static_cast<int>(state.range(0));
+    if (ghosts > 0 && RecordedRun().empty()) {
+        state.SkipWithError("the course's run could not be recorded");
+        return;
+    }
+    auto race = std::make_unique<BotRace>(ghosts);
     if (!race->error().empty()) {
         state.SkipWithError(race->error().c_str());
         return;
@@ -112,13 +132,14 @@ void BM_BotRaceFrame(benchmark::State& state) {
             finishers += race->finished();
             ++races;
             race.reset();
-            race = std::make_unique<BotRace>();
+            race = std::make_unique<BotRace>(ghosts);
             state.ResumeTiming();
         }
         race->Frame();
         ++frames;
     }
     state.counters["bots"] = static_cast<double>(race->botCount());
+    state.counters["ghosts"] = ghosts;
     state.counters["frames"] = static_cast<double>(frames);
     state.counters["finishedPerRace"] =
         races > 0 ? static_cast<double>(finishers) / static_cast<double>(races) : 0;
@@ -135,7 +156,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bot_race: %s\n", init.error().c_str());
         return 2;
     }
-    benchmark::RegisterBenchmark("BotRace/EightBotsFrame", BM_BotRaceFrame)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("BotRace/EightBotsFrame", BM_BotRaceFrame)
+        ->Arg(0)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("BotRace/EightBotsSevenGhostsFrame", BM_BotRaceFrame)
+        ->Arg(kGhosts)
+        ->Unit(benchmark::kMicrosecond);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "RecordedRun.h"
 #include "competitors/GhostRace.h"
 #include "competitors/MPRecorder.h"
 #include "competitors/RecordingCodec.h"
@@ -81,19 +82,7 @@ BENCHMARK(BM_DecodeRecording);
 
 /// The player's run on the course, recorded once for every ghost race.
 const std::string& RecordedRun() {
-    static const std::string text = [] {
-        std::string recorded;
-        korvex::SimOptions options{kCourse, 1, kRaceSeconds, std::nullopt};
-        options.prepare = [](korvex::Game&) -> engine::Result<void> {
-            korvex::EnsureRecorder();
-            return {};
-        };
-        options.finish = [&](korvex::Game&, korvex::SimReport&) {
-            recorded = korvex::MPRecorder::ST->StopAndReturnBase64();
-        };
-        (void)korvex::RunRaceSimulation(options);
-        return recorded;
-    }();
+    static const std::string text = korvex::bench::RecordRun(kCourse, kRaceSeconds);
     return text;
 }
 

@@ -264,6 +264,8 @@ public:
 
     J Scene() const {
         J objects = J::array();
+        // Ahead of the race controller, so it is there to hear the start.
+        objects.push_back(Named("Recorder", "MPRecorder"));
         objects.push_back(GameObject());
         objects.push_back(Named("Update Manager", "UpdateManager"));
         objects.push_back(Named("Stats Tracker", "StatsTracker"));
@@ -694,6 +696,17 @@ Course Bridge() {
 
     c.line = {{-12, 1}, {20, 1},   {36, 7},   {72, 7},  {77, 5.5}, {80, 7},
               {90, 7},  {104, 13}, {122, 13}, {152, 4}, {156, 1},  {166, 1}};
+
+    // Bots: up the slope, over both gaps, off the bridge's end onto the far ledge, and a jump
+    // into the zip line from the shelf as in level 2.
+    size_t n = c.Chain(c.Node({8, 0}, std::nullopt), {{36, 6}});
+    n = c.JumpOver(n, 50, 55, 6);
+    n = c.JumpOver(n, 60.5, 65, 6);
+    n = c.JumpOver(n, 71, 75, 6);
+    n = c.JumpOver(n, 79, 81, 4.5);
+    c.Chain(n, {{111, 12}, {117.5, 17.5}, {121.5, 17.5}, {152, 5}, {176, 0}});
+    c.botNames = {"Bia", "Caio", "Duda"};
+    c.header.push_back("Three bots (Bia, Caio, Duda) race along the Bot Path.");
     return c;
 }
 
@@ -726,6 +739,14 @@ Course WindyHill() {
 
     c.line = {{-12, 1}, {27, 1}, {30, 9.5}, {35, 9.5},  {37, 1},    {46, 1},  {58, 6},
               {70, 6},  {82, 1}, {100, 1},  {103, 9.5}, {108, 9.5}, {110, 1}, {126, 1}};
+
+    // Bots: a jump into each air stream (as in level 2), over the hill, and over the spikes.
+    size_t n = c.JumpOver(c.Node({8, 0}, std::nullopt), 26, 33, 0);
+    n = c.JumpOver(n, 84, 89, 0);
+    n = c.JumpOver(n, 99, 106, 0);
+    c.Node({136, 0}, n);
+    c.botNames = {"Bia", "Caio", "Duda"};
+    c.header.push_back("Three bots (Bia, Caio, Duda) race along the Bot Path.");
     return c;
 }
 
@@ -815,6 +836,13 @@ Course TiledTerrain() {
 
     c.line = {{-12, 1}, {30, 1}, {30, 2}, {40, 2}, {40, 3}, {50, 3}, {50, 2},
               {56, 2},  {56, 1}, {70, 1}, {70, 0}, {80, 0}, {80, 1}, {118, 1}};
+
+    // Bots: up each step, then along the ground and over the bridge.
+    size_t n = c.JumpOver(c.Node({8, 0}, std::nullopt), 28.5, 31, 0);
+    n = c.JumpOver(n, 38.5, 41, 1);
+    c.Node({128, 0}, n);
+    c.botNames = {"Bia", "Caio", "Duda"};
+    c.header.push_back("Three bots (Bia, Caio, Duda) race along the Bot Path.");
     return c;
 }
 
@@ -904,6 +932,14 @@ Course HookAndWeapons() {
     HookRing(c, "Hook Ring Spikes", {98, 6.5}, 8, 330, {2, 5});
 
     c.line = {{-12, 1}, {70, 1}, {70, -2}, {78, -2}, {78, 1}, {130, 1}};
+
+    // Bots: past the skill boxes, which they use, a jump over the pit (the ring may swing them
+    // across) and over the spikes.
+    size_t n = c.JumpOver(c.Node({8, 0}, std::nullopt), 68, 78, 0);
+    n = c.JumpOver(n, 94, 100, 0);
+    c.Node({140, 0}, n);
+    c.botNames = {"Bia", "Caio", "Duda"};
+    c.header.push_back("Three bots (Bia, Caio, Duda) race along the Bot Path.");
     return c;
 }
 
@@ -950,6 +986,11 @@ Course DeviceParade() {
     c.Place("templates/devices/Door", "Exit Door", {130, 0}, Fields("Door", J{{"needsKey", false}}));
 
     c.line = {{-12, 1}, {136, 1}};
+
+    // Bots: along the ground past every device, through the open exit door to the line.
+    c.Chain(c.Node({8, 0}, std::nullopt), {{146, 0}});
+    c.botNames = {"Bia", "Caio", "Duda"};
+    c.header.push_back("Three bots (Bia, Caio, Duda) race along the Bot Path.");
     return c;
 }
 

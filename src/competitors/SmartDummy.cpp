@@ -121,9 +121,9 @@ void SmartDummy::UpdateMe() {
 }
 
 bool SmartDummy::HookPointInRange() const {
+    // Asked now, from where the bot stands after its step, and while it swings too.
     const auto& query = RaceLinks::Get().hookPointInRange;
-    // Without the hook registry's answer, the runner's own highlight step has asked it already.
-    if (!query) return static_cast<bool>(hookInRange);
+    if (!query) return false;
     return query(transform().position2D(), facingLeft ? -1.0f : 1.0f);
 }
 

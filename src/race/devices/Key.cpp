@@ -6,6 +6,7 @@
 #include "engine/sprites/SpriteResolver.h"
 #include "race/RaceLinks.h"
 #include "race/Stickman.h"
+#include "race/devices/GhostKeyPickups.h"
 #include "race/devices/RunnerContact.h"
 
 namespace korvex {
@@ -28,6 +29,7 @@ void ShowSpriteLabel(engine::SpriteRenderer* renderer, const std::string& label)
 
 void Key::OnCreate() {
     ST = RefTo<Key>();
+    LinkGhostKeyPickups();
     mySR = RendererOf(gameObject(), "Sprite");
     mySR2 = RendererOf(gameObject(), "Sprite 2");
     if (engine::GameObject* particles = gameObject().Find("Particles"))
@@ -40,6 +42,7 @@ void Key::OnCreate() {
 
 void Key::OnDestroy() {
     if (ST.Get() == this) ST = {};
+    UnlinkGhostKeyPickupsWhenKeyless();
 }
 
 void Key::OnTriggerEnter(engine::Collider& other) {

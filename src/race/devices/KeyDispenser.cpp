@@ -6,6 +6,7 @@
 #include "engine/content/ObjectTemplate.h"
 #include "engine/core/Time.h"
 #include "race/Stickman.h"
+#include "race/devices/GhostKeyPickups.h"
 #include "race/devices/RunnerContact.h"
 
 namespace korvex {
@@ -28,10 +29,12 @@ void RobotKey::OnFrame() {
 
 void KeyDispenser::OnCreate() {
     Instance = RefTo<KeyDispenser>();
+    LinkGhostKeyPickups();
 }
 
 void KeyDispenser::OnDestroy() {
     if (Instance.Get() == this) Instance = {};
+    UnlinkGhostKeyPickupsWhenKeyless();
 }
 
 void KeyDispenser::OnStart() {

@@ -2,9 +2,47 @@
 
 #include <algorithm>
 
+#include "competitors/GhostLinks.h"
+#include "race/RaceLinks.h"
 #include "race/hook/HookPoint.h"
 
 namespace korvex {
+
+namespace {
+
+HookPoint* InRangeOfLive(engine::Vec2 pos, float facing) {
+    HookController* controller = HookController::ST.Get();
+    return controller ? controller->GetHookInRange(pos, facing) : nullptr;
+}
+
+}  // namespace
+
+void HookController::OnCreate() {
+    ST = RefTo<HookController>();
+    RaceLinks::Get().hookPointInRange = [](engine::Vec2 pos, float facing) {
+        return InRangeOfLive(pos, facing) != nullptr;
+    };
+    GhostLinks& ghosts = GhostLinks::Get();
+    ghosts.getHookInRange = [](engine::Vec2 pos, float facing) -> engine::Component* {
+        return InRangeOfLive(pos, facing);
+    };
+    ghosts.setInRange = [](engine::Component& point, bool inRange) {
+        if (auto* hook = dynamic_cast<HookPoint*>(&point)) hook->SetInRange(inRange);
+    };
+    ghosts.setHooked = [](engine::Component& point, bool hooked) {
+        if (auto* hook = dynamic_cast<HookPoint*>(&point)) hook->SetHooked(hooked);
+    };
+}
+
+void HookController::OnDestroy() {
+    if (ST.Get() != this) return;
+    ST = {};
+    RaceLinks::Get().hookPointInRange = nullptr;
+    GhostLinks& ghosts = GhostLinks::Get();
+    ghosts.getHookInRange = nullptr;
+    ghosts.setInRange = nullptr;
+    ghosts.setHooked = nullptr;
+}
 
 void HookController::RegisterHook(HookPoint& hook) {
     hookPoints.push_back(hook.RefTo<HookPoint>());

@@ -12,7 +12,8 @@ namespace korvex {
 class HookPoint;
 
 /// The scene's registry of hook points. Points register themselves before their first frame and
-/// leave when destroyed; the first one registered wins when several are in range.
+/// leave when destroyed; the first one registered wins when several are in range. While it lives
+/// it answers the bots' and the watched ghost's hook questions too.
 class HookController : public engine::Component {
 public:
     static inline engine::Ref<HookController> ST;
@@ -27,7 +28,8 @@ public:
     HookPoint* GetHookInRange(engine::Vec2 pos, float facing) const;
 
 protected:
-    void OnCreate() override { ST = RefTo<HookController>(); }
+    void OnCreate() override;
+    void OnDestroy() override;
 };
 
 }  // namespace korvex

@@ -59,7 +59,12 @@ TEST_P(BotRaceShipped, EveryBotFinishesTheCourse) {
 INSTANTIATE_TEST_SUITE_P(, BotRaceShipped,
                          ::testing::Values("levels/world1/level1.scene.json",
                                            "levels/world1/level2.scene.json",
-                                           "levels/world1/level4.scene.json"));
+                                           "levels/world1/level3.scene.json",
+                                           "levels/world1/level4.scene.json",
+                                           "levels/world1/level5.scene.json",
+                                           "levels/world1/level6.scene.json",
+                                           "levels/world2/level1.scene.json",
+                                           "levels/world2/level2.scene.json"));
 
 TEST_F(BotRace, RunnersOutOfTimeAreReportedUnfinished) {
     auto report = RunRaceSimulation({"levels/world1/level4.scene.json", 3, 4, std::nullopt});

@@ -20,6 +20,10 @@
 #include "race/Game.h"
 #include "race/RaceLinks.h"
 #include "race/SharedParticles.h"
+#include "race/devices/Key.h"
+#include "race/devices/KeyDispenser.h"
+#include "race/hook/HookController.h"
+#include "race/hook/HookPoint.h"
 #include "support/EngineFixture.h"
 
 namespace korvex::test {
@@ -338,6 +342,67 @@ TEST_F(GhostScene, UnwatchedGhostLeavesHookPointsAlone) {
     Ghost(Straight(1));
     RaceTo(0.5f);
     EXPECT_EQ(asked, 0);
+}
+
+TEST_F(GhostScene, WatchedGhostLightsTheCoursesOwnHookRing) {
+    Spawn("Hooks").AddComponent<HookController>();
+    // Below the ring and facing right, the ghost is in reach from x -1 to 7.
+    engine::GameObject& ring = Spawn("Hook Ring");
+    ring.transform().SetPosition(engine::Vec2{3, 3});
+    auto* anim = ring.AddComponent<engine::Animator>();
+    anim->controller = "anim/hook_ring";
+    ring.AddComponent<HookBase>()->myAnim = anim->RefTo<engine::Animator>();
+    auto* point = Spawn("Point", &ring).AddComponent<HookPoint>();
+    point->enterDistance = 5;
+    point->Setup();
+
+    std::vector<MPRecord> run = Straight(1.5f);
+    for (MPRecord& r : run) r.hook = r.time > 0.35f && r.time < 0.6f;
+    MPDummy& ghost = Ghost(run);
+    ghost.SetAsPlayerSimulation();
+    RaceTo(0.3f);
+    EXPECT_TRUE(anim->GetBool("In Range"));
+    EXPECT_FALSE(anim->GetBool("Hooked"));
+    RaceTo(0.55f);
+    EXPECT_TRUE(anim->GetBool("Hooked"));
+    RaceTo(1.0f);
+    EXPECT_FALSE(anim->GetBool("Hooked"));
+    EXPECT_FALSE(anim->GetBool("In Range")) << "out of reach at x 10";
+}
+
+TEST_F(GhostScene, KeyPickupAdvancesTheCoursesKeysAndOpensNothing) {
+    RaceController(0);
+    auto key =
+        engine::Instantiate(engine::ObjectTemplateRef("templates/devices/Key"), engine::Vec2{40, 1}, 0);
+    auto dispenser = engine::Instantiate(engine::ObjectTemplateRef("templates/devices/KeyDispenser"),
+                                         engine::Vec2{60, 4}, 0);
+    ASSERT_TRUE(key) << key.error();
+    ASSERT_TRUE(dispenser) << dispenser.error();
+    Key& courseKey = *key.value()->GetComponent<Key>();
+    KeyDispenser& machine = *dispenser.value()->GetComponent<KeyDispenser>();
+    int opened = 0;
+    courseKey.onKeyTaken.push_back([&] { ++opened; });
+    machine.onKeyTaken.push_back([&] { ++opened; });
+
+    std::vector<MPRecord> run = Straight(1);
+    run[5].invulnerable = run[5].dizzy = true;
+    MPDummy& ghost = Ghost(run);
+    RaceTo(0.8f);
+    EXPECT_TRUE(ghost.hasKey);
+    EXPECT_EQ(courseKey.keysTaken, 1);
+    EXPECT_FALSE(courseKey.realKeyTaken);
+    EXPECT_FALSE(machine.KeyTaken());
+    EXPECT_EQ(opened, 0);
+    auto robots = engine::FindObjectsOfType<RobotKey>();
+    ASSERT_EQ(robots.size(), 1u) << "the dispenser shoots a key after the ghost";
+    EXPECT_EQ(robots.front()->toFollow.Get(), &ghost.transform());
+
+    engine::Destroy(key.value());
+    engine().StepFrames(1);
+    EXPECT_TRUE(GhostLinks::Get().takeKeyAsGhost) << "the dispenser is still there";
+    engine::Destroy(dispenser.value());
+    engine().StepFrames(1);
+    EXPECT_FALSE(GhostLinks::Get().takeKeyAsGhost);
 }
 
 TEST_F(GhostScene, SkinsUnknownToOurContentFallBackToTheDefaults) {

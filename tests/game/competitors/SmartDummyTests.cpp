@@ -10,6 +10,8 @@
 #include "competitors/BotAreas.h"
 #include "engine/core/Time.h"
 #include "game/competitors/BotFixture.h"
+#include "race/hook/HookController.h"
+#include "race/hook/HookPoint.h"
 
 namespace korvex::test {
 namespace {
@@ -308,6 +310,40 @@ INSTANTIATE_TEST_SUITE_P(
         HookCase{"NodeForbidsTheHook", std::vector<bool>(20, true), false, 0},
         HookCase{"NothingInRange", std::vector<bool>(20, false), true, 0}),
     [](const auto& info) { return std::string(info.param.name); });
+
+/// A real hook ring above and ahead of the bot, for runners facing right (true) or left.
+class BotHookRegistry : public BotFixture, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(BotHookRegistry, AsksTheCoursesHookPointsFacingItsWay) {
+    const bool pointFacesRight = GetParam();
+    engine::GameObject& hooks = Root("Hooks");
+    hooks.AddComponent<HookController>();
+    engine::GameObject& ring = Root("Hook Ring");
+    ring.AddComponent<HookBase>();
+    auto* point = Child(ring, "Point").AddComponent<HookPoint>();
+    point->enterAngle = pointFacesRight ? engine::Vec2{200, 340} : engine::Vec2{340, 200};
+    MakeBotRace();
+    MakeNode(MakePath(), "Far Right", {500, 1});
+    SmartDummy& bot = MakeBot("Bot", 1);
+    StartRace();
+    point->Setup();
+    ring.transform().SetPosition(bot.transform().position2D() + engine::Vec2{1, 3});
+    int presses = 0;
+    for (int i = 0; i < 20; ++i) {
+        engine().StepFrames(1);
+        if (bot.fireInput) ++presses;
+    }
+    EXPECT_FALSE(bot.facingLeft);
+    EXPECT_EQ(presses, pointFacesRight ? 1 : 0);
+
+    engine::Destroy(&hooks);
+    engine().StepFrames(1);
+    EXPECT_FALSE(RaceLinks::Get().hookPointInRange) << "the registry's answer goes with it";
+}
+
+INSTANTIATE_TEST_SUITE_P(, BotHookRegistry, ::testing::Bool(), [](const auto& info) {
+    return std::string(info.param ? "PointForRunnersFacingRight" : "PointForRunnersFacingLeft");
+});
 
 // --- powerups ----------------------------------------------------------------------------------
 

@@ -85,7 +85,7 @@ TEST_P(MovementCourses, DefaultDriverFinishesAndMeetsEveryDevice) {
     engine::Time::SetScale(1);
     ASSERT_TRUE(MapProgress::ST->mapReady);
 
-    bool magnet = false, wall = false, zip = false, air = false, pad = false;
+    bool magnet = false, wall = false, zip = false, air = false;
     std::vector<int> checkpoints;
     float lastJump = -1, lastProgress = 0, biggestDrop = 0, peak = 0;
     int frames = 0;
@@ -102,7 +102,6 @@ TEST_P(MovementCourses, DefaultDriverFinishesAndMeetsEveryDevice) {
         wall |= runner->isWall;
         zip |= runner->isTyro;
         air |= runner->inAirTrail;
-        pad |= runner->tookMapBoost;
         if (game->currentCheckpoint >= 0 &&
             (checkpoints.empty() || checkpoints.back() != game->currentCheckpoint))
             checkpoints.push_back(game->currentCheckpoint);
@@ -130,10 +129,9 @@ TEST_P(MovementCourses, DefaultDriverFinishesAndMeetsEveryDevice) {
     EXPECT_EQ(wall, c.wall);
     EXPECT_EQ(zip, c.zipLine);
     EXPECT_EQ(air, c.airStream);
-    EXPECT_EQ(pad, c.boostPad);
-    EXPECT_EQ(sounds.count("walljump") > 0, c.wall);
-    EXPECT_EQ(sounds.count("tyro_swiping") > 0, c.zipLine);
-    EXPECT_EQ(sounds.count("green_boost") > 0, c.boostPad);
+    EXPECT_EQ(playerSounds.count("green_boost") > 0, c.boostPad) << "the runner took a boost pad";
+    EXPECT_EQ(playerSounds.count("walljump") > 0, c.wall);
+    EXPECT_EQ(playerSounds.count("tyro_swiping") > 0, c.zipLine);
 
     // The finish sequence sends the runner on to the course's stop point, past the line.
     const engine::Transform* stop = game->stopPoint.Get();

@@ -86,19 +86,18 @@ TEST_F(DeviceCourses, TheDeviceParadeMeetsEveryDeviceAndEndsAtItsDoor) {
     auto* spawner = engine::FindObjectOfType<PenguinSpawner>();
     ASSERT_TRUE(zone && igloo && spawner);
     EXPECT_FLOAT_EQ(MapBorders::bounds.extents.x, 86) << "the outer border published its box";
-    bool zoneCamera = false, inIgloo = false, penguins = false, boosted = false;
+    bool zoneCamera = false, inIgloo = false, penguins = false;
     Race([&] {
         zoneCamera |= zone->Vcam->priority == ChangeCamera::kInsidePriority;
         inIgloo |= igloo->iglooAnim->IsInState("Occupied");
         penguins |= !spawner->penguinProgresses.empty();
-        boosted |= runner->tookMapBoost;
     });
     EXPECT_TRUE(zoneCamera);
     EXPECT_EQ(zone->Vcam->priority, 0) << "handed back on the way out";
     EXPECT_TRUE(inIgloo);
     EXPECT_FALSE(igloo->iglooAnim->IsInState("Occupied"));
     EXPECT_TRUE(penguins);
-    EXPECT_TRUE(boosted);
+    EXPECT_GT(playerSounds.count("green_boost"), 0u) << "the runner took the boost pad";
     EXPECT_TRUE(runner->finishing) << "the jump trigger started the finishing leap";
     EXPECT_EQ(game->GetDiamondsCollected(), 10);
     EXPECT_EQ(game->GetCollectedStars(), (std::array<bool, 3>{true, true, true}));
@@ -113,17 +112,18 @@ TEST_F(DeviceCourses, TheKeyRunGoesOutToTheKeyAndBackThroughTheKeyDoor) {
     ASSERT_TRUE(Key::ST);
     auto* door = engine::FindObjectOfType<KeyDoor>();
     ASSERT_NE(door, nullptr);
-    int padsOut = 0, padsBack = 0;
+    size_t padsOut = 0, padsBack = 0, pads = 0;
     Race([&] {
-        if (runner->tookMapBoost) (runner->hasKey ? padsBack : padsOut) += 1;
-        runner->tookMapBoost = false;
+        const size_t now = playerSounds.count("green_boost");
+        (runner->hasKey ? padsBack : padsOut) += now - pads;
+        pads = now;
     });
     EXPECT_TRUE(Key::ST->realKeyTaken);
     EXPECT_TRUE(runner->HasKey());
     EXPECT_TRUE(door->isOpen);
     EXPECT_LT(runner->transform().position().x, 12) << "finished at the key door behind the start";
-    EXPECT_GE(padsOut, 3) << "out, both and fixed pads on the way out";
-    EXPECT_GE(padsBack, 2) << "the back pad and the turned both pad on the way back";
+    EXPECT_GE(padsOut, 3u) << "out, both and fixed pads on the way out";
+    EXPECT_GE(padsBack, 2u) << "the back pad and the turned both pad on the way back";
     EXPECT_EQ(game->GetCollectedStars(), (std::array<bool, 3>{true, true, true}));
     EXPECT_TRUE(log.Texts(engine::LogLevel::Error).empty()) << log.Texts(engine::LogLevel::Error).front();
     EXPECT_TRUE(log.Texts(engine::LogLevel::Warning).empty()) << log.Texts(engine::LogLevel::Warning).front();
