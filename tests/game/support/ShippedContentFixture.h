@@ -1,0 +1,33 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "engine/content/Content.h"
+#include "engine/core/Engine.h"
+#include "engine/physics/PhysicsSettings.h"
+#include "race/EngineModules.h"
+#include "race/RaceLinks.h"
+#include "support/EngineFixture.h"
+
+namespace korvex::test {
+
+/// A fresh engine on the game's shipped content, component types and physics layers, with the
+/// race links cleared before and after each test so no test hears another's callbacks.
+class ShippedContentFixture : public EngineFixture {
+protected:
+    explicit ShippedContentFixture(engine::EngineDef def = {}) : EngineFixture(def) {}
+
+    void SetUp() override {
+        engine::Content::SetRoot(KORVEX_CONTENT_DIR);
+        ASSERT_TRUE(InitEngineModules());
+        // Other suites reset the process-wide layers; ours are the shipped ones.
+        ASSERT_TRUE(engine::PhysicsSettings::Load());
+        RaceLinks::Reset();
+    }
+    void TearDown() override {
+        EngineFixture::TearDown();
+        RaceLinks::Reset();
+    }
+};
+
+}  // namespace korvex::test
