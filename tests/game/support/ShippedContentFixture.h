@@ -4,7 +4,6 @@
 
 #include "engine/content/Content.h"
 #include "engine/core/Engine.h"
-#include "engine/physics/PhysicsSettings.h"
 #include "race/EngineModules.h"
 #include "race/RaceLinks.h"
 #include "support/EngineFixture.h"
@@ -19,9 +18,8 @@ protected:
 
     void SetUp() override {
         engine::Content::SetRoot(KORVEX_CONTENT_DIR);
+        // Loads the shipped physics layers on every call: other suites reset the process-wide ones.
         ASSERT_TRUE(InitEngineModules());
-        // Other suites reset the process-wide layers; ours are the shipped ones.
-        ASSERT_TRUE(engine::PhysicsSettings::Load());
         RaceLinks::Reset();
     }
     void TearDown() override {
