@@ -55,7 +55,8 @@ inline engine::Result<std::string> ReadRecordingSizedFile(const std::string& pat
     std::error_code ec;
     const auto size = std::filesystem::file_size(path, ec);
     if (ec) return engine::Failure("cannot read " + name);
-    if (size > recording::kMaxTextBytes + 2) return engine::Failure(name + " is larger than any recording can be");
+    if (size > recording::kMaxTextBytes + 2)
+        return engine::Failure(name + " is larger than any recording can be");
     auto text = ReadWholeFile(path);
     if (!text) return engine::Failure("cannot read " + name);
     return std::move(*text);

@@ -16,13 +16,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "ToolSupport.h"
 #include "competitors/RecordingCodec.h"
 #include "competitors/RecordingPlot.h"
 #include "engine/content/Content.h"
 #include "engine/platform/Log.h"
 #include "engine/render/ImageFile.h"
 #include "race/EngineModules.h"
-#include "ToolSupport.h"
 
 namespace {
 
@@ -30,7 +30,9 @@ using korvex::MPRecord;
 namespace recording = korvex::recording;
 using nlohmann::ordered_json;
 
-int Fail(const std::string& why) { return korvex::tools::Fail("korvex-rec", why); }
+int Fail(const std::string& why) {
+    return korvex::tools::Fail("korvex-rec", why);
+}
 
 // Text of the largest allowed size is the biggest input any command takes.
 engine::Result<std::string> ReadFile(const std::string& path) {

@@ -11,18 +11,20 @@
 #include <optional>
 #include <string>
 
+#include "ToolSupport.h"
 #include "engine/platform/Log.h"
 #include "persistence/save/KorvexSave.h"
 #include "persistence/save/SaveJson.h"
 #include "persistence/save/SaveSystem.h"
-#include "ToolSupport.h"
 
 namespace {
 
 using VelmorLib::Saving::SaveGame;
 using VelmorLib::Saving::SaveSystem;
 
-int Fail(const std::string& why) { return korvex::tools::Fail("korvex-save", why); }
+int Fail(const std::string& why) {
+    return korvex::tools::Fail("korvex-save", why);
+}
 
 std::optional<std::string> ReadText(const std::string& path) {
     if (path != "-") return korvex::tools::ReadWholeFile(path);

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "ToolSupport.h"
 #include "competitors/GhostRace.h"
 #include "competitors/MPRecorder.h"
 #include "competitors/RecordingCodec.h"
@@ -23,11 +24,12 @@
 #include "engine/platform/Log.h"
 #include "race/EngineModules.h"
 #include "race/RaceSimulation.h"
-#include "ToolSupport.h"
 
 namespace {
 
-int Fail(const std::string& why) { return korvex::tools::Fail("korvex-sim", why); }
+int Fail(const std::string& why) {
+    return korvex::tools::Fail("korvex-sim", why);
+}
 
 }  // namespace
 
@@ -77,13 +79,15 @@ int main(int argc, char** argv) {
         options.prepare = [&](korvex::Game& game) -> engine::Result<void> {
             korvex::EnsureRecorder();
             for (const auto& [name, text] : ghosts)
-                if (auto ghost = korvex::AddGhost(game, text, name); !ghost) return engine::Failure(ghost.error());
+                if (auto ghost = korvex::AddGhost(game, text, name); !ghost)
+                    return engine::Failure(ghost.error());
             return {};
         };
     std::string recorded;
     if (!recordFile.empty())
         options.finish = [&](korvex::Game&, korvex::SimReport&) {
-            if (korvex::MPRecorder* recorder = korvex::MPRecorder::ST.Get()) recorded = recorder->StopAndReturnBase64();
+            if (korvex::MPRecorder* recorder = korvex::MPRecorder::ST.Get())
+                recorded = recorder->StopAndReturnBase64();
         };
 
     if (auto init = korvex::InitEngineModules(); !init) return Fail(init.error());

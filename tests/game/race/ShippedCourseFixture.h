@@ -49,7 +49,8 @@ protected:
     }
     /// The test's script becomes the runner's only input.
     static void DisablePlayerControl() {
-        for (PlayerControl* control : engine::FindObjectsOfType<PlayerControl>(true)) control->SetEnabled(false);
+        for (PlayerControl* control : engine::FindObjectsOfType<PlayerControl>(true))
+            control->SetEnabled(false);
     }
     /// The course map builds on worker threads; the race waits for it at time scale 0.
     void WaitForCourseMap() {
