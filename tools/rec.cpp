@@ -10,14 +10,13 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "ToolSupport.h"
 #include "competitors/RecordingCodec.h"
 #include "competitors/RecordingPlot.h"
 #include "engine/content/Content.h"
@@ -32,24 +31,12 @@ namespace recording = korvex::recording;
 using nlohmann::ordered_json;
 
 int Fail(const std::string& why) {
-    std::string line = why;
-    for (char& c : line)
-        if (c == '\n' || c == '\r') c = ' ';
-    std::cerr << "korvex-rec: " << line << '\n';
-    return 2;
+    return korvex::tools::Fail("korvex-rec", why);
 }
 
+// Text of the largest allowed size is the biggest input any command takes.
 engine::Result<std::string> ReadFile(const std::string& path) {
-    std::error_code ec;
-    const auto size = std::filesystem::file_size(path, ec);
-    if (ec) return engine::Failure("cannot read \"" + path + "\"");
-    // Text of the largest allowed size is the biggest input any command takes.
-    if (size > recording::kMaxTextBytes + 2)
-        return engine::Failure("\"" + path + "\" is larger than any recording can be");
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    if (!(text << in.rdbuf())) return engine::Failure("cannot read \"" + path + "\"");
-    return text.str();
+    return korvex::tools::ReadRecordingSizedFile(path, "\"" + path + "\"");
 }
 
 bool LooksLikeText(std::string_view data) {
@@ -68,8 +55,7 @@ struct Loaded {
 engine::Result<Loaded> ReadRecording(const std::string& path) {
     auto data = ReadFile(path);
     if (!data) return engine::Failure(data.error());
-    std::string_view content = data.value();
-    while (!content.empty() && (content.back() == '\n' || content.back() == '\r')) content.remove_suffix(1);
+    const std::string_view content = korvex::tools::WithoutTrailingLineEnds(data.value());
     Loaded loaded;
     loaded.text = LooksLikeText(content);
     auto samples = loaded.text
@@ -260,13 +246,7 @@ int main(int argc, char** argv) {
     plot->add_option("--level", level, "Level scene path or level id")->required();
     plot->add_option("--out", png, "PNG file to write")->required();
     plot->add_option("--width", width, "Width in pixels");
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::CallForHelp& e) {
-        return app.exit(e);
-    } catch (const CLI::ParseError& e) {
-        return Fail(e.what());
-    }
+    if (auto stop = korvex::tools::ParseCommandLine(app, argc, argv, "korvex-rec")) return *stop;
     engine::Log::SetFileEnabled(false);
     engine::Log::SetStderrEnabled(false);
     if (!contentDir.empty()) engine::Content::SetRoot(contentDir);

@@ -6,12 +6,12 @@
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
-#include <fstream>
 #include <iostream>
 #include <iterator>
-#include <sstream>
+#include <optional>
 #include <string>
 
+#include "ToolSupport.h"
 #include "engine/platform/Log.h"
 #include "persistence/save/KorvexSave.h"
 #include "persistence/save/SaveJson.h"
@@ -23,24 +23,14 @@ using VelmorLib::Saving::SaveGame;
 using VelmorLib::Saving::SaveSystem;
 
 int Fail(const std::string& why) {
-    std::string line = why;
-    for (char& c : line)
-        if (c == '\n' || c == '\r') c = ' ';
-    std::cerr << "korvex-save: " << line << '\n';
-    return 2;
+    return korvex::tools::Fail("korvex-save", why);
 }
 
-bool ReadText(const std::string& path, std::string& text) {
-    if (path == "-") {
-        text.assign(std::istreambuf_iterator<char>(std::cin), {});
-        return !std::cin.bad();
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    text = buffer.str();
-    return !in.bad();
+std::optional<std::string> ReadText(const std::string& path) {
+    if (path != "-") return korvex::tools::ReadWholeFile(path);
+    std::string text(std::istreambuf_iterator<char>(std::cin), {});
+    if (std::cin.bad()) return std::nullopt;
+    return text;
 }
 
 std::string Summary(SaveGame& record) {
@@ -67,18 +57,12 @@ int main(int argc, char** argv) {
     write->add_option("FILE", file, "save file to write")->required();
     CLI::App* check = app.add_subcommand("check", "say whether a save loads");
     check->add_option("FILE", file, "save file")->required();
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::CallForHelp& e) {
-        return app.exit(e);
-    } catch (const CLI::ParseError& e) {
-        return Fail(e.what());
-    }
+    if (auto stop = korvex::tools::ParseCommandLine(app, argc, argv, "korvex-save")) return *stop;
 
     if (*write) {
-        std::string text;
-        if (!ReadText(json, text)) return Fail(json + ": cannot be read");
-        auto record = SaveGame::FromJson(text);
+        auto text = ReadText(json);
+        if (!text) return Fail(json + ": cannot be read");
+        auto record = SaveGame::FromJson(*text);
         if (!record) return Fail(json + ": " + record.error());
         auto written = SaveSystem::WriteFile(file, *record.value());
         if (!written) return Fail(written.error());

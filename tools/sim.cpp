@@ -13,10 +13,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "ToolSupport.h"
 #include "competitors/GhostRace.h"
 #include "competitors/MPRecorder.h"
 #include "competitors/RecordingCodec.h"
@@ -28,11 +28,7 @@
 namespace {
 
 int Fail(const std::string& why) {
-    std::string line = why;
-    for (char& c : line)
-        if (c == '\n' || c == '\r') c = ' ';
-    std::cerr << "korvex-sim: " << line << '\n';
-    return 2;
+    return korvex::tools::Fail("korvex-sim", why);
 }
 
 }  // namespace
@@ -58,52 +54,40 @@ int main(int argc, char** argv) {
     app.add_option("--content", contentDir, "Content root folder")->check(CLI::ExistingDirectory);
     app.add_option("--ghost", ghostFiles, "Race the Base64 recording in FILE as a ghost (repeatable)");
     app.add_option("--record", recordFile, "Write the player's run to FILE as Base64 text");
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::CallForHelp& e) {
-        return app.exit(e);
-    } catch (const CLI::ParseError& e) {
-        return Fail(e.what());
-    }
+    if (auto stop = korvex::tools::ParseCommandLine(app, argc, argv, "korvex-sim")) return *stop;
 
     engine::Log::SetFileEnabled(false);
     engine::Log::SetStderrEnabled(verbose);
     if (!contentDir.empty()) engine::Content::SetRoot(contentDir);
 
     if (!inputFile.empty()) {
-        std::ifstream in(inputFile, std::ios::binary);
-        if (!in) return Fail("cannot read input file \"" + inputFile + "\"");
-        std::ostringstream text;
-        text << in.rdbuf();
-        auto script = korvex::ParseSimInput(text.str(), inputFile);
+        auto text = korvex::tools::ReadWholeFile(inputFile);
+        if (!text) return Fail("cannot read input file \"" + inputFile + "\"");
+        auto script = korvex::ParseSimInput(*text, inputFile);
         if (!script) return Fail(script.error());
         options.input = std::move(script.value());
     }
 
     std::vector<std::pair<std::string, std::string>> ghosts;
     for (const std::string& file : ghostFiles) {
-        std::error_code ec;
-        if (std::filesystem::file_size(file, ec) > korvex::recording::kMaxTextBytes + 2 && !ec)
-            return Fail("ghost file \"" + file + "\" is larger than any recording can be");
-        std::ifstream in(file, std::ios::binary);
-        if (!in) return Fail("cannot read ghost file \"" + file + "\"");
-        std::ostringstream text;
-        text << in.rdbuf();
-        std::string body = text.str();
-        while (!body.empty() && (body.back() == '\n' || body.back() == '\r')) body.pop_back();
-        ghosts.emplace_back(std::filesystem::path(file).stem().string(), std::move(body));
+        auto text = korvex::tools::ReadRecordingSizedFile(file, "ghost file \"" + file + "\"");
+        if (!text) return Fail(text.error());
+        ghosts.emplace_back(std::filesystem::path(file).stem().string(),
+                            std::string(korvex::tools::WithoutTrailingLineEnds(text.value())));
     }
     if (!ghosts.empty() || !recordFile.empty())
         options.prepare = [&](korvex::Game& game) -> engine::Result<void> {
             korvex::EnsureRecorder();
             for (const auto& [name, text] : ghosts)
-                if (auto ghost = korvex::AddGhost(game, text, name); !ghost) return engine::Failure(ghost.error());
+                if (auto ghost = korvex::AddGhost(game, text, name); !ghost)
+                    return engine::Failure(ghost.error());
             return {};
         };
     std::string recorded;
     if (!recordFile.empty())
         options.finish = [&](korvex::Game&, korvex::SimReport&) {
-            if (korvex::MPRecorder* recorder = korvex::MPRecorder::ST.Get()) recorded = recorder->StopAndReturnBase64();
+            if (korvex::MPRecorder* recorder = korvex::MPRecorder::ST.Get())
+                recorded = recorder->StopAndReturnBase64();
         };
 
     if (auto init = korvex::InitEngineModules(); !init) return Fail(init.error());

@@ -43,7 +43,7 @@
 #include "engine/ui/UiImage.h"
 #include "engine/ui/UiInput.h"
 #include "engine/ui/UiRegistration.h"
-#include "support/EngineFixture.h"
+#include "support/HeadlessSceneFixture.h"
 #include "support/LogCapture.h"
 
 namespace {
@@ -76,42 +76,19 @@ void RegisterComponents() {
     (void)registered;
 }
 
-class DemoSceneTest : public korvex::test::EngineFixture {
+class DemoSceneTest : public korvex::test::HeadlessSceneFixture {
 protected:
     void SetUp() override {
         RegisterComponents();
         ASSERT_TRUE(engine::PhysicsSettings::Load());
-        engine::Input::Reset();
-        engine::UiInput::Reset();
-        engine().AddSystem(&input_);
-        engine::PhysicsWorld::Current();
-        auto renderer = engine::CreateHeadlessRenderer(1280, 720);
-        ASSERT_TRUE(renderer.ok()) << renderer.error();
-        rendering_ = std::make_unique<engine::RenderSystem>(std::move(renderer).value());
+        HeadlessSceneFixture::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
         rendering_->AddDrawer(&shapes_);
-        engine().AddSystem(rendering_.get());
-        scenes_ = std::make_unique<engine::SceneManager>(engine());
-
-        auto load = scenes_->LoadSceneAsync("scenes/demo");
-        scenes_->WaitForLoads();
-        while (!load->isDone) engine().Step(0);
-        ASSERT_TRUE(load->error.empty()) << load->error;
+        LoadInBackground("scenes/demo");
     }
     void TearDown() override {
-        // Components still drawing must not reach for a render system that is gone.
-        engine().SetActiveScene(std::make_unique<engine::Scene>("Empty"));
-        engine().StepFrames(1);
-        if (rendering_) {
-            rendering_->RemoveDrawer(&shapes_);
-            engine().RemoveSystem(rendering_.get());
-        }
-        engine().RemoveSystem(&input_);
-        scenes_.reset();
-        rendering_.reset();
-        engine::UiInput::Reset();
-        engine::UiAssets::Clear();
-        engine::Input::Reset();
-        EngineFixture::TearDown();
+        if (rendering_) rendering_->RemoveDrawer(&shapes_);
+        HeadlessSceneFixture::TearDown();
     }
 
     GameObject& Find(const std::string& path) {
@@ -153,10 +130,7 @@ protected:
     }
     static bool HasFont() { return engine::FindFontFile().ok(); }
 
-    engine::InputSystem input_{engine::InputSystemDef{.pollSdl = false}};
     demo::ShapeView shapes_;
-    std::unique_ptr<engine::RenderSystem> rendering_;
-    std::unique_ptr<engine::SceneManager> scenes_;
 };
 
 TEST_F(DemoSceneTest, TheScreenshotFrameShowsGroundRunnerTrailAndBurst) {

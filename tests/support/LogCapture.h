@@ -41,6 +41,14 @@ public:
             if (line.level == level) texts.push_back(line.text);
         return texts;
     }
+    /// The error and warning lines, in order: compare with {} to see them all when a test fails.
+    std::vector<std::string> Problems() const {
+        std::vector<std::string> texts;
+        for (const Line& line : Lines())
+            if (line.level == engine::LogLevel::Error || line.level == engine::LogLevel::Warning)
+                texts.push_back(line.text);
+        return texts;
+    }
 
 private:
     mutable std::mutex mutex_;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
 
 #include "engine/content/Content.h"
 #include "engine/physics/PhysicsSettings.h"
@@ -14,37 +15,51 @@
 
 namespace korvex::test {
 
-/// The game's content with the test courses of tests/data/race/levels as its levels, in a
-/// temp content root the test may add files to; the data folder is a temp folder too.
-class TestCourses : public ::testing::Test {
+/// The ground the headless race simulation runs on: fresh engine modules, the race links
+/// cleared, the log kept off stderr and the data folder in a temp folder.
+class RaceSimFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         engine::Log::SetStderrEnabled(false);
         engine::SetDataFolderOverride(data_.path());
-        previousRoot_ = engine::Content::Root();
-        for (const auto& entry : std::filesystem::directory_iterator(previousRoot_))
-            if (entry.path().filename() != "levels")
-                std::filesystem::create_directory_symlink(entry.path(), root_ / entry.path().filename());
-        std::filesystem::create_directory_symlink(KORVEX_TEST_DATA_DIR "/race/levels", root_ / "levels");
-        engine::Content::SetRoot(root_.path());
         RaceLinks::Reset();
         ASSERT_TRUE(InitEngineModules().ok());
     }
     void TearDown() override {
-        engine::Content::SetRoot(previousRoot_);
+        if (!previousRoot_.empty()) engine::Content::SetRoot(previousRoot_);
         engine::PhysicsSettings::ResetToDefaults();
         engine::ClearDataFolderOverride();
         engine::Log::SetStderrEnabled(true);
         RaceLinks::Reset();
     }
 
-    /// The temp content root.
+    /// Makes root_ the content root: links to every entry of the shipped content but `as`, and
+    /// `folder` linked in as `as`. The shipped root comes back after the test.
+    void OverlayContent(const std::filesystem::path& folder, const std::string& as) {
+        previousRoot_ = engine::Content::Root();
+        for (const auto& entry : std::filesystem::directory_iterator(previousRoot_))
+            if (entry.path().filename() != as)
+                std::filesystem::create_directory_symlink(entry.path(), root_ / entry.path().filename());
+        std::filesystem::create_directory_symlink(folder, root_ / as);
+        engine::Content::SetRoot(root_.path());
+    }
+
+    /// The temp content root, once OverlayContent made it the content; tests may add files to it.
     TempFolder root_;
-    /// The shipped content root.
+    /// The shipped content root, once OverlayContent ran.
     std::filesystem::path previousRoot_;
 
 private:
     TempFolder data_;
+};
+
+/// The game's content with the test courses of tests/data/race/levels as its levels.
+class TestCourses : public RaceSimFixture {
+protected:
+    void SetUp() override {
+        RaceSimFixture::SetUp();
+        OverlayContent(KORVEX_TEST_DATA_DIR "/race/levels", "levels");
+    }
 };
 
 }  // namespace korvex::test

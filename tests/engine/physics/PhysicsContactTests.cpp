@@ -11,18 +11,14 @@
 #include "engine/physics/CircleCollider.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsSettings.h"
+#include "engine/physics/PhysicsTestSupport.h"
 #include "engine/physics/PhysicsWorld.h"
 
 namespace {
 
 using namespace engine;
 using Log = std::vector<std::string>;
-
-GameObject& Spawn(const std::string& name, Vec2 at, GameObject* parent = nullptr) {
-    GameObject& o = GameObject::CreateIn(name, parent);
-    o.transform().SetLocalPosition(at);
-    return o;
-}
+using korvex::test::Spawn;
 
 BoxCollider& AddBox(GameObject& o, Vec2 size = {1, 1}, bool trigger = false) {
     auto* box = o.AddComponent<BoxCollider>();

@@ -12,6 +12,7 @@
 #include "engine/physics/DistanceJoint.h"
 #include "engine/physics/FixedJoint.h"
 #include "engine/physics/PhysicsSettings.h"
+#include "engine/physics/PhysicsTestSupport.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/SliderJoint.h"
 #include "support/LogCapture.h"
@@ -19,12 +20,8 @@
 namespace {
 
 using namespace engine;
-
-GameObject& Spawn(const std::string& name, Vec2 at) {
-    GameObject& o = GameObject::CreateIn(name);
-    o.transform().SetLocalPosition(at);
-    return o;
-}
+using korvex::test::PhysicsDriver;
+using korvex::test::Spawn;
 
 // A dynamic unit ball: falls unless a joint holds it.
 Body& Ball(GameObject& o) {
@@ -33,23 +30,7 @@ Body& Ball(GameObject& o) {
     return *body;
 }
 
-class Driver : public Component {
-public:
-    std::function<void()> step;
-
-protected:
-    void OnPhysicsStep() override {
-        if (step) step();
-    }
-};
-
-class PhysicsJointTest : public ::testing::Test {
-protected:
-    void SetUp() override { PhysicsSettings::ResetToDefaults(); }
-    void TearDown() override { PhysicsSettings::ResetToDefaults(); }
-
-    Engine engine;
-};
+using PhysicsJointTest = korvex::test::PhysicsFixture;
 
 TEST_F(PhysicsJointTest, FixedJointHoldsTheBodyWhereItWasAndLetsGoWhenDisabled) {
     GameObject& o = Spawn("Grip", {2, 3});
@@ -179,7 +160,9 @@ TEST_F(PhysicsJointTest, DistanceWrittenEveryStepReelsTheRopeIn) {
     rope->maxDistanceOnly = true;
     rope->SetEnabled(true);
     ASSERT_NEAR(rope->distance, 3, 1e-5f);
-    o.AddComponent<Driver>()->step = [rope] { rope->distance = std::max(rope->distance - 0.02f, 1.0f); };
+    o.AddComponent<PhysicsDriver>()->step = [rope] {
+        rope->distance = std::max(rope->distance - 0.02f, 1.0f);
+    };
     engine.StepFrames(60);  // 50 steps: 3 - 1 = 2
     EXPECT_NEAR(Vec2::Distance(o.transform().position2D(), {0, 5}), 2, 0.03f);
 }

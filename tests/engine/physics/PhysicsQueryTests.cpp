@@ -13,6 +13,7 @@
 #include "engine/physics/CircleCollider.h"
 #include "engine/physics/EdgeCollider.h"
 #include "engine/physics/PhysicsSettings.h"
+#include "engine/physics/PhysicsTestSupport.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/PolygonCollider.h"
 #include "support/LogCapture.h"
@@ -41,14 +42,9 @@ std::vector<std::string> Names(const RayHit* hits, int count) {
     return names;
 }
 
-class PhysicsQueryTest : public ::testing::Test {
+class PhysicsQueryTest : public korvex::test::PhysicsFixture {
 protected:
-    void SetUp() override { PhysicsSettings::ResetToDefaults(); }
-    void TearDown() override { PhysicsSettings::ResetToDefaults(); }
-
     PhysicsWorld& world() { return PhysicsWorld::Current(); }
-
-    Engine engine;
 };
 
 // Unit boxes along +x: A..G at x = 3, 5, ..., 15 on Scenario, except D on Hook.

@@ -17,18 +17,15 @@
 #include "engine/physics/CircleCollider.h"
 #include "engine/physics/PhysicsRegistration.h"
 #include "engine/physics/PhysicsSettings.h"
+#include "engine/physics/PhysicsTestSupport.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/PolygonCollider.h"
 
 namespace {
 
 using namespace engine;
-
-GameObject& Spawn(const std::string& name, Vec2 at, GameObject* parent = nullptr) {
-    GameObject& o = GameObject::CreateIn(name, parent);
-    o.transform().SetLocalPosition(at);
-    return o;
-}
+using korvex::test::PhysicsDriver;
+using korvex::test::Spawn;
 
 BoxCollider& AddBox(GameObject& o, Vec2 size) {
     auto* box = o.AddComponent<BoxCollider>();
@@ -44,24 +41,7 @@ GameObject& Ground() {
     return g;
 }
 
-// Calls `step` in every physics step, the way game code pushes bodies.
-class Driver : public Component {
-public:
-    std::function<void()> step;
-
-protected:
-    void OnPhysicsStep() override {
-        if (step) step();
-    }
-};
-
-class PhysicsWorldTest : public ::testing::Test {
-protected:
-    void SetUp() override { PhysicsSettings::ResetToDefaults(); }
-    void TearDown() override { PhysicsSettings::ResetToDefaults(); }
-
-    Engine engine;
-};
+using PhysicsWorldTest = korvex::test::PhysicsFixture;
 
 TEST_F(PhysicsWorldTest, WorldIsMadeOnFirstUseAndLivesInThePersistentScene) {
     EXPECT_EQ(PhysicsWorld::CurrentOrNull(), nullptr);
@@ -140,7 +120,7 @@ TEST_F(PhysicsWorldTest, ContinuousForceAcceleratesImpulseKicks) {
     a->mass = 2;
     a->gravityScale = 0;
     AddBox(pushed, {1, 1});
-    pushed.AddComponent<Driver>()->step = [a] { a->AddForce({4, 0}); };
+    pushed.AddComponent<PhysicsDriver>()->step = [a] { a->AddForce({4, 0}); };
 
     GameObject& kicked = Spawn("Kicked", {0, 10});
     auto* b = kicked.AddComponent<Body>();
@@ -294,7 +274,7 @@ std::vector<uint32_t> RunSmallWorld(uint64_t seed) {
         bodies.push_back(body);
     }
     auto random = std::make_shared<Random>(seed);
-    Spawn("Driver", {}).AddComponent<Driver>()->step = [random, bodies] {
+    Spawn("Driver", {}).AddComponent<PhysicsDriver>()->step = [random, bodies] {
         for (Body* b : bodies) b->AddForce({random->Range(-30.0f, 30.0f), random->Range(-5.0f, 25.0f)});
     };
     engine.StepFrames(3000);

@@ -2,40 +2,17 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 
-#include "engine/content/Content.h"
-#include "engine/physics/PhysicsSettings.h"
-#include "engine/platform/DataFolder.h"
-#include "engine/platform/Log.h"
-#include "race/EngineModules.h"
-#include "race/RaceLinks.h"
 #include "race/RaceSimulation.h"
-#include "support/TempFolder.h"
+#include "support/TestCourses.h"
 
 namespace korvex::test {
 namespace {
 
 using ::testing::HasSubstr;
 
-class BotRace : public ::testing::Test {
-protected:
-    void SetUp() override {
-        engine::Log::SetStderrEnabled(false);
-        engine::SetDataFolderOverride(data_.path());
-        RaceLinks::Reset();
-        ASSERT_TRUE(InitEngineModules().ok());
-    }
-    void TearDown() override {
-        engine::PhysicsSettings::ResetToDefaults();
-        engine::ClearDataFolderOverride();
-        engine::Log::SetStderrEnabled(true);
-    }
-
-private:
-    TempFolder data_;
-};
+using BotRace = RaceSimFixture;
 
 class BotRaceShipped : public BotRace, public ::testing::WithParamInterface<const char*> {};
 
@@ -82,21 +59,8 @@ class BotRaceTestLevels : public BotRace {
 protected:
     void SetUp() override {
         BotRace::SetUp();
-        previous_ = engine::Content::Root();
-        for (const auto& entry : std::filesystem::directory_iterator(previous_))
-            std::filesystem::create_directory_symlink(entry.path(), root_ / entry.path().filename());
-        std::filesystem::create_directory_symlink(KORVEX_TEST_DATA_DIR "/competitors/levels",
-                                                  root_ / "tests");
-        engine::Content::SetRoot(root_.path());
+        OverlayContent(KORVEX_TEST_DATA_DIR "/competitors/levels", "tests");
     }
-    void TearDown() override {
-        engine::Content::SetRoot(previous_);
-        BotRace::TearDown();
-    }
-
-private:
-    TempFolder root_;
-    std::filesystem::path previous_;
 };
 
 TEST_F(BotRaceTestLevels, ABrokenBotPathIsALevelError) {

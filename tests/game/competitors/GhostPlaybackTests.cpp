@@ -16,6 +16,7 @@
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/Layers.h"
 #include "engine/physics/PhysicsSettings.h"
+#include "game/support/ShippedContentFixture.h"
 #include "race/EngineModules.h"
 #include "race/Game.h"
 #include "race/RaceLinks.h"
@@ -51,20 +52,16 @@ std::vector<MPRecord> Straight(float duration) {
 
 /// Ghosts from the shipped runner template, played by setting the race clock by hand (the race
 /// controller, when there is one, is never started).
-class GhostScene : public EngineFixture {
+class GhostScene : public ShippedContentFixture {
 protected:
     void SetUp() override {
-        engine::Content::SetRoot(KORVEX_CONTENT_DIR);
-        ASSERT_TRUE(InitEngineModules());
-        ASSERT_TRUE(engine::PhysicsSettings::Load());
-        RaceLinks::Reset();
+        ShippedContentFixture::SetUp();
         GhostLinks::Reset();
         Game::gameTime = 0;
     }
     void TearDown() override {
-        EngineFixture::TearDown();
+        ShippedContentFixture::TearDown();
         GhostLinks::Reset();
-        RaceLinks::Reset();
         Game::gameTime = 0;
     }
 

@@ -1,26 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "engine/content/Content.h"
-#include "engine/content/SceneManager.h"
 #include "engine/core/Engine.h"
-#include "engine/core/Time.h"
 #include "engine/physics/Collider.h"
-#include "engine/physics/PhysicsSettings.h"
 #include "game/race/ShippedCourseFixture.h"
-#include "race/EngineModules.h"
 #include "race/FinishLine.h"
 #include "race/Game.h"
 #include "race/MapProgress.h"
-#include "race/PlayerControl.h"
-#include "race/RaceLinks.h"
 #include "race/Stickman.h"
 #include "race/TilesController.h"
 
@@ -49,17 +40,10 @@ class MovementCourses : public ShippedCourseFixture, public ::testing::WithParam
 
 TEST_P(MovementCourses, DefaultDriverFinishesAndMeetsEveryDevice) {
     const CourseCase& c = GetParam();
-    engine::SceneManager scenes(engine());
-    auto loaded = scenes.LoadScene(c.scene);
-    ASSERT_TRUE(loaded) << loaded.error();
-
-    Game* game = Game::ST.Get();
-    ASSERT_NE(game, nullptr);
+    ASSERT_NO_FATAL_FAILURE(LoadCourse(c.scene));
     EXPECT_EQ(game->totalLaps, c.totalLaps);
     EXPECT_EQ(game->checkpointCount, c.checkpoints);
     ASSERT_TRUE(game->stopPoint);
-    Stickman* runner = game->mainPlayer.Get();
-    ASSERT_NE(runner, nullptr);
     EXPECT_TRUE(runner->isMainPlayer);
     std::set<float> slots;
     for (engine::Vec2 slot : game->startPositions) slots.insert(slot.x);
@@ -70,19 +54,9 @@ TEST_P(MovementCourses, DefaultDriverFinishesAndMeetsEveryDevice) {
     ASSERT_TRUE(FinishLine::Instance->doorCollider);
     EXPECT_NE(&FinishLine::Instance->doorCollider->gameObject(), &FinishLine::Instance->gameObject());
     EXPECT_TRUE(TilesController::ST && TilesController::ST->tilemapFx);
-    // The script is the runner's only input.
-    for (PlayerControl* control : engine::FindObjectsOfType<PlayerControl>(true)) control->SetEnabled(false);
-
-    // The course map builds on worker threads; the race waits for it at time scale 0.
-    engine::Time::SetScale(0);
-    auto began = std::chrono::steady_clock::now();
-    do {
-        engine().StepFrames(1);
-        ASSERT_TRUE(MapProgress::ST);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    } while (MapProgress::ST->IsGenerating() &&
-             std::chrono::steady_clock::now() - began < std::chrono::seconds(30));
-    engine::Time::SetScale(1);
+    DisablePlayerControl();
+    WaitForCourseMap();
+    ASSERT_TRUE(MapProgress::ST);
     ASSERT_TRUE(MapProgress::ST->mapReady);
 
     bool magnet = false, wall = false, zip = false, air = false;

@@ -9,13 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/content/Content.h"
-#include "engine/physics/PhysicsSettings.h"
-#include "engine/platform/DataFolder.h"
-#include "engine/platform/Log.h"
-#include "race/EngineModules.h"
-#include "race/RaceLinks.h"
-#include "support/TempFolder.h"
 #include "support/TestCourses.h"
 
 namespace korvex::test {
@@ -169,23 +162,7 @@ std::vector<std::string> ShippedCourses() {
     return courses;
 }
 
-class RaceShippedCourses : public ::testing::Test {
-protected:
-    void SetUp() override {
-        engine::Log::SetStderrEnabled(false);
-        engine::SetDataFolderOverride(data_.path());
-        RaceLinks::Reset();
-        ASSERT_TRUE(InitEngineModules().ok());
-    }
-    void TearDown() override {
-        engine::PhysicsSettings::ResetToDefaults();
-        engine::ClearDataFolderOverride();
-        engine::Log::SetStderrEnabled(true);
-    }
-
-private:
-    TempFolder data_;
-};
+using RaceShippedCourses = RaceSimFixture;
 
 TEST_F(RaceShippedCourses, EveryCourseRacesTheSameTwice) {
     const auto courses = ShippedCourses();

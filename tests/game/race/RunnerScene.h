@@ -13,13 +13,11 @@
 #include "engine/core/Time.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/Layers.h"
-#include "engine/physics/PhysicsSettings.h"
 #include "engine/physics/PolygonCollider.h"
-#include "race/EngineModules.h"
+#include "game/support/ShippedContentFixture.h"
 #include "race/RaceLinks.h"
 #include "race/Stickman.h"
 #include "race/UpdateManager.h"
-#include "support/EngineFixture.h"
 
 namespace korvex::test {
 
@@ -34,27 +32,18 @@ inline engine::EngineDef OneStepPerFrame() {
 /// Small purpose-built courses for the runner, stepped through the real physics by the real
 /// UpdateManager. Runners come from the shipped template. Build everything before the first frame:
 /// the manager gathers its runners then.
-class RunnerScene : public EngineFixture {
+class RunnerScene : public ShippedContentFixture {
 protected:
-    explicit RunnerScene(engine::EngineDef def = OneStepPerFrame()) : EngineFixture(def) {}
+    explicit RunnerScene(engine::EngineDef def = OneStepPerFrame()) : ShippedContentFixture(def) {}
 
     void SetUp() override {
-        engine::Content::SetRoot(KORVEX_CONTENT_DIR);
-        ASSERT_TRUE(InitEngineModules());
-        // Other suites reset the process-wide layers; ours are the shipped ones.
-        ASSERT_TRUE(engine::PhysicsSettings::Load());
-        RaceLinks::Reset();
+        ShippedContentFixture::SetUp();
         RaceLinks::Get().play3DSfx = [this](const std::string& name, const engine::Transform&, float volume) {
             sounds.push_back(name);
             volumes.push_back(volume);
         };
         Spawn("Update Manager").AddComponent<UpdateManager>();
     }
-    void TearDown() override {
-        EngineFixture::TearDown();
-        RaceLinks::Reset();
-    }
-
     /// A solid box of the course, centred at `center`.
     engine::GameObject& Box(const std::string& name, engine::Vec2 center, engine::Vec2 size,
                             const std::string& tag = "Untagged", float rotation = 0) {

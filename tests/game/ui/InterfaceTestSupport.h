@@ -11,6 +11,7 @@
 #include "engine/platform/Preferences.h"
 #include "engine/ui/UiRegistration.h"
 #include "race/EngineModules.h"
+#include "support/SilentWav.h"
 #include "ui/audio/InterfaceAudioAndTransitions.h"
 #include "ui/audio/SoundPreferences.h"
 
@@ -35,32 +36,9 @@ inline void WriteContent(const std::filesystem::path& path, const std::string& t
     std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
 }
 
-/// A mono 16-bit WAV of `frames` silent samples at `sampleRate`.
+/// SilentWav written to `path`, its folders made.
 inline void WriteSilentWav(const std::filesystem::path& path, std::int64_t frames, int sampleRate = 8000) {
-    std::vector<std::uint8_t> b;
-    auto u32 = [&](std::uint32_t v) {
-        for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-    };
-    auto u16 = [&](std::uint16_t v) {
-        b.push_back(static_cast<std::uint8_t>(v));
-        b.push_back(static_cast<std::uint8_t>(v >> 8));
-    };
-    auto id = [&](const char* s) { b.insert(b.end(), s, s + 4); };
-    auto dataBytes = static_cast<std::uint32_t>(frames * 2);
-    id("RIFF");
-    u32(36 + dataBytes);
-    id("WAVE");
-    id("fmt ");
-    u32(16);
-    u16(1);
-    u16(1);
-    u32(static_cast<std::uint32_t>(sampleRate));
-    u32(static_cast<std::uint32_t>(sampleRate * 2));
-    u16(2);
-    u16(16);
-    id("data");
-    u32(dataBytes);
-    b.resize(b.size() + dataBytes, 0);
+    const std::vector<std::uint8_t> b = SilentWav(frames, sampleRate);
     std::filesystem::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));

@@ -106,8 +106,7 @@ TEST_F(PopupTest, OpensEveryAddressAtItsLayerAndReturnsTheOpenedPopup) {
         Settle();
     }
     EXPECT_TRUE(PopupManager::Instance->loadedPopups().empty());
-    EXPECT_TRUE(log.Texts(engine::LogLevel::Error).empty());
-    EXPECT_TRUE(log.Texts(engine::LogLevel::Warning).empty());
+    EXPECT_EQ(log.Problems(), std::vector<std::string>{});
 }
 
 TEST_F(PopupTest, PopupsOfOneLayerShareACanvasThatGoesAfterBothClose) {

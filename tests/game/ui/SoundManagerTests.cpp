@@ -8,6 +8,7 @@
 #include "engine/content/Content.h"
 #include "engine/core/Scene.h"
 #include "engine/platform/Preferences.h"
+#include "game/support/EffectNames.h"
 #include "game/ui/InterfaceTestSupport.h"
 #include "persistence/settings/DictCollections.h"
 #include "race/RaceLinks.h"
@@ -274,49 +275,6 @@ TEST_F(SoundManagerTest, SFXControlKeepsItsLoopAtTheLibraryVolumeUnderTheEffects
 
 namespace korvex::test {
 namespace {
-
-// Every effect the game plays by name, grouped by who plays it.
-const char* const kEffectNames[] = {
-    "button_press",
-    "pause_toggle",
-    "levels_selected",
-    "levels_spinning",
-    "skins_select",
-    "skins_select_locked",
-    "skins_equip",
-    "prize_multiply_open",
-    "prize_multiply_ok",
-    "prize_multiply_cancel",
-    "trophy_increment_bar",
-    "scores_entering",
-    "leaderboard_replay",
-    "leaderboard_change_tab",
-    "leaderboard_button_play",
-    "leaderboard_back",
-    "leaderboard_replay_end",
-    "leaderboard_replay_close",
-    "gun_spin",
-    "gun_shoot",
-    "lap_complete",
-    "footsteps",
-    "landing",
-    "tyro_swiping",
-    "green_boost",
-    "walljump",
-    "jump",
-    "jump2",
-    "purple_boost",
-    "player_arrive",
-    "hook_grab",
-    "hook_fail",
-    "spikes_hit",
-    "damage_taken",
-    "boss1_Bomb explosion",
-    "star_pick",
-    "collected_item",
-    "boss1_Jump",
-    "boss1_Landing",
-};
 
 TEST(SoundLibrary, EveryEffectTheGamePlaysHasAnEnabledReadableClip) {
     RegisterInterfaceTypes();

@@ -6,6 +6,7 @@
 
 #include "engine/content/Content.h"
 #include "game/persistence/settings/SettingsFixture.h"
+#include "game/support/EffectNames.h"
 #include "persistence/settings/GameSettings.h"
 
 namespace korvex {
@@ -42,54 +43,13 @@ TEST_F(SettingsRealContent, WorldsOfSixLevelsEachWithUniqueScenes) {
 }
 
 TEST_F(SettingsRealContent, EveryEffectNameTheGamePlaysIsInTheLibrary) {
-    const char* names[] = {
-        "button_press",
-        "pause_toggle",
-        "levels_selected",
-        "levels_spinning",
-        "skins_select",
-        "skins_select_locked",
-        "skins_equip",
-        "prize_multiply_open",
-        "prize_multiply_ok",
-        "prize_multiply_cancel",
-        "trophy_increment_bar",
-        "scores_entering",
-        "leaderboard_replay",
-        "leaderboard_change_tab",
-        "leaderboard_button_play",
-        "leaderboard_back",
-        "leaderboard_replay_end",
-        "leaderboard_replay_close",
-        "gun_spin",
-        "gun_shoot",
-        "lap_complete",
-        "footsteps",
-        "landing",
-        "tyro_swiping",
-        "green_boost",
-        "walljump",
-        "jump",
-        "jump2",
-        "purple_boost",
-        "player_arrive",
-        "hook_grab",
-        "hook_fail",
-        "spikes_hit",
-        "damage_taken",
-        "boss1_Bomb explosion",
-        "star_pick",
-        "collected_item",
-        "boss1_Jump",
-        "boss1_Landing",
-    };
-    for (const char* name : names) {
+    for (const char* name : test::kEffectNames) {
         const ClipData* clip = settings_->sounds.Find(name);
         ASSERT_NE(clip, nullptr) << name;
         EXPECT_TRUE(clip->enabled) << name;
         EXPECT_EQ(clip->audioClip, std::string("sounds/") + name + ".wav");
     }
-    EXPECT_EQ(settings_->sounds.Count(), std::size(names));
+    EXPECT_EQ(settings_->sounds.Count(), std::size(test::kEffectNames));
 }
 
 TEST_F(SettingsRealContent, PowerupsSkillsAndDailyPool) {

@@ -1,22 +1,13 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <set>
 #include <string>
-#include <thread>
+#include <vector>
 
 #include "engine/camera/VirtualCamera.h"
-#include "engine/content/Content.h"
-#include "engine/content/SceneManager.h"
 #include "engine/core/Engine.h"
-#include "engine/core/Time.h"
-#include "engine/physics/PhysicsSettings.h"
 #include "game/race/ShippedCourseFixture.h"
-#include "race/EngineModules.h"
 #include "race/Game.h"
-#include "race/MapProgress.h"
-#include "race/PlayerControl.h"
-#include "race/RaceLinks.h"
 #include "race/Stickman.h"
 #include "race/devices/CourseDevices.h"
 #include "race/devices/CourseSigns.h"
@@ -33,27 +24,6 @@ namespace {
 /// the key is taken; jump whenever stalled or on a wall.
 class DeviceCourses : public ShippedCourseFixture {
 protected:
-    /// Loads `scene` and waits, at time scale 0, for its course map.
-    void Load(const std::string& scene) {
-        engine::SceneManager scenes(engine());
-        auto loaded = scenes.LoadScene(scene);
-        ASSERT_TRUE(loaded) << loaded.error();
-        game = Game::ST.Get();
-        ASSERT_NE(game, nullptr);
-        runner = game->mainPlayer.Get();
-        ASSERT_NE(runner, nullptr);
-        for (PlayerControl* control : engine::FindObjectsOfType<PlayerControl>(true))
-            control->SetEnabled(false);
-        engine::Time::SetScale(0);
-        const auto began = std::chrono::steady_clock::now();
-        do {
-            engine().StepFrames(1);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        } while (MapProgress::ST && MapProgress::ST->IsGenerating() &&
-                 std::chrono::steady_clock::now() - began < std::chrono::seconds(30));
-        engine::Time::SetScale(1);
-    }
-
     /// One frame of the default driver; `watch` runs after it.
     template <typename Watch>
     void Race(Watch watch, int maxFrames = 60 * 60) {
@@ -71,14 +41,11 @@ protected:
         }
         ASSERT_TRUE(game->IsLevelFinished()) << "stuck at " << runner->transform().position().x;
     }
-
-    Game* game = nullptr;
-    Stickman* runner = nullptr;
 };
 
 TEST_F(DeviceCourses, TheDeviceParadeMeetsEveryDeviceAndEndsAtItsDoor) {
     LogCapture log;
-    Load("levels/world2/level2.scene.json");
+    ASSERT_NO_FATAL_FAILURE(LoadCourseForScript("levels/world2/level2.scene.json"));
     ASSERT_EQ(game->stars.size(), 3u);
     EXPECT_EQ(game->GetTotalDiamonds(), 10);
     auto* zone = engine::FindObjectOfType<ChangeCamera>();
@@ -102,13 +69,12 @@ TEST_F(DeviceCourses, TheDeviceParadeMeetsEveryDeviceAndEndsAtItsDoor) {
     EXPECT_EQ(game->GetDiamondsCollected(), 10);
     EXPECT_EQ(game->GetCollectedStars(), (std::array<bool, 3>{true, true, true}));
     EXPECT_TRUE(sounds.count("star_pick") && sounds.count("collected_item"));
-    EXPECT_TRUE(log.Texts(engine::LogLevel::Error).empty()) << log.Texts(engine::LogLevel::Error).front();
-    EXPECT_TRUE(log.Texts(engine::LogLevel::Warning).empty()) << log.Texts(engine::LogLevel::Warning).front();
+    EXPECT_EQ(log.Problems(), std::vector<std::string>{});
 }
 
 TEST_F(DeviceCourses, TheKeyRunGoesOutToTheKeyAndBackThroughTheKeyDoor) {
     LogCapture log;
-    Load("levels/world2/level3.scene.json");
+    ASSERT_NO_FATAL_FAILURE(LoadCourseForScript("levels/world2/level3.scene.json"));
     ASSERT_TRUE(Key::ST);
     auto* door = engine::FindObjectOfType<KeyDoor>();
     ASSERT_NE(door, nullptr);
@@ -125,13 +91,12 @@ TEST_F(DeviceCourses, TheKeyRunGoesOutToTheKeyAndBackThroughTheKeyDoor) {
     EXPECT_GE(padsOut, 3u) << "out, both and fixed pads on the way out";
     EXPECT_GE(padsBack, 2u) << "the back pad and the turned both pad on the way back";
     EXPECT_EQ(game->GetCollectedStars(), (std::array<bool, 3>{true, true, true}));
-    EXPECT_TRUE(log.Texts(engine::LogLevel::Error).empty()) << log.Texts(engine::LogLevel::Error).front();
-    EXPECT_TRUE(log.Texts(engine::LogLevel::Warning).empty()) << log.Texts(engine::LogLevel::Warning).front();
+    EXPECT_EQ(log.Problems(), std::vector<std::string>{});
 }
 
 TEST_F(DeviceCourses, TheRobotKeyRunBringsTheRobotKeyToItsDoor) {
     LogCapture log;
-    Load("levels/world2/level4.scene.json");
+    ASSERT_NO_FATAL_FAILURE(LoadCourseForScript("levels/world2/level4.scene.json"));
     ASSERT_TRUE(KeyDispenser::Instance);
     auto* door = engine::FindObjectOfType<RobotDoor>();
     ASSERT_NE(door, nullptr);
@@ -145,8 +110,7 @@ TEST_F(DeviceCourses, TheRobotKeyRunBringsTheRobotKeyToItsDoor) {
     EXPECT_TRUE(door->animator->IsInState("open_key"));
     EXPECT_FALSE(runner->robotKey);
     EXPECT_LT(runner->transform().position().x, 12);
-    EXPECT_TRUE(log.Texts(engine::LogLevel::Error).empty()) << log.Texts(engine::LogLevel::Error).front();
-    EXPECT_TRUE(log.Texts(engine::LogLevel::Warning).empty()) << log.Texts(engine::LogLevel::Warning).front();
+    EXPECT_EQ(log.Problems(), std::vector<std::string>{});
 }
 
 }  // namespace

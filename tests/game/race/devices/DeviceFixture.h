@@ -5,14 +5,11 @@
 #include <string>
 
 #include "engine/content/ComponentRegistry.h"
-#include "engine/content/Content.h"
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
-#include "race/EngineModules.h"
+#include "game/support/ShippedContentFixture.h"
 #include "race/Game.h"
-#include "race/RaceLinks.h"
 #include "race/devices/HitAction.h"
-#include "support/EngineFixture.h"
 
 namespace korvex::test {
 
@@ -26,19 +23,16 @@ public:
 
 /// Devices on a live scene with the race clock set by hand: Game::gameTime is what each frame's
 /// device step reads, so a test puts the clock where it wants and steps one frame.
-class DeviceFixture : public EngineFixture {
+class DeviceFixture : public ShippedContentFixture {
 protected:
     void SetUp() override {
-        engine::Content::SetRoot(KORVEX_CONTENT_DIR);
-        ASSERT_TRUE(InitEngineModules());
+        ShippedContentFixture::SetUp();
         auto& registry = engine::ComponentRegistry::Get();
         if (!registry.Find("ActionCounter")) registry.Register<ActionCounter>("ActionCounter");
-        RaceLinks::Reset();
         Game::gameTime = 0;
     }
     void TearDown() override {
-        EngineFixture::TearDown();
-        RaceLinks::Reset();
+        ShippedContentFixture::TearDown();
         Game::gameTime = 0;
     }
 

@@ -4,11 +4,9 @@
 #include <vector>
 
 #include "engine/content/Content.h"
-#include "engine/physics/PhysicsSettings.h"
-#include "race/EngineModules.h"
+#include "game/support/ShippedContentFixture.h"
 #include "race/TileMap.h"
 #include "race/terrain/OmniTerrain.h"
-#include "support/EngineFixture.h"
 
 namespace korvex::test {
 
@@ -34,14 +32,8 @@ inline VelmorLib::Utils::OmniTerrain NumberedTerrain() {
 /// The shipped content, modules and physics layers, and tile maps holding one test terrain,
 /// drawn as rows of text: '#' a terrain cell, 'o' a plain tile named "rock", anything else
 /// empty. The last row is y = 0, x starts at 0.
-class TerrainFixture : public EngineFixture {
+class TerrainFixture : public ShippedContentFixture {
 protected:
-    void SetUp() override {
-        engine::Content::SetRoot(KORVEX_CONTENT_DIR);
-        ASSERT_TRUE(InitEngineModules());
-        // Other suites reset the process-wide layers; ours are the shipped ones.
-        ASSERT_TRUE(engine::PhysicsSettings::Load());
-    }
     TileMap& Map(const VelmorLib::Utils::OmniTerrain& terrain, const std::vector<std::string>& rows) {
         auto* map = Spawn("Terrain").AddComponent<TileMap>();
         map->terrains = {engine::AssetRef<VelmorLib::Utils::OmniTerrain>(kTerrainAddress, &terrain)};

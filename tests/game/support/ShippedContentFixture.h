@@ -1,0 +1,31 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "engine/content/Content.h"
+#include "engine/core/Engine.h"
+#include "race/EngineModules.h"
+#include "race/RaceLinks.h"
+#include "support/EngineFixture.h"
+
+namespace korvex::test {
+
+/// A fresh engine on the game's shipped content, component types and physics layers, with the
+/// race links cleared before and after each test so no test hears another's callbacks.
+class ShippedContentFixture : public EngineFixture {
+protected:
+    explicit ShippedContentFixture(engine::EngineDef def = {}) : EngineFixture(def) {}
+
+    void SetUp() override {
+        engine::Content::SetRoot(KORVEX_CONTENT_DIR);
+        // Loads the shipped physics layers on every call: other suites reset the process-wide ones.
+        ASSERT_TRUE(InitEngineModules());
+        RaceLinks::Reset();
+    }
+    void TearDown() override {
+        EngineFixture::TearDown();
+        RaceLinks::Reset();
+    }
+};
+
+}  // namespace korvex::test
