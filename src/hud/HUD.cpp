@@ -459,9 +459,10 @@ void HUD::UpdateMobileButtons() {
     for (int i = 0; i < kButtonCount; ++i)
         buttonState[static_cast<size_t>(i)] = i == btnPressed ? ButtonState::down : ButtonState::up;
 
-    const engine::Vec2 buttonsCorner = PointOf(boundsButtons);
-    const engine::Vec2 analogCorner = PointOf(boundsAnalog);
     const int count = VelmorLib::Utils::GeneralTouch::GetTouchCount();
+    // Finding the corners walks the interface tree; most frames have no touch to test.
+    const engine::Vec2 buttonsCorner = count > 0 ? PointOf(boundsButtons) : engine::Vec2{};
+    const engine::Vec2 analogCorner = count > 0 ? PointOf(boundsAnalog) : engine::Vec2{};
     for (int k = 0; k < count; ++k) {
         const engine::Touch touch = VelmorLib::Utils::GeneralTouch::GetTouch(k);
         const engine::Vec2 p = ToCanvas(touch.position);
