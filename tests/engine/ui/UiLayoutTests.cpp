@@ -5,8 +5,10 @@
 #include <vector>
 
 #include "engine/content/Clone.h"
+#include "engine/content/ComponentRegistry.h"
 #include "engine/core/Engine.h"
 #include "engine/ui/LayoutGroup.h"
+#include "engine/ui/UiRegistration.h"
 #include "engine/ui/UiTestSupport.h"
 
 namespace {
@@ -158,6 +160,8 @@ TEST_F(UiLayoutTest, AFittingColumnGrowsWithItsRowsAndSkipsHiddenOnes) {
 
 TEST_F(UiLayoutTest, ACopiedGroupStillLaysOutOnceItsOriginalIsGone) {
     // Canvases skip the layout walk while no group exists; copies must count as groups.
+    auto& registry = engine::ComponentRegistry::Get();
+    if (!registry.Find("Canvas")) engine::RegisterUiComponents(registry);
     RectNode& box = Box("Column", canvas_->gameObject(), {0, 0, 300, 200});
     box.gameObject().AddComponent<VerticalLayout>();
     AddChildren(box, {{100, 30}});
