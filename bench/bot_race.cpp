@@ -8,22 +8,18 @@
 // field adds seven ghosts of a recorded run of the course to the eight bots.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "RaceBench.h"
 #include "RecordedRun.h"
 #include "competitors/GhostRace.h"
 #include "competitors/SmartDummy.h"
 #include "engine/content/Clone.h"
 #include "engine/content/SceneManager.h"
 #include "engine/core/Engine.h"
-#include "engine/core/Time.h"
-#include "engine/platform/Log.h"
-#include "race/EngineModules.h"
 #include "race/Game.h"
-#include "race/RaceSimulation.h"
 
 namespace {
 
@@ -77,12 +73,7 @@ public:
                 error_ = ghost.error();
                 return;
             }
-        if (!korvex::WaitForCourseMap(engine_, 30)) {
-            error_ = std::string(kCourse) + ": the course map took too long to build";
-            return;
-        }
-        for (int i = 0; i < 600 && !korvex::Game::isRunning; ++i) engine_.StepFrames(1);
-        if (!korvex::Game::isRunning) error_ = std::string(kCourse) + ": the race did not start";
+        error_ = korvex::bench::StartRace(engine_, kCourse);
     }
 
     const std::string& error() const { return error_; }
@@ -149,20 +140,13 @@ void BM_BotRaceFrame(benchmark::State& state) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    engine::Log::SetStderrEnabled(false);
-    engine::Log::SetFileEnabled(false);
-    benchmark::Initialize(&argc, argv);
-    if (auto init = korvex::InitEngineModules(); !init) {
-        std::fprintf(stderr, "bot_race: %s\n", init.error().c_str());
-        return 2;
-    }
-    benchmark::RegisterBenchmark("BotRace/EightBotsFrame", BM_BotRaceFrame)
-        ->Arg(0)
-        ->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark("BotRace/EightBotsSevenGhostsFrame", BM_BotRaceFrame)
-        ->Arg(kGhosts)
-        ->Unit(benchmark::kMicrosecond);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return korvex::bench::RunBenchmarks(argc, argv, "bot_race", [] {
+        benchmark::RegisterBenchmark("BotRace/EightBotsFrame", BM_BotRaceFrame)
+            ->Arg(0)
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark("BotRace/EightBotsSevenGhostsFrame", BM_BotRaceFrame)
+            ->Arg(kGhosts)
+            ->Unit(benchmark::kMicrosecond);
+        return 0;
+    });
 }

@@ -21,11 +21,11 @@
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "RaceBench.h"
 #include "engine/content/Clone.h"
 #include "engine/content/Content.h"
 #include "engine/content/SceneManager.h"
@@ -35,12 +35,9 @@
 #include "engine/physics/Layers.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/WorldInternals.h"
-#include "engine/platform/Log.h"
 #include "engine/render/RenderBackend.h"
 #include "engine/render/RenderSystem.h"
-#include "race/EngineModules.h"
 #include "race/Game.h"
-#include "race/MapProgress.h"
 #include "race/PlayerControl.h"
 #include "race/Stickman.h"
 #include "persistence/settings/SkillSO.h"
@@ -202,17 +199,7 @@ public:
             skills_ = Arsenal();
             nextSkill_.assign(runners_.size(), 0);
         }
-        // Start every component at time scale 0 until the map is built, then fire the pistol.
-        engine::Time::SetScale(0);
-        for (int i = 0; i < 30000; ++i) {
-            engine_.StepFrames(1);
-            const korvex::MapProgress* map = korvex::MapProgress::ST.Get();
-            if (!map || !map->IsGenerating()) break;
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
-        engine::Time::SetScale(1);
-        for (int i = 0; i < 600 && !korvex::Game::isRunning; ++i) engine_.StepFrames(1);
-        if (!korvex::Game::isRunning) error_ = course + ": the race did not start";
+        error_ = korvex::bench::StartRace(engine_, course);
     }
 
     const std::string& error() const { return error_; }
@@ -413,33 +400,26 @@ void BM_BareBox2DFrame(benchmark::State& state) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    engine::Log::SetStderrEnabled(false);
-    engine::Log::SetFileEnabled(false);
-    benchmark::Initialize(&argc, argv);
-    if (auto init = korvex::InitEngineModules(); !init) {
-        std::fprintf(stderr, "race_frame: %s\n", init.error().c_str());
-        return 2;
-    }
-    auto courses = CoursesLongestFirst();
-    if (courses.empty()) {
-        std::fprintf(stderr, "race_frame: no level scenes under %s/levels\n",
-                     engine::Content::Root().c_str());
-        return 2;
-    }
-    Course() = courses.front();
-    benchmark::RegisterBenchmark("RaceFrame/EngineFullRace", BM_RaceFrame)->Unit(benchmark::kMicrosecond);
-    // The game's whole frame as a phone runs it: simulation, HUD and drawing.
-    benchmark::RegisterBenchmark("RaceFrame/EngineFullRaceDrawn", BM_RaceFrameDrawn)
-        ->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark("RaceFrame/EngineFullRaceWeapons", BM_RaceFrameWeapons)
-        ->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark("RaceFrame/BareBox2D", BM_BareBox2DFrame)->Unit(benchmark::kMicrosecond);
-    // Last, as it changes the course: the course that carries every device, key and pickup.
-    benchmark::RegisterBenchmark("RaceFrame/EngineDeviceCourse", [](benchmark::State& state) {
-        Course() = "levels/world2/level2.scene.json";
-        BM_RaceFrame(state);
-    })->Unit(benchmark::kMicrosecond);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return korvex::bench::RunBenchmarks(argc, argv, "race_frame", [] {
+        auto courses = CoursesLongestFirst();
+        if (courses.empty()) {
+            std::fprintf(stderr, "race_frame: no level scenes under %s/levels\n",
+                         engine::Content::Root().c_str());
+            return 2;
+        }
+        Course() = courses.front();
+        benchmark::RegisterBenchmark("RaceFrame/EngineFullRace", BM_RaceFrame)->Unit(benchmark::kMicrosecond);
+        // The game's whole frame as a phone runs it: simulation, HUD and drawing.
+        benchmark::RegisterBenchmark("RaceFrame/EngineFullRaceDrawn", BM_RaceFrameDrawn)
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark("RaceFrame/EngineFullRaceWeapons", BM_RaceFrameWeapons)
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark("RaceFrame/BareBox2D", BM_BareBox2DFrame)->Unit(benchmark::kMicrosecond);
+        // Last, as it changes the course: the course that carries every device, key and pickup.
+        benchmark::RegisterBenchmark("RaceFrame/EngineDeviceCourse", [](benchmark::State& state) {
+            Course() = "levels/world2/level2.scene.json";
+            BM_RaceFrame(state);
+        })->Unit(benchmark::kMicrosecond);
+        return 0;
+    });
 }

@@ -3,12 +3,11 @@
 // race frame with seven ghosts of a recorded run beside the same race without them.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cmath>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "RaceBench.h"
 #include "RecordedRun.h"
 #include "competitors/GhostRace.h"
 #include "competitors/MPRecorder.h"
@@ -16,11 +15,7 @@
 #include "engine/content/SceneManager.h"
 #include "engine/core/Base64.h"
 #include "engine/core/Engine.h"
-#include "engine/core/Time.h"
-#include "engine/platform/Log.h"
-#include "race/EngineModules.h"
 #include "race/Game.h"
-#include "race/MapProgress.h"
 #include "race/PlayerControl.h"
 #include "race/RaceSimulation.h"
 #include "race/Stickman.h"
@@ -108,16 +103,7 @@ public:
                 error_ = ghost.error();
                 return;
             }
-        engine::Time::SetScale(0);
-        for (int i = 0; i < 30000; ++i) {
-            engine_.StepFrames(1);
-            const korvex::MapProgress* map = korvex::MapProgress::ST.Get();
-            if (!map || !map->IsGenerating()) break;
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
-        engine::Time::SetScale(1);
-        for (int i = 0; i < 600 && !korvex::Game::isRunning; ++i) engine_.StepFrames(1);
-        if (!korvex::Game::isRunning) error_ = "the race did not start";
+        error_ = korvex::bench::StartRace(engine_, kCourse);
     }
     const std::string& error() const { return error_; }
     bool Over() const { return game_->IsLevelFinished() || korvex::Game::gameTime > kRaceSeconds; }
@@ -158,11 +144,5 @@ BENCHMARK(BM_RaceFrame)->Arg(0)->Arg(kGhosts)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    engine::Log::SetFileEnabled(false);
-    engine::Log::SetStderrEnabled(false);
-    if (auto init = korvex::InitEngineModules(); !init) return 2;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return korvex::bench::RunBenchmarks(argc, argv, "recording_decode", [] { return 0; });
 }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
 #include <limits>
 
@@ -78,12 +77,17 @@ std::string HUD::TimeToString(float elapsed) {
     // Hundredths from the float's own digits: 5.437 is stored as 5.43699..., which still shows
     // .43, and exact values like 0.3 must not fall to .29.
     const int hundredths = std::min(99, static_cast<int>(std::fmod(t, 1.0) * 100 + 1e-4));
-    char buffer[48];
-    if (minutes <= 0)
-        std::snprintf(buffer, sizeof buffer, "%02d.%02d", seconds, hundredths);
-    else
-        std::snprintf(buffer, sizeof buffer, "%02ld:%02d.%02d", minutes, seconds, hundredths);
-    return buffer;
+    // Built by hand: it runs every frame, and formatting through printf was a good part of the HUD.
+    std::string text;
+    if (minutes > 0) {
+        if (minutes < 10) text += '0';
+        text += std::to_string(minutes);
+        text += ':';
+    }
+    const char rest[] = {static_cast<char>('0' + seconds / 10), static_cast<char>('0' + seconds % 10), '.',
+                         static_cast<char>('0' + hundredths / 10), static_cast<char>('0' + hundredths % 10)};
+    text.append(rest, sizeof rest);
+    return text;
 }
 
 std::string HUD::LapText(int currentLap, int totalLaps) {
@@ -459,9 +463,10 @@ void HUD::UpdateMobileButtons() {
     for (int i = 0; i < kButtonCount; ++i)
         buttonState[static_cast<size_t>(i)] = i == btnPressed ? ButtonState::down : ButtonState::up;
 
-    const engine::Vec2 buttonsCorner = PointOf(boundsButtons);
-    const engine::Vec2 analogCorner = PointOf(boundsAnalog);
     const int count = VelmorLib::Utils::GeneralTouch::GetTouchCount();
+    // Finding the corners walks the interface tree; most frames have no touch to test.
+    const engine::Vec2 buttonsCorner = count > 0 ? PointOf(boundsButtons) : engine::Vec2{};
+    const engine::Vec2 analogCorner = count > 0 ? PointOf(boundsAnalog) : engine::Vec2{};
     for (int k = 0; k < count; ++k) {
         const engine::Touch touch = VelmorLib::Utils::GeneralTouch::GetTouch(k);
         const engine::Vec2 p = ToCanvas(touch.position);

@@ -81,6 +81,7 @@ Rect Canvas::CanvasToScreen(const Rect& canvas) const {
 }
 
 void Canvas::UpdateLayout() {
+    if (LayoutGroup::Count() == 0) return;
     LayOut(gameObject(), true);
 }
 

@@ -13,6 +13,8 @@ namespace {
 // Content decides the column count; this keeps a typo from making a row of millions.
 constexpr int kMaxColumns = 1000;
 
+int g_groups = 0;
+
 float& At(Vec2& v, int axis) {
     return axis == 0 ? v.x : v.y;
 }
@@ -31,6 +33,22 @@ Vec2 Total(const UiPadding& p) {
 }
 
 }  // namespace
+
+LayoutGroup::Census::Census() {
+    ++g_groups;
+}
+
+LayoutGroup::Census::Census(const Census&) {
+    ++g_groups;
+}
+
+LayoutGroup::Census::~Census() {
+    --g_groups;
+}
+
+int LayoutGroup::Count() {
+    return g_groups;
+}
 
 std::vector<RectNode*> LayoutGroup::Children() const {
     std::vector<RectNode*> out;

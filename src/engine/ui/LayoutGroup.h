@@ -29,6 +29,10 @@ public:
     /// The size the children need with the padding: what fitWidth and fitHeight give the box.
     virtual Vec2 PreferredSize() const = 0;
 
+    /// How many groups exist, in any scene. While there are none a canvas has nothing to lay
+    /// out and spares the walk of its whole tree that it would otherwise make every frame.
+    static int Count();
+
 protected:
     /// The children it places, in sibling order.
     std::vector<RectNode*> Children() const;
@@ -40,6 +44,15 @@ protected:
     void Fit(Vec2 needed);
     /// This box's size in its parent.
     Vec2 BoxSize() const;
+
+private:
+    struct Census {
+        Census();
+        Census(const Census&);
+        Census& operator=(const Census&) = default;
+        ~Census();
+    };
+    Census census_;
 };
 
 /// Children in one row or column, `spacing` apart.

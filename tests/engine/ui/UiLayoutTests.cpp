@@ -4,7 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/content/Clone.h"
+#include "engine/content/ComponentRegistry.h"
+#include "engine/core/Engine.h"
 #include "engine/ui/LayoutGroup.h"
+#include "engine/ui/UiRegistration.h"
 #include "engine/ui/UiTestSupport.h"
 
 namespace {
@@ -152,6 +156,25 @@ TEST_F(UiLayoutTest, AFittingColumnGrowsWithItsRowsAndSkipsHiddenOnes) {
     EXPECT_TRUE(RectNear(content.GetWorldRect(), {0, 720 - 120, 300, 120}));
     EXPECT_TRUE(RectNear(rows[2]->GetWorldRect(), {0, 720 - 65 - 50, 300, 50})) << "moved up into the gap";
     EXPECT_EQ(list->PreferredSize(), (Vec2{300, 120}));
+}
+
+TEST_F(UiLayoutTest, ACopiedGroupStillLaysOutOnceItsOriginalIsGone) {
+    // Canvases skip the layout walk while no group exists; copies must count as groups.
+    auto& registry = engine::ComponentRegistry::Get();
+    if (!registry.Find("Canvas")) engine::RegisterUiComponents(registry);
+    RectNode& box = Box("Column", canvas_->gameObject(), {0, 0, 300, 200});
+    box.gameObject().AddComponent<VerticalLayout>();
+    AddChildren(box, {{100, 30}});
+    auto copy = engine::Clone(box.gameObject(), &canvas_->gameObject());
+    ASSERT_TRUE(copy.ok()) << copy.error();
+    engine::Destroy(&box.gameObject());
+    Frame();
+
+    ASSERT_EQ(copy.value()->childCount(), 1u);
+    auto* item = copy.value()->child(0)->GetComponent<RectNode>();
+    item->anchoredPosition = {999, -999};
+    Frame();
+    EXPECT_TRUE(RectNear(item->GetWorldRect(), {0, 170, 100, 30}));
 }
 
 }  // namespace
