@@ -72,9 +72,11 @@ protected:
     virtual void OnEnable() {}
     virtual void OnDisable() {}
     virtual void OnStart() {}
-    virtual void OnPhysicsStep() {}
-    virtual void OnFrame() {}
-    virtual void OnLateFrame() {}
+    // The defaults mark themselves as missing: most components have none of these hooks, and the
+    // engine stops calling one after its first empty call.
+    virtual void OnPhysicsStep() { noPhysicsStep_ = true; }
+    virtual void OnFrame() { noFrame_ = true; }
+    virtual void OnLateFrame() { noLateFrame_ = true; }
     virtual void OnTriggerEnter(Collider& /*other*/) {}
     virtual void OnTriggerExit(Collider& /*other*/) {}
     virtual void OnCollisionEnter(const Collision& /*collision*/) {}
@@ -98,6 +100,9 @@ private:
     bool pendingDestroy_ = false;
     bool removed_ = false;  // destroyed on its own, so no longer handed out by GetComponent
     bool destroyed_ = false;
+    bool noPhysicsStep_ = false;
+    bool noFrame_ = false;
+    bool noLateFrame_ = false;
 };
 
 }  // namespace engine

@@ -364,7 +364,7 @@ void Engine::RunPhysics() {
         ForEachSystem(systems_, [](System& s) { s.BeforePhysicsStep(); });
         for (size_t i = 0; i < live_.size(); ++i) {
             Component* c = live_[i];
-            if (c && c->started_ && c->effectiveEnabled_ && !c->pendingDestroy_)
+            if (c && !c->noPhysicsStep_ && c->started_ && c->effectiveEnabled_ && !c->pendingDestroy_)
                 ComponentLifecycle::PhysicsStep(*c);
         }
         ForEachSystem(systems_, [](System& s) { s.PhysicsStep(Time::kFixedStep); });
@@ -391,12 +391,13 @@ void Engine::Step(float realDelta) {
     RunPendingStarts();
     for (size_t i = 0; i < live_.size(); ++i) {
         Component* c = live_[i];
-        if (c && c->started_ && c->effectiveEnabled_ && !c->pendingDestroy_) ComponentLifecycle::Frame(*c);
+        if (c && !c->noFrame_ && c->started_ && c->effectiveEnabled_ && !c->pendingDestroy_)
+            ComponentLifecycle::Frame(*c);
     }
     routines_.StepFrame(clock_.frame, clock_.gameTime, clock_.realTime);
     for (size_t i = 0; i < live_.size(); ++i) {
         Component* c = live_[i];
-        if (c && c->started_ && c->effectiveEnabled_ && !c->pendingDestroy_)
+        if (c && !c->noLateFrame_ && c->started_ && c->effectiveEnabled_ && !c->pendingDestroy_)
             ComponentLifecycle::LateFrame(*c);
     }
     ForEachSystem(systems_, [](System& s) { s.Render(); });
