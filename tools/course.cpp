@@ -272,6 +272,7 @@ public:
         objects.push_back(RaceCamera());
         objects.push_back(FinishCamera());
         objects.push_back(Named("Reference Holder", "ReferenceHolder"));
+        objects.push_back(Named("Course View", "CourseView"));
         objects.push_back(
             J{{"name", "Tiles"},
               {"components", J::array({J{{"type", "TilesController"}, {"tilemapFx", Ref("Tilemap FX")}}})}});
