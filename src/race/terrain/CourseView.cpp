@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
+#include <vector>
 
 #include "engine/core/GameObject.h"
 #include "engine/physics/Collider.h"
@@ -49,6 +51,35 @@ Rect Bounds(const DebugShape& s) {
     return {lo.x, lo.y, hi.x - lo.x, hi.y - lo.y};
 }
 
+// Sutherland-Hodgman against an upright box: exact for any simple polygon's fill. The software
+// rasteriser walks each triangle's bounding box, so slivers of a course-long ground loop cost a
+// screen's worth of tests each; cut to the view they stay small.
+void ClipToBox(std::span<const Vec2> polygon, const Rect& box, std::vector<Vec2>& out,
+               std::vector<Vec2>& scratch) {
+    out.assign(polygon.begin(), polygon.end());
+    const auto edge = [&](auto inside, auto cross) {
+        scratch.swap(out);
+        out.clear();
+        for (size_t i = 0; i < scratch.size(); ++i) {
+            const Vec2 a = scratch[i], b = scratch[(i + 1) % scratch.size()];
+            const bool ina = inside(a), inb = inside(b);
+            if (ina) out.push_back(a);
+            if (ina != inb) out.push_back(cross(a, b));
+        }
+    };
+    const auto atX = [](Vec2 a, Vec2 b, float x) {
+        return Vec2{x, a.y + (b.y - a.y) * (x - a.x) / (b.x - a.x)};
+    };
+    const auto atY = [](Vec2 a, Vec2 b, float y) {
+        return Vec2{a.x + (b.x - a.x) * (y - a.y) / (b.y - a.y), y};
+    };
+    const float x0 = box.x, x1 = box.x + box.width, y0 = box.y, y1 = box.y + box.height;
+    edge([&](Vec2 p) { return p.x >= x0; }, [&](Vec2 a, Vec2 b) { return atX(a, b, x0); });
+    edge([&](Vec2 p) { return p.x <= x1; }, [&](Vec2 a, Vec2 b) { return atX(a, b, x1); });
+    edge([&](Vec2 p) { return p.y >= y0; }, [&](Vec2 a, Vec2 b) { return atY(a, b, y0); });
+    edge([&](Vec2 p) { return p.y <= y1; }, [&](Vec2 a, Vec2 b) { return atY(a, b, y1); });
+}
+
 bool Overlaps(const Rect& a, const Rect& b) {
     return a.x <= b.x + b.width && b.x <= a.x + a.width && a.y <= b.y + b.height && b.y <= a.y + a.height;
 }
@@ -73,6 +104,9 @@ void CourseView::Draw(engine::DrawList& list, const engine::View& view) {
     const int uiLayer = engine::Layers::NameToLayer("UI");
     const int passthrough = engine::Layers::NameToLayer("Passthrough");
     const Rect visible = view.VisibleWorld();
+    // Wider than the view, so the cut edges and the outline's caps stay off screen.
+    const Rect margin{visible.x - 1, visible.y - 1, visible.width + 2, visible.height + 2};
+    std::vector<Vec2> clipped, scratch;
     const engine::DrawKey key = engine::DrawKey::World(kCourseLayer, 0);
     const engine::DrawKey edgeKey = engine::DrawKey::World(kCourseLayer, 1);
     engine::ForEachDebugShape([&](const DebugShape& s) {
@@ -109,7 +143,8 @@ void CourseView::Draw(engine::DrawList& list, const engine::View& view) {
                 break;
             case DebugShape::Kind::Polygon:
             case DebugShape::Kind::Loop:
-                list.FillPolygon(key, s.points, fill);
+                ClipToBox(s.points, margin, clipped, scratch);
+                if (clipped.size() >= 3) list.FillPolygon(key, clipped, fill);
                 if (fill == groundColor) {
                     stroke.closed = true;
                     list.Polyline(edgeKey, s.points, stroke, edgeColor);
