@@ -144,10 +144,12 @@ void CourseView::Draw(engine::DrawList& list, const engine::View& view) {
             case DebugShape::Kind::Polygon:
             case DebugShape::Kind::Loop:
                 ClipToBox(s.points, margin, clipped, scratch);
-                if (clipped.size() >= 3) list.FillPolygon(key, clipped, fill);
+                if (clipped.size() < 3) break;
+                list.FillPolygon(key, clipped, fill);
+                // The cut's own edges lie outside the view, so the cut outline shows the true one.
                 if (fill == groundColor) {
                     stroke.closed = true;
-                    list.Polyline(edgeKey, s.points, stroke, edgeColor);
+                    list.Polyline(edgeKey, clipped, stroke, edgeColor);
                 }
                 break;
             case DebugShape::Kind::Polyline:
