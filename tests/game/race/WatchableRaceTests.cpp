@@ -1,5 +1,5 @@
-// What a spectator of a shipped course sees before the pistol: every runner on drawn ground with
-// its name over its head, the sky clear of the course's invisible map data.
+// What a spectator of a shipped course sees: every runner on drawn ground with its name over its
+// head, the sky clear of the course's invisible map data, and the bursts of hits and released ropes.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,6 +10,8 @@
 #include "race/Game.h"
 #include "race/PlayerEntity.h"
 #include "race/RaceLinks.h"
+#include "race/SharedParticles.h"
+#include "race/Stickman.h"
 #include "race/terrain/CourseView.h"
 
 namespace korvex::test {
@@ -78,6 +80,31 @@ TEST_F(WatchableRaceTest, RunnersStandOnDrawnGroundUnderTheirNames) {
     // Map bounds and progress lines are triggers on the interface layer: nothing of them shows.
     const Rgba8 sky = frame.At(kWidth / 2, kHeight / 2 - static_cast<int>(4 * unit));
     EXPECT_GT(sky.b, sky.g) << "a blue sky, not one tinted by the map's bounds";
+}
+
+// Every course brings the bursts its runners emit; without them hits and released ropes show nothing.
+TEST_F(WatchableRaceTest, HitsAndReleasedRopesLeaveParticlesOnEveryShippedCourse) {
+    for (const char* course :
+         {"world1/level1", "world1/level2", "world1/level3", "world1/level4", "world1/level5",
+          "world1/level6", "world2/level1", "world2/level2", "world2/level3", "world2/level4"}) {
+        SCOPED_TRACE(course);
+        LoadInBackground(std::string("levels/") + course + ".scene.json");
+        engine().StepFrames(2);
+        SharedParticles* shared = SharedParticles::ST.Get();
+        Game* game = Game::ST.Get();
+        ASSERT_TRUE(shared && game && game->mainPlayer);
+        engine::ParticleSystem* burst = shared->explosionParticles.Get();
+        engine::ParticleSystem* vanish = shared->hookVanish.Get();
+        ASSERT_TRUE(burst && vanish);
+        Stickman& runner = *game->mainPlayer;
+        runner.HitPlayer(nullptr, "");
+        EXPECT_GT(burst->particleCount(), 0) << "hit burst";
+        runner.isHooking = true;
+        runner.hookLenght = 3;
+        runner.HookInterrupt();
+        ASSERT_EQ(vanish->particleCount(), 6) << "one piece every half unit of the rope";
+        EXPECT_EQ(vanish->particles().front().color, runner.characterColor);
+    }
 }
 
 }  // namespace
