@@ -33,6 +33,7 @@
 #include "race/EngineModules.h"
 #include "race/RaceSimulation.h"
 #include "race/ScriptedKeys.h"
+#include "race/terrain/CourseView.h"
 
 namespace {
 
@@ -164,6 +165,8 @@ int main(int argc, char** argv) {
     while (!load->isDone) eng.Step(0);
     if (!load->error.empty()) return Fail(load->error);
     engine::Log::Info("Scene \"" + scenes.ActiveSceneName() + "\" running");
+    // A course draws itself; the bare physics view is for scenes that do not.
+    if (rendering && korvex::CourseView::ST) rendering->RemoveDrawer(&shapes);
 
     // Windowed, the presses travel through SDL's queue like a keyboard's; headless, straight in.
     std::optional<korvex::ScriptedKeys> keys;

@@ -274,6 +274,7 @@ public:
         objects.push_back(RaceCamera());
         objects.push_back(FinishCamera());
         objects.push_back(Named("Reference Holder", "ReferenceHolder"));
+        objects.push_back(Named("Course View", "CourseView"));
         objects.push_back(
             J{{"name", "Tiles"},
               {"components", J::array({J{{"type", "TilesController"}, {"tilemapFx", Ref("Tilemap FX")}}})}});
@@ -391,10 +392,41 @@ private:
                 {"startColor", J::array({0.85, 0.85, 0.85, 0.7})},
                 {"emissionRateOverTime", 0},
                 {"simulationSpace", "World"}};
-        return J{{"name", "Shared Particles"},
-                 {"components",
-                  J::array({J{{"type", "SharedParticles"}, {"smokeL", Ref("Shared Particles/Smoke L")}}})},
-                 {"children", J::array({J{{"name", "Smoke L"}, {"components", J::array({smoke})}}})}};
+        // Hit bursts: a short orange flare round the runner that was hit.
+        J explosion{{"type", "ParticleSystem"},
+                    {"looping", false},
+                    {"playOnStart", false},
+                    {"startLifetime", J::array({0.25, 0.45})},
+                    {"startSpeed", J::array({1, 3})},
+                    {"startSize", J::array({0.4, 0.9})},
+                    {"startColor", J::array({1, 0.55, 0.15, 0.9})},
+                    {"sizeOverLifetime",
+                     J{{"mode", "linear"}, {"keys", J::array({J::array({0, 1}), J::array({1, 0.2})})}}},
+                    {"emissionRateOverTime", 0},
+                    {"simulationSpace", "World"}};
+        // The released rope breaks into short pieces that drift down; each takes the runner's colour.
+        J hookVanish{{"type", "ParticleSystem"},
+                     {"looping", false},
+                     {"playOnStart", false},
+                     {"startLifetime", J::array({0.3, 0.5})},
+                     {"startSpeed", J::array({0, 0.4})},
+                     {"startSize", 0.14},
+                     {"gravityModifier", 0.3},
+                     {"sizeOverLifetime",
+                      J{{"mode", "linear"}, {"keys", J::array({J::array({0, 1}), J::array({1, 0})})}}},
+                     {"emissionRateOverTime", 0},
+                     {"renderMode", "Quad"},
+                     {"simulationSpace", "World"},
+                     {"layer", 2}};
+        return J{
+            {"name", "Shared Particles"},
+            {"components", J::array({J{{"type", "SharedParticles"},
+                                       {"explosionParticles", Ref("Shared Particles/Explosion")},
+                                       {"smokeL", Ref("Shared Particles/Smoke L")},
+                                       {"hookVanish", Ref("Shared Particles/Hook Vanish")}}})},
+            {"children", J::array({J{{"name", "Smoke L"}, {"components", J::array({smoke})}},
+                                   J{{"name", "Explosion"}, {"components", J::array({explosion})}},
+                                   J{{"name", "Hook Vanish"}, {"components", J::array({hookVanish})}}})}};
     }
 
     J Cameras(const std::string& objectName) const {

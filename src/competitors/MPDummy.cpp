@@ -43,6 +43,7 @@ constexpr float kHookLineWidth = 0.06f;
 // Longer than any rope a course allows; a recorded line is never longer, so the vanish effect
 // of a forged one cannot flood the shared particle system.
 constexpr long kMaxHookVanishLength = 40;
+constexpr float kGhostAlpha = 0.5f;
 
 template <typename T>
 void DestroyAll(engine::GameObject& object) {
@@ -139,7 +140,11 @@ MPDummy* MPDummy::Build(const engine::ObjectTemplateRef& runner, std::shared_ptr
         const int offset = -100 * (drawPosition + 1);
         ChangeSpritesLayer(visual->transform(), offset);
         // Our stick figure is drawn by the "Animation" object itself, not by a child sprite.
-        if (auto* figure = visual->GetComponent<engine::StickFigure>()) figure->sortingOrder += offset;
+        if (auto* figure = visual->GetComponent<engine::StickFigure>()) {
+            figure->sortingOrder += offset;
+            // A ghost cannot be touched or hit: seen through, it never hides the runners that can.
+            figure->alpha = kGhostAlpha;
+        }
         if (auto* anim = visual->GetComponent<engine::Animator>())
             dummy->myAnim = anim->RefTo<engine::Animator>();
     }

@@ -268,8 +268,14 @@ void SdlRenderer::Submit(std::span<const Vertex> vertices, std::span<const int> 
         sdlVertices_[i] = {{p.x, p.y}, ToSdl(v.color), {v.uv.x, v.uv.y}};
     }
     if (texture && software_) indices = SplitTurnedRectangles(indices);
+    // The software rasteriser blends every pixel it fills even at full opacity; opaque shapes
+    // (the course's ground and walls, most of the frame) are copied instead.
+    bool opaque = !texture && software_;
+    for (size_t i = 0; opaque && i < sdlVertices_.size(); ++i) opaque = sdlVertices_[i].color.a == 255;
+    if (opaque) SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
     SDL_RenderGeometry(renderer_, texture, sdlVertices_.data(), static_cast<int>(sdlVertices_.size()),
                        indices.data(), static_cast<int>(indices.size()));
+    if (opaque) SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
 }
 
 // SDL's software renderer draws two triangles that make an upright rectangle as a texture copy

@@ -80,6 +80,12 @@ Rect Canvas::CanvasToScreen(const Rect& canvas) const {
     return {canvas.x * f, height - (canvas.y + canvas.height) * f, canvas.width * f, canvas.height * f};
 }
 
+Rect Canvas::CanvasRect() const {
+    if (!followWorld) return {0, 0, Size().x, Size().y};
+    return {followAt_.x - followBoxSize.x / 2, followAt_.y - followBoxSize.y / 2, followBoxSize.x,
+            followBoxSize.y};
+}
+
 void Canvas::UpdateLayout() {
     if (LayoutGroup::Count() == 0) return;
     LayOut(gameObject(), true);
@@ -124,8 +130,17 @@ void Canvas::OnFrame() {
     UiInput::Update();
 }
 
-void Canvas::Draw(DrawList& list, const View& /*view*/) {
+void Canvas::Draw(DrawList& list, const View& view) {
     RenderSystem* rs = RenderSystem::Current();
+    if (followWorld) {
+        followAt_ = ScreenToCanvas(view.WorldToScreen(transform().position2D()));
+        // Nothing of it can show: skip the layout and text of labels far off screen.
+        const Rect box = CanvasToScreen(CanvasRect());
+        const PixelSize screen = ScreenSize();
+        if (box.x > static_cast<float>(screen.width) || box.y > static_cast<float>(screen.height) ||
+            box.x + box.width < 0 || box.y + box.height < 0)
+            return;
+    }
     UpdateLayout();
     std::vector<UiVisit> visits;
     WalkCanvas(*this, visits);

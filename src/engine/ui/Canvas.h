@@ -39,7 +39,12 @@ public:
     float match = 0.5f;
     /// Pixels per canvas unit under ConstantPixels.
     float pixelScale = 1;
-    ENGINE_FIELDS(Canvas, order, scaling, referenceResolution, match, pixelScale)
+    /// Lays the tree out in a box of `followBoxSize` canvas units centred where the canvas's
+    /// object is in the world, as last drawn: labels over moving things keep their on-screen size
+    /// at any zoom. Off, the box is the whole window.
+    bool followWorld = false;
+    Vec2 followBoxSize{400, 60};
+    ENGINE_FIELDS(Canvas, order, scaling, referenceResolution, match, pixelScale, followWorld, followBoxSize)
 
     Canvas() = default;
     ~Canvas() override;
@@ -48,8 +53,9 @@ public:
     float ScaleFactor() const;
     /// The canvas's extent in canvas units (the window divided by ScaleFactor).
     Vec2 Size() const;
-    /// {0, 0, Size()}: the box the canvas object's children are laid out in.
-    Rect CanvasRect() const { return {0, 0, Size().x, Size().y}; }
+    /// The box the canvas object's children are laid out in: {0, 0, Size()}, or the box round
+    /// the followed world point.
+    Rect CanvasRect() const;
 
     /// Window pixels (y down) to canvas units (y up), and back.
     Vec2 ScreenToCanvas(Vec2 screen) const;
@@ -80,6 +86,8 @@ protected:
 private:
     std::uint64_t sequence_ = 0;
     bool registered_ = false;
+    // Where the followed world point was on the last drawn frame, in canvas units.
+    Vec2 followAt_;
 };
 
 }  // namespace engine

@@ -1,6 +1,7 @@
 #include "race/terrain/TerrainRegistration.h"
 
 #include "engine/content/ComponentRegistry.h"
+#include "race/terrain/CourseView.h"
 #include "race/terrain/CullingGroup.h"
 #include "race/terrain/Parallax.h"
 #include "race/terrain/SpriteShapeOpenCollider.h"
@@ -19,6 +20,7 @@ void RegisterTerrainComponents(engine::ComponentRegistry& registry) {
     registry.Register<VelmorLib::Parallax::ParallaxElement>("VelmorLib.Parallax.ParallaxElement");
     registry.Register<VelmorLib::Parallax::ParallaxBackground>("ParallaxBackground");
     registry.Register<VelmorLib::UI::TiledBackground>("TiledBackground");
+    registry.Register<CourseView>("CourseView");
 }
 
 }  // namespace korvex

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 
 #include "engine/render/FontFiles.h"
 #include "engine/render/RenderSystem.h"
@@ -184,6 +185,28 @@ TEST_F(UiRenderTest, ImagesFillStackByOrderAndFadeWithTheirGroup) {
     EXPECT_EQ(frame.At(40, 80), Px(kWhite));
     EXPECT_EQ(frame.At(190, 70), Px(kWhite));
     EXPECT_EQ(frame.At(220, 40), Px({1, 0, 0, 1})) << "the other canvas is not in the group";
+}
+
+TEST_F(UiRenderTest, AFollowingCanvasKeepsItsPixelSizeOverItsObjectInTheWorld) {
+    Canvas& tag = PixelCanvas();
+    tag.followWorld = true;
+    tag.followBoxSize = {20, 10};
+    tag.gameObject().AddComponent<UiImage>()->color = {1, 0, 0, 1};
+    const Rgba8 red = Px({1, 0, 0, 1});
+    engine::View& view = system_->view();
+    view.centre = {0, 0};
+    for (const auto& [world, halfHeight] :
+         {std::pair{engine::Vec2{0, 0}, 6.0f}, std::pair{engine::Vec2{2, -1}, 6.0f},
+          std::pair{engine::Vec2{2, -1}, 3.0f}}) {
+        view.halfHeight = halfHeight;
+        tag.transform().SetPosition(engine::Vec3(world, 0));
+        const Image frame = Render();
+        const engine::Vec2 at = view.WorldToScreen(world);
+        EXPECT_EQ(Bounds(frame, red), (Rect{at.x - 10, at.y - 5, 20, 10}))
+            << "at (" << world.x << ", " << world.y << "), half height " << halfHeight;
+    }
+    tag.transform().SetPosition(engine::Vec3(engine::Vec2{100, 0}, 0));
+    EXPECT_EQ(Count(Render(), red, {0, 0, 320, 120}), 0) << "far off screen, nothing is drawn";
 }
 
 }  // namespace
