@@ -12,6 +12,17 @@ using nlohmann::json;
 const std::vector<std::string> kChallengeKeys = {"challenge_time", "challenge_version", "challenge_level_id",
                                                  "challenge_recording"};
 
+// The board version a read asks for: the current one unless given, never one not yet begun.
+Result<int32_t> RequestedVersion(const Call& call, const std::string& name, int32_t current) {
+    auto version = fields::QueryInteger(call.query, "version", 0, INT32_MAX, current);
+    if (!version) return version.error();
+    if (version.value() > current)
+        return NotFound("VersionNotFound", "\"" + name + "\" is at version " + std::to_string(current) +
+                                               "; version " + std::to_string(version.value()) +
+                                               " has not begun");
+    return static_cast<int32_t>(version.value());
+}
+
 ApiError VersionMismatch(const StatisticDef& def, const std::string& stored, int32_t version) {
     return Refused("ChallengeVersionMismatch", "the player's challenge_version is \"" + stored + "\" but \"" +
                                                    def.name + "\" is at version " + std::to_string(version));
@@ -137,19 +148,15 @@ Result<Reply> GameService::GetLeaderboard(const Call& call) {
     if (!state) return NotFound("StatisticNotFound", "there is no statistic \"" + name + "\"");
     if (auto due = RolloverIfDue(*state); !due) return due.error();
     int32_t current = state->version;
-    auto version = fields::QueryInteger(call.query, "version", 0, INT32_MAX, current);
+    auto version = RequestedVersion(call, name, current);
     if (!version) return version.error();
-    if (version.value() > current)
-        return NotFound("VersionNotFound", "\"" + name + "\" is at version " + std::to_string(current) +
-                                               "; version " + std::to_string(version.value()) +
-                                               " has not begun");
     auto start = fields::QueryInteger(call.query, "start", 0, INT32_MAX, 0);
     if (!start) return start.error();
     auto count = fields::QueryInteger(call.query, "count", 1, config_.limits.maxLeaderboardEntries,
                                       config_.limits.maxLeaderboardEntries);
     if (!count) return count.error();
 
-    int32_t v = static_cast<int32_t>(version.value());
+    int32_t v = version.value();
     std::vector<RankedScore> scores;
     if (auto board = Board(name, v, false)) {
         scores = board->Range(start.value(), static_cast<int>(count.value()));
@@ -172,17 +179,13 @@ Result<Reply> GameService::GetLeaderboardAround(const Call& call) {
     if (!player) return player.error();
     if (auto due = RolloverIfDue(*state); !due) return due.error();
     int32_t current = state->version;
-    auto version = fields::QueryInteger(call.query, "version", 0, INT32_MAX, current);
+    auto version = RequestedVersion(call, name, current);
     if (!version) return version.error();
-    if (version.value() > current)
-        return NotFound("VersionNotFound", "\"" + name + "\" is at version " + std::to_string(current) +
-                                               "; version " + std::to_string(version.value()) +
-                                               " has not begun");
     auto count = fields::QueryInteger(call.query, "count", 1, config_.limits.maxLeaderboardEntries,
                                       config_.limits.maxLeaderboardEntries);
     if (!count) return count.error();
 
-    int32_t v = static_cast<int32_t>(version.value());
+    int32_t v = version.value();
     int slice = static_cast<int>(count.value());
     std::vector<RankedScore> scores;
     std::optional<RankedScore> own;
