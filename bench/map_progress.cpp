@@ -6,7 +6,6 @@
 #include <benchmark/benchmark.h>
 
 #include <bit>
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <thread>
@@ -14,6 +13,8 @@
 
 #include "race/MapBuildJob.h"
 #include "race/MapProgress.h"
+// The same course the progress map tests check.
+#include "../tests/support/SnakeCourse.h"
 
 namespace {
 
@@ -23,41 +24,13 @@ using korvex::MapBuildJob;
 using korvex::MapProgress;
 using korvex::ProgressGrid;
 
-// Vertical arms joined alternately at the top and the bottom, sampled evenly with a small
-// wiggle; each wall runs from the open end of a pair of arms to short of their turn.
 MapBuildInput SnakeCourse(int arms, float width, float height, int points) {
-    const float spacing = width / static_cast<float>(arms);
-    const float margin = 0.05f * height;
-    std::vector<Vec2> corners;
-    for (int i = 0; i < arms; ++i) {
-        float x = spacing * (static_cast<float>(i) + 0.5f);
-        bool up = i % 2 == 0;
-        corners.push_back({x, up ? margin : height - margin});
-        corners.push_back({x, up ? height - margin : margin});
-    }
-    std::vector<float> along{0};
-    for (size_t i = 1; i < corners.size(); ++i)
-        along.push_back(along.back() + Vec2::Distance(corners[i - 1], corners[i]));
-    std::vector<Vec2> line;
-    size_t leg = 1;
-    for (int k = 0; k < points; ++k) {
-        float s = along.back() * static_cast<float>(k) / static_cast<float>(points - 1);
-        while (leg + 1 < corners.size() && along[leg] < s) ++leg;
-        float t = (s - along[leg - 1]) / (along[leg] - along[leg - 1]);
-        Vec2 p = corners[leg - 1] + (corners[leg] - corners[leg - 1]) * t;
-        p.x += 0.3f * std::sin(0.7f * static_cast<float>(k));
-        line.push_back(p);
-    }
+    korvex::test::SnakeCourse snake(arms, width, height, points);
     MapBuildInput input;
     input.bounds = korvex::MapBounds::FromCorners({0, 0}, {width, height});
     input.resolution = MapProgress::ResolutionFor(input.bounds.size);
-    input.edges = MapProgress::MakeEdges(line, {});
-    for (int i = 0; i + 1 < arms; ++i) {
-        float x = spacing * static_cast<float>(i + 1);
-        bool turnAtTop = i % 2 == 0;
-        float open = turnAtTop ? 0.0f : height, shut = turnAtTop ? height - 2 * margin : 2 * margin;
-        input.blockPoints.push_back({{x, open}, {x + 0.4f, (open + shut) * 0.5f}, {x, shut}});
-    }
+    input.edges = MapProgress::MakeEdges(snake.line, {});
+    input.blockPoints = std::move(snake.blockers);
     return input;
 }
 

@@ -24,6 +24,7 @@
 #include "race/MapBuildJob.h"
 #include "support/EngineFixture.h"
 #include "support/LogCapture.h"
+#include "support/SnakeCourse.h"
 
 namespace korvex::test {
 namespace {
@@ -70,38 +71,10 @@ CourseDef UCourse(std::vector<std::vector<Vec2>> blockers) {
     return {{0, 0}, kUCourse, {-10, -10}, {50, 30}, {-5, 0}, std::move(blockers)};
 }
 
-// Vertical arms joined alternately at the top and the bottom, a wall between each pair of arms
-// from the open end to near the turn: the doubling back that blocking lines exist for.
+// A snake in a width x height box: the doubling back that blocking lines exist for.
 CourseDef Snake(int arms, float width, float height, int points) {
-    const float spacing = width / static_cast<float>(arms);
-    const float margin = 0.05f * height;
-    std::vector<Vec2> corners;
-    for (int i = 0; i < arms; ++i) {
-        float x = spacing * (static_cast<float>(i) + 0.5f);
-        bool up = i % 2 == 0;
-        corners.push_back({x, up ? margin : height - margin});
-        corners.push_back({x, up ? height - margin : margin});
-    }
-    std::vector<float> along{0};
-    for (size_t i = 1; i < corners.size(); ++i)
-        along.push_back(along.back() + Vec2::Distance(corners[i - 1], corners[i]));
-    CourseDef course{{0, 0}, {}, {0, 0}, {width, height}, {0, 0}, {}};
-    size_t leg = 1;
-    for (int k = 0; k < points; ++k) {
-        float s = along.back() * static_cast<float>(k) / static_cast<float>(points - 1);
-        while (leg + 1 < corners.size() && along[leg] < s) ++leg;
-        float t = (s - along[leg - 1]) / (along[leg] - along[leg - 1]);
-        Vec2 p = corners[leg - 1] + (corners[leg] - corners[leg - 1]) * t;
-        p.x += 0.3f * std::sin(0.7f * static_cast<float>(k));
-        course.line.push_back(p);
-    }
-    for (int i = 0; i + 1 < arms; ++i) {
-        float x = spacing * static_cast<float>(i + 1);
-        bool turnAtTop = i % 2 == 0;
-        float open = turnAtTop ? 0.0f : height, shut = turnAtTop ? height - 2 * margin : 2 * margin;
-        course.blockers.push_back({{x, open}, {x + 0.4f, (open + shut) * 0.5f}, {x, shut}});
-    }
-    return course;
+    SnakeCourse snake(arms, width, height, points);
+    return {{0, 0}, std::move(snake.line), {0, 0}, {width, height}, {0, 0}, std::move(snake.blockers)};
 }
 
 // Integer points in a 30 x 20 box, some repeated, and crossing walls: many exact distance ties
