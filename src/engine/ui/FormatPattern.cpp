@@ -24,9 +24,9 @@ std::optional<int> ParseCount(std::string_view s, int max) {
     return value;
 }
 
-void AppendFormatted(std::string& out, std::string_view arg, std::string_view spec) {
-    const bool digits = spec.size() >= 1 && (spec.front() == 'D' || spec.front() == 'd');
-    auto width = digits ? ParseCount(spec.substr(1), kMaxPad) : std::nullopt;
+void AppendFormatted(std::string& out, std::string_view arg, std::string_view format) {
+    const bool digits = format.size() >= 1 && (format.front() == 'D' || format.front() == 'd');
+    auto width = digits ? ParseCount(format.substr(1), kMaxPad) : std::nullopt;
     if (!width || !IsWholeNumber(arg)) {
         out += arg;
         return;
