@@ -41,7 +41,7 @@ struct AnimatorBlend {
 /// Each advance first moves every layer's playhead (firing events it passes), then takes at most one
 /// automatic transition per layer, so a transition waiting on an exit time leaves on the frame the
 /// end event fired.
-class Animator : public Component {
+class Animator final : public Component {
 public:
     /// Content address of the controller ("anim/stickman" is <content>/anim/stickman.json); loaded
     /// on create (and whenever it changes), shared with every animator naming the same address.

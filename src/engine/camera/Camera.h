@@ -11,7 +11,7 @@ namespace engine {
 /// CameraBrain on the same object moves it to the best virtual camera. Every frame, after
 /// everything moved (OnLateFrame), the main camera writes the render system's view and clear colour.
 /// Works without a render system: conversions then assume a 1280x720 viewport.
-class Camera : public Component {
+class Camera final : public Component {
 public:
     /// Half the visible height in world units; the width follows the viewport's aspect.
     float orthographicSize = 5;

@@ -14,7 +14,7 @@ namespace engine {
 /// with the highest priority (ties: the one enabled or raised last) and moves the camera onto it.
 /// When that choice changes it blends position and size over `defaultBlend` seconds of game time,
 /// easing in and out; the very first choice is a cut.
-class CameraBrain : public Component {
+class CameraBrain final : public Component {
 public:
     /// Seconds a blend between two virtual cameras takes; 0 cuts.
     float defaultBlend = 2;

@@ -15,7 +15,7 @@ namespace engine {
 /// A camera placement the CameraBrain can cut or blend to. It follows `follow` (when set) by
 /// moving its own object, damped per axis; the live one with the highest priority is what the
 /// main camera shows.
-class VirtualCamera : public Component {
+class VirtualCamera final : public Component {
 public:
     /// Higher wins; may be changed at any time (ties go to the one enabled or raised last).
     int priority = 10;

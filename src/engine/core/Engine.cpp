@@ -79,6 +79,7 @@ Engine::~Engine() {
         for (Component* c : live_)
             if (c) c->engine_ = nullptr;
         live_.clear();
+        for (HookList* hooks : {&physicsHooks_, &frameHooks_, &lateFrameHooks_}) hooks->items.clear();
         auto& all = LiveEngines();
         all.erase(std::remove(all.begin(), all.end(), this), all.end());
     }
@@ -163,6 +164,7 @@ void Engine::FlushActivation() {
             c->created_ = true;
             c->engine_ = this;
             live_.push_back(c.get());
+            for (HookList* hooks : {&physicsHooks_, &frameHooks_, &lateFrameHooks_}) hooks->items.push_back(c.get());
             ComponentLifecycle::Create(*c);
         }
         for (auto& w : batch) {
@@ -204,6 +206,13 @@ void Engine::ForgetComponent(Component& c) {
     if (it != live_.end()) {
         *it = nullptr;
         liveDirty_ = true;
+        for (HookList* hooks : {&physicsHooks_, &frameHooks_, &lateFrameHooks_}) {
+            auto at = std::find(hooks->items.begin(), hooks->items.end(), &c);
+            if (at != hooks->items.end()) {
+                *at = nullptr;
+                hooks->dirty = true;
+            }
+        }
     }
     std::replace(pendingStart_.begin(), pendingStart_.end(), &c, static_cast<Component*>(nullptr));
 }
@@ -311,9 +320,30 @@ void Engine::ProcessDestroys() {
 }
 
 void Engine::CompactLive() {
+    for (HookList* hooks : {&physicsHooks_, &frameHooks_, &lateFrameHooks_}) {
+        if (!hooks->dirty) continue;
+        hooks->items.erase(std::remove(hooks->items.begin(), hooks->items.end(), nullptr), hooks->items.end());
+        hooks->dirty = false;
+    }
     if (!liveDirty_) return;
     live_.erase(std::remove(live_.begin(), live_.end(), nullptr), live_.end());
     liveDirty_ = false;
+}
+
+// Entries are cleared, not erased, while the list is walked: a hook may create or destroy
+// components. The list is compacted with the live list at the end of the frame.
+template <bool Component::*Lacks, void (*Call)(Component&)>
+void Engine::RunHook(HookList& list) {
+    for (size_t i = 0; i < list.items.size(); ++i) {
+        Component* c = list.items[i];
+        if (!c) continue;
+        if (c->*Lacks) {
+            list.items[i] = nullptr;
+            list.dirty = true;
+        } else if (c->started_ && c->effectiveEnabled_ && !c->pendingDestroy_) {
+            Call(*c);
+        }
+    }
 }
 
 void Engine::RunPendingStarts() {
@@ -362,11 +392,7 @@ void Engine::RunPhysics() {
         clock_.physicsTime += Time::kFixedStep;
         ++clock_.physicsSteps;
         ForEachSystem(systems_, [](System& s) { s.BeforePhysicsStep(); });
-        for (size_t i = 0; i < live_.size(); ++i) {
-            Component* c = live_[i];
-            if (c && !c->noPhysicsStep_ && c->started_ && c->effectiveEnabled_ && !c->pendingDestroy_)
-                ComponentLifecycle::PhysicsStep(*c);
-        }
+        RunHook<&Component::noPhysicsStep_, &ComponentLifecycle::PhysicsStep>(physicsHooks_);
         ForEachSystem(systems_, [](System& s) { s.PhysicsStep(Time::kFixedStep); });
         ForEachSystem(systems_, [](System& s) { s.AfterPhysicsStep(); });
         clock_.inPhysicsStep = false;
@@ -389,17 +415,9 @@ void Engine::Step(float realDelta) {
     RunPendingStarts();
     RunPhysics();
     RunPendingStarts();
-    for (size_t i = 0; i < live_.size(); ++i) {
-        Component* c = live_[i];
-        if (c && !c->noFrame_ && c->started_ && c->effectiveEnabled_ && !c->pendingDestroy_)
-            ComponentLifecycle::Frame(*c);
-    }
+    RunHook<&Component::noFrame_, &ComponentLifecycle::Frame>(frameHooks_);
     routines_.StepFrame(clock_.frame, clock_.gameTime, clock_.realTime);
-    for (size_t i = 0; i < live_.size(); ++i) {
-        Component* c = live_[i];
-        if (c && !c->noLateFrame_ && c->started_ && c->effectiveEnabled_ && !c->pendingDestroy_)
-            ComponentLifecycle::LateFrame(*c);
-    }
+    RunHook<&Component::noLateFrame_, &ComponentLifecycle::LateFrame>(lateFrameHooks_);
     ForEachSystem(systems_, [](System& s) { s.Render(); });
     routines_.StepEndOfFrame(clock_.frame);
     ProcessDestroys();

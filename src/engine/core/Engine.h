@@ -114,6 +114,14 @@ private:
     void DestroyComponentNow(Component& c);
     void TearDownScene(Scene& scene);
     void CompactLive();
+    /// The live components that may still have a hook, in creation order: the frame loops walk
+    /// these, not every live component. A component whose hook proved empty is dropped.
+    struct HookList {
+        std::vector<Component*> items;
+        bool dirty = false;
+    };
+    template <bool Component::*Lacks, void (*Call)(Component&)>
+    static void RunHook(HookList& list);
 
     EngineDef def_;
     Clock clock_;
@@ -123,6 +131,7 @@ private:
     std::vector<System*> systems_;
     // Created components in creation order; entries are cleared (not erased) while iterating.
     std::vector<Component*> live_;
+    HookList physicsHooks_, frameHooks_, lateFrameHooks_;
     std::vector<Component*> pendingStart_;
     std::vector<std::weak_ptr<GameObject>> destroyObjects_;
     std::vector<std::weak_ptr<Component>> destroyComponents_;

@@ -4,6 +4,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -90,13 +92,13 @@ public:
     template <typename T>
     T* GetComponent() const {
         for (auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->removed_) return t;
+            if (auto* t = As<T>(c.get()); t && !c->removed_) return t;
         return nullptr;
     }
     template <typename T>
     void GetComponents(std::vector<T*>& out) const {
         for (auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->removed_) out.push_back(t);
+            if (auto* t = As<T>(c.get()); t && !c->removed_) out.push_back(t);
     }
     /// Self first, then descendants depth-first; inactive objects only when asked. In a scene
     /// that is not live yet (being built) "inactive" means switched off with SetActive(false).
@@ -132,6 +134,15 @@ public:
     TransformListener* transformListener() const { return transformListener_; }
 
 private:
+    // A final T is matched by its exact type: a type comparison instead of a walk of the class
+    // graph, which the interface's per-frame parent searches would otherwise pay at every level.
+    template <typename T>
+    static T* As(Component* c) {
+        if constexpr (std::is_final_v<T> && std::is_base_of_v<Component, T>)
+            return typeid(*c) == typeid(T) ? static_cast<T*>(c) : nullptr;
+        else
+            return dynamic_cast<T*>(c);
+    }
     friend class Transform;
     friend class Scene;
     friend class Engine;

@@ -29,7 +29,7 @@ class SpriteResolver;
 /// "Hat" dresses the head, any other category the spine (the runner's head and body selectors);
 /// without one, `hatSkin` / `bodySkin` pick from the library. A skin the library lacks shows the
 /// category's fallback look with one warning.
-class StickFigure : public Component, public Drawer {
+class StickFigure final : public Component, public Drawer {
 public:
     /// The runner's colour: limbs, spine and head, and hats whose shapes are tinted.
     Color characterColor{0.13f, 0.13f, 0.16f, 1};

@@ -28,7 +28,7 @@ ENGINE_ENUM(ParticleRenderMode, Quad, Disc)
 /// Emits, moves and draws particles: over time, over the distance its object travels, in timed
 /// bursts and on request. Simulated in game time after everything moved (time scale 0 freezes it);
 /// drawn as one batch of quads or discs per system, through the render system when there is one.
-class ParticleSystem : public Component, public Drawer {
+class ParticleSystem final : public Component, public Drawer {
 public:
     /// One live particle. Position, velocity and rotation are in the simulation space.
     struct Particle {

@@ -17,7 +17,7 @@ namespace engine {
 /// `minVertexDistance` from the last one, and each point fades from the start width and colour to
 /// the end ones over `time` seconds of game time, then goes. The line also reaches the object
 /// itself while emitting.
-class TrailRenderer : public Component, public Drawer {
+class TrailRenderer final : public Component, public Drawer {
 public:
     /// Seconds a point lives.
     float time = 5;

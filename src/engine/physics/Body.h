@@ -27,7 +27,7 @@ enum class ForceMode { Force, Impulse };
 /// Body). Exists in the world while enabled on an active object. After each step a dynamic or
 /// kinematic body writes its pose to its object; writing the object's transform directly
 /// teleports the body before the next step (velocity kept).
-class Body : public Component {
+class Body final : public Component {
 public:
     /// Dynamic, kinematic or static.
     BodyType bodyType = BodyType::Dynamic;

@@ -177,6 +177,7 @@ void BuildColumns(detail::WorldState& s) {
     const auto& proxies = s.queryProxies;
     pc.columns.clear();
     pc.moving.clear();
+    pc.movingLayers = 0;
     float lo = std::numeric_limits<float>::infinity(), hi = -lo;
     for (const detail::QueryProxy& q : proxies) {
         if (q.moving) continue;
@@ -193,6 +194,7 @@ void BuildColumns(detail::WorldState& s) {
         const detail::QueryProxy& q = proxies[i];
         if (q.moving || !placed) {
             pc.moving.push_back(i);
+            pc.movingLayers |= q.layerBit;
             continue;
         }
         const size_t first = ColumnOf(pc, q.box.lowerBound.x - b2_linearSlop);
@@ -204,12 +206,14 @@ void BuildColumns(detail::WorldState& s) {
 }
 
 // Calls `visit` with every proxy that may reach into x0..x1: all moving ones, and the static
-// ones of the columns that range touches.
+// ones of the columns that range touches. Moving ones none of whose layers are in `mask` are
+// left out; the visit filters the rest by layer.
 template <typename F>
-void ForEachNear(detail::WorldState& s, float x0, float x1, F&& visit) {
+void ForEachNear(detail::WorldState& s, float x0, float x1, uint32_t mask, F&& visit) {
     const auto& proxies = s.queryProxies;
     detail::ProxyColumns& pc = s.proxyColumns;
-    for (uint32_t i : pc.moving) visit(proxies[i]);
+    if (mask & pc.movingLayers)
+        for (uint32_t i : pc.moving) visit(proxies[i]);
     if (pc.columns.empty()) return;
     const float end = pc.originX + pc.width * static_cast<float>(pc.columns.size());
     if (!(x1 >= pc.originX && x0 <= end)) return;
@@ -237,7 +241,7 @@ template <typename F>
 void VisitAt(detail::WorldState& s, b2Vec2 point, uint32_t mask, F&& visit) {
     const auto& proxies = s.QueryProxies();
     if (proxies.size() <= kScanLimit) {
-        ForEachNear(s, point.x, point.x, [&](const detail::QueryProxy& q) {
+        ForEachNear(s, point.x, point.x, mask, [&](const detail::QueryProxy& q) {
             if ((mask & q.layerBit) && Holds(q.Box(), point) && s.PassesQuery(*q.collider, mask))
                 visit(q.fixture, q.child);
         });
@@ -267,7 +271,7 @@ void CastAlong(detail::WorldState& s, InsideAndRay& walk, b2RayCastInput input) 
         segment.upperBound = b2Max(input.p1, end);
     };
     cut();
-    ForEachNear(s, segment.lowerBound.x, segment.upperBound.x, [&](const detail::QueryProxy& q) {
+    ForEachNear(s, segment.lowerBound.x, segment.upperBound.x, walk.mask, [&](const detail::QueryProxy& q) {
         if (!(walk.mask & q.layerBit) || !Touches(q.Box(), segment) || !s.PassesQuery(*q.collider, walk.mask))
             return;
         float fraction = walk.Visit(q.fixture, q.child, input);

@@ -165,6 +165,8 @@ struct ProxyColumns {
     /// Indices into the query proxies; a wide one stands in every column it spans.
     std::vector<std::vector<uint32_t>> columns;
     std::vector<uint32_t> moving;
+    /// The layer bits of the moving ones: a query on other layers skips them all.
+    uint32_t movingLayers = 0;
     /// Per proxy, the query that last looked at it: one in two columns is visited once.
     std::vector<uint32_t> seen;
     uint32_t query = 0;

@@ -16,7 +16,7 @@ class SpriteLibraryHolder;
 /// it to the SpriteRenderer on its object (an image, or a vector look). A StickFigure reads the
 /// resolvers on its object and its children instead: "Hat" dresses the head, any other category
 /// the torso. A label the library lacks shows the category's fallback with one warning.
-class SpriteResolver : public Component {
+class SpriteResolver final : public Component {
 public:
     /// "Hat", "Body", ...
     std::string category;

@@ -26,7 +26,7 @@ ENGINE_ENUM(CanvasScaling,
 ///
 /// It draws when a RenderSystem is current and lays out and routes touches without one.
 /// Touches are routed once per frame by UiInput, from the first canvas's OnFrame.
-class Canvas : public Component, public Drawer {
+class Canvas final : public Component, public Drawer {
 public:
     /// Stacking order; higher is drawn later and touched first.
     int order = 0;

@@ -9,7 +9,7 @@ class GameObject;
 
 /// Settings for a whole subtree of an interface: fading it, and switching its touches off.
 /// Groups nest: alphas multiply and any group saying no wins. A disabled group has no effect.
-class CanvasGroup : public Component {
+class CanvasGroup final : public Component {
 public:
     /// Multiplies the alpha of everything drawn in the subtree.
     float alpha = 1;

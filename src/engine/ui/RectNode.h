@@ -38,7 +38,7 @@ struct UiFrame {
 /// animations); its position and rotation are not used. An object inside a canvas without a
 /// RectNode takes its parent's box, and so do its children. The canvas object's own box is
 /// always the whole canvas.
-class RectNode : public Component {
+class RectNode final : public Component {
 public:
     /// Corners of the anchor box as fractions (0..1) of the parent's box.
     Vec2 anchorMin{0.5f, 0.5f};
