@@ -228,7 +228,9 @@ void Animator::AdvanceLayer(int layer, float dt) {
         WarnOnce("flood:" + state.name, "state \"" + state.name + "\" passed more than " +
                                             std::to_string(kMaxEventsPerAdvance) +
                                             " events in one advance; the rest were dropped");
+    if (events.empty()) return;
     uint32_t generation = p.generation;
+    // Held while listeners run: one may swap the controller that owns these events.
     auto held = controller_;
     for (const PendingEvent& e : events) {
         Fire(*e.function);
@@ -277,10 +279,12 @@ void Animator::Update(float dt) {
     float step = dt * speed;
     // Frozen (time scale or speed 0) means frozen: no transitions either.
     if (step == 0) return;
-    auto held = controller_;
+    // A swap during the advance happens while the old controller is still held there, so the
+    // new one never reuses its address.
+    const AnimatorController* held = controller_.get();
     for (int layer = 0; layer < layerCount(); ++layer) {
         AdvanceLayer(layer, step);
-        if (controller_ != held) return;
+        if (controller_.get() != held) return;
         TakeTransition(layer);
     }
 }

@@ -310,6 +310,7 @@ void Engine::ProcessDestroys() {
                 auto& siblings = p->children_;
                 siblings.erase(std::remove(siblings.begin(), siblings.end(), o), siblings.end());
                 o->parent_ = nullptr;
+                o->ForgetWorldPoses();
             } else if (o->scene_) {
                 o->scene_->RemoveRoot(o.get());
             }

@@ -182,8 +182,14 @@ int GameObject::SendEvent(std::string_view name) {
 }
 
 void GameObject::NotifyMoved() {
+    transform_.worldKnown_ = false;
     if (transformListener_) transformListener_->OnTransformMoved();
     for (auto& c : children_) c->NotifyMoved();
+}
+
+void GameObject::ForgetWorldPoses() {
+    transform_.worldKnown_ = false;
+    for (auto& c : children_) c->ForgetWorldPoses();
 }
 
 const std::function<void(Component&)>* ComponentType::FindMethod(std::string_view methodName) const {

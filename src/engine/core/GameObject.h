@@ -155,6 +155,8 @@ public:
 private:
     void Attach(std::shared_ptr<Component> component);
     void NotifyMoved();
+    /// Detached without a move (on its way out): poses cached under the old parent are stale.
+    void ForgetWorldPoses();
     void SetSceneRecursive(Scene* scene);
     void RefreshActive(bool parentActive);
     bool SearchActive() const;

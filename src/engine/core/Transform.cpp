@@ -36,6 +36,7 @@ void Transform::SetLocalScale(Vec3 s) {
 }
 
 Pose2D Transform::WorldPose() const {
+    if (worldKnown_) return world_;
     Pose2D local;
     Vec2 rx = math::Direction(localRotation_);
     Vec2 ry{-rx.y, rx.x};
@@ -45,19 +46,22 @@ Pose2D Transform::WorldPose() const {
     local.rotation = localRotation_;
     local.z = localPosition_.z;
     const Transform* p = parent();
-    if (!p) return local;
-    Pose2D pw = p->WorldPose();
-    Pose2D w;
-    w.origin = pw.Apply(local.origin);
-    w.axisX = pw.ApplyDirection(local.axisX);
-    w.axisY = pw.ApplyDirection(local.axisY);
-    w.rotation = pw.rotation + local.rotation;
-    w.z = pw.z + local.z;
-    return w;
+    if (!p) {
+        world_ = local;
+    } else {
+        const Pose2D pw = p->WorldPose();
+        world_.origin = pw.Apply(local.origin);
+        world_.axisX = pw.ApplyDirection(local.axisX);
+        world_.axisY = pw.ApplyDirection(local.axisY);
+        world_.rotation = pw.rotation + local.rotation;
+        world_.z = pw.z + local.z;
+    }
+    worldKnown_ = true;
+    return world_;
 }
 
 Vec3 Transform::position() const {
-    Pose2D w = WorldPose();
+    const Pose2D w = WorldPose();
     return {w.origin, w.z};
 }
 
@@ -93,6 +97,7 @@ void Transform::SetRotation(float worldDegrees) {
 
 void Transform::SetWorldFromSimulation(Vec2 position, float degrees) {
     const Transform* p = parent();
+    worldKnown_ = false;
     if (!p) {
         localPosition_.x = position.x;
         localPosition_.y = position.y;

@@ -41,7 +41,7 @@ public:
     void SetLocalScale(Vec3 s);
     void SetLocalScale(Vec2 s) { SetLocalScale(Vec3(s.x, s.y, localScale_.z)); }
 
-    /// World pose, composed from the parents'.
+    /// World pose, composed from the parents'; kept until this object or a parent moves.
     Pose2D WorldPose() const;
     Vec3 position() const;
     Vec2 position2D() const { return position().xy(); }
@@ -73,6 +73,9 @@ private:
     Vec3 localPosition_{};
     float localRotation_ = 0;
     Vec3 localScale_{1, 1, 1};
+    // Every move reaches the subtree through GameObject::NotifyMoved, which clears this.
+    mutable Pose2D world_;
+    mutable bool worldKnown_ = false;
 };
 
 }  // namespace engine
