@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
@@ -176,6 +178,44 @@ TEST_F(CoreTransformTest, DirectWritesNotifyListenersDownTheTreeButSimulationDoe
     EXPECT_EQ(onChild.moves, 3);
     child.SetTransformListener(nullptr);
     parent.SetTransformListener(nullptr);
+}
+
+// World poses are kept between reads: every way an object or a parent moves must reach the
+// grandchild, which was read (and so remembered) before each move.
+TEST_F(CoreTransformTest, AReadPoseFollowsEveryMoveAbove) {
+    GameObject& grandchild = Spawn("Grandchild", &child);
+    grandchild.transform().SetLocalPosition(Vec3{2, 0, 0});
+    GameObject& other = Spawn("Other");
+    SetLocal(other, {{-3, 1, 0}, 180, {1, 1}});
+    struct Move {
+        const char* name;
+        std::function<void()> apply;
+    };
+    const Move moves[] = {
+        {"parent local position", [&] { parent.transform().SetLocalPosition(Vec3{4, -1, 0}); }},
+        {"parent rotation", [&] { parent.transform().SetLocalRotation(-30); }},
+        {"parent scale", [&] { parent.transform().SetLocalScale(Vec2{1, 2}); }},
+        {"parent simulated", [&] { parent.transform().SetWorldFromSimulation({8, 8}, 10); }},
+        {"child simulated", [&] { child.transform().SetWorldFromSimulation({-1, 0}, 75); }},
+        {"child reparented", [&] { child.SetParent(&other, false); }},
+        {"child to the root", [&] { child.SetParent(nullptr, false); }},
+        {"own position", [&] { grandchild.transform().SetPosition(Vec2{5, 5}); }},
+    };
+    for (const Move& m : moves) {
+        SCOPED_TRACE(m.name);
+        (void)grandchild.transform().position();
+        m.apply();
+        // The expected position, composed by hand from the locals up the tree.
+        std::vector<const engine::Transform*> chain;
+        for (const engine::Transform* t = &grandchild.transform(); t; t = t->parent()) chain.push_back(t);
+        Vec2 p = grandchild.transform().localPosition().xy();
+        for (size_t i = 1; i < chain.size(); ++i) {
+            const engine::Transform& t = *chain[i];
+            Vec2 scaled{p.x * t.localScale().x, p.y * t.localScale().y};
+            p = engine::math::Rotate(scaled, t.localRotation()) + t.localPosition().xy();
+        }
+        ExpectNear(grandchild.transform().position2D(), p);
+    }
 }
 
 TEST_F(CoreTransformTest, TransformRefEmptiesWithItsObject) {
