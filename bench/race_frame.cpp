@@ -16,6 +16,7 @@
 #include <box2d/box2d.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -397,6 +398,43 @@ void BM_BareBox2DFrame(benchmark::State& state) {
     state.SetLabel(Course());
 }
 
+// The engine's race and the bare world in turn, frame by frame, each timed on its own: both
+// figures come from the same seconds of the machine, so their ratio holds still while the
+// machine's speed wanders. Both restart from the course's start together.
+void BM_EngineAgainstBare(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    auto race = std::make_unique<Race>(Course());
+    if (!race->error().empty()) {
+        state.SkipWithError(race->error().c_str());
+        return;
+    }
+    auto bare = std::make_unique<BareWorld>(*race);
+    Clock::duration engineTime{}, bareTime{};
+    for (auto _ : state) {
+        if (race->Over()) {
+            bare.reset();
+            race.reset();
+            race = std::make_unique<Race>(Course());
+            bare = std::make_unique<BareWorld>(*race);
+        }
+        const auto t0 = Clock::now();
+        race->Frame();
+        const auto t1 = Clock::now();
+        bare->Frame();
+        const auto t2 = Clock::now();
+        engineTime += t1 - t0;
+        bareTime += t2 - t1;
+        state.SetIterationTime(std::chrono::duration<double>(t2 - t0).count());
+    }
+    const double frames = static_cast<double>(state.iterations());
+    const double engineUs = std::chrono::duration<double, std::micro>(engineTime).count() / frames;
+    const double bareUs = std::chrono::duration<double, std::micro>(bareTime).count() / frames;
+    state.counters["engine_us"] = engineUs;
+    state.counters["bare_us"] = bareUs;
+    state.counters["ratio"] = bareUs > 0 ? engineUs / bareUs : 0;
+    state.SetLabel(Course());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -415,6 +453,10 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark("RaceFrame/EngineFullRaceWeapons", BM_RaceFrameWeapons)
             ->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark("RaceFrame/BareBox2D", BM_BareBox2DFrame)->Unit(benchmark::kMicrosecond);
+        // The target's measure: engine frame over bare frame, interleaved (counter "ratio").
+        benchmark::RegisterBenchmark("RaceFrame/EngineAgainstBare", BM_EngineAgainstBare)
+            ->UseManualTime()
+            ->Unit(benchmark::kMicrosecond);
         // Last, as it changes the course: the course that carries every device, key and pickup.
         benchmark::RegisterBenchmark("RaceFrame/EngineDeviceCourse", [](benchmark::State& state) {
             Course() = "levels/world2/level2.scene.json";
