@@ -164,7 +164,7 @@ void Engine::FlushActivation() {
             c->created_ = true;
             c->engine_ = this;
             live_.push_back(c.get());
-            for (HookList* hooks : {&physicsHooks_, &frameHooks_, &lateFrameHooks_}) hooks->items.push_back(c.get());
+            c->liveOrder_ = ++created_;
             ComponentLifecycle::Create(*c);
         }
         for (auto& w : batch) {
@@ -207,9 +207,10 @@ void Engine::ForgetComponent(Component& c) {
         *it = nullptr;
         liveDirty_ = true;
         for (HookList* hooks : {&physicsHooks_, &frameHooks_, &lateFrameHooks_}) {
-            auto at = std::find(hooks->items.begin(), hooks->items.end(), &c);
+            auto at = std::find_if(hooks->items.begin(), hooks->items.end(),
+                                   [&c](const HookList::Entry& e) { return e.component == &c; });
             if (at != hooks->items.end()) {
-                *at = nullptr;
+                at->component = nullptr;
                 hooks->dirty = true;
             }
         }
@@ -323,7 +324,7 @@ void Engine::ProcessDestroys() {
 void Engine::CompactLive() {
     for (HookList* hooks : {&physicsHooks_, &frameHooks_, &lateFrameHooks_}) {
         if (!hooks->dirty) continue;
-        hooks->items.erase(std::remove(hooks->items.begin(), hooks->items.end(), nullptr), hooks->items.end());
+        std::erase_if(hooks->items, [](const HookList::Entry& e) { return !e.component; });
         hooks->dirty = false;
     }
     if (!liveDirty_) return;
@@ -331,15 +332,22 @@ void Engine::CompactLive() {
     liveDirty_ = false;
 }
 
-// Entries are cleared, not erased, while the list is walked: a hook may create or destroy
-// components. The list is compacted with the live list at the end of the frame.
+// Components start between the loops, never inside one, so the walk sees a fixed list.
+void Engine::HookList::Insert(Component& c) {
+    auto at = std::upper_bound(items.begin(), items.end(), c.liveOrder_,
+                               [](uint64_t order, const Entry& e) { return order < e.order; });
+    items.insert(at, Entry{&c, c.liveOrder_});
+}
+
+// Entries are cleared, not erased, while the list is walked: a hook may destroy components.
+// The list is compacted with the live list at the end of the frame.
 template <bool Component::*Lacks, void (*Call)(Component&)>
 void Engine::RunHook(HookList& list) {
     for (size_t i = 0; i < list.items.size(); ++i) {
-        Component* c = list.items[i];
+        Component* c = list.items[i].component;
         if (!c) continue;
         if (c->*Lacks) {
-            list.items[i] = nullptr;
+            list.items[i].component = nullptr;
             list.dirty = true;
         } else if (c->started_ && c->effectiveEnabled_ && !c->pendingDestroy_) {
             Call(*c);
@@ -352,6 +360,7 @@ void Engine::RunPendingStarts() {
         Component* c = pendingStart_[i];
         if (!c || c->started_ || !c->isActiveAndEnabled()) continue;
         c->started_ = true;
+        for (HookList* hooks : {&physicsHooks_, &frameHooks_, &lateFrameHooks_}) hooks->Insert(*c);
         ComponentLifecycle::Start(*c);
     }
     // Disabled ones are queued again when next enabled.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -114,11 +115,16 @@ private:
     void DestroyComponentNow(Component& c);
     void TearDownScene(Scene& scene);
     void CompactLive();
-    /// The live components that may still have a hook, in creation order: the frame loops walk
-    /// these, not every live component. A component whose hook proved empty is dropped.
+    /// The started components that may still have a hook, in creation order: the frame loops
+    /// walk these, not every live component. A component whose hook proved empty is dropped.
     struct HookList {
-        std::vector<Component*> items;
+        struct Entry {
+            Component* component;
+            uint64_t order;  // creation order, kept when the entry is cleared
+        };
+        std::vector<Entry> items;
         bool dirty = false;
+        void Insert(Component& c);
     };
     template <bool Component::*Lacks, void (*Call)(Component&)>
     static void RunHook(HookList& list);
@@ -132,6 +138,7 @@ private:
     // Created components in creation order; entries are cleared (not erased) while iterating.
     std::vector<Component*> live_;
     HookList physicsHooks_, frameHooks_, lateFrameHooks_;
+    uint64_t created_ = 0;
     std::vector<Component*> pendingStart_;
     std::vector<std::weak_ptr<GameObject>> destroyObjects_;
     std::vector<std::weak_ptr<Component>> destroyComponents_;

@@ -86,6 +86,23 @@ TEST_F(CoreLifecycleTest, InactiveObjectsAndDisabledComponentsWait) {
     EXPECT_THAT(log.Take(), ElementsAre("R.OnStart", "R.OnPhysicsStep", "R.OnFrame", "R.OnLateFrame"));
 }
 
+// Steps run in creation order, not start order: one created first and enabled late steps
+// before those created after it that have been running all along.
+TEST_F(CoreLifecycleTest, ALateStarterStepsInCreationOrder) {
+    Recorder& late = Record("Late");
+    late.SetEnabled(false);
+    Record("B");
+    Record("C");
+    engine().Step(kOneStep);
+    log.Take();
+
+    late.SetEnabled(true);
+    engine().Step(kOneStep);
+    EXPECT_THAT(log.Take(), ElementsAre("Late.OnEnable", "Late.OnStart", "Late.OnPhysicsStep", "B.OnPhysicsStep",
+                                        "C.OnPhysicsStep", "Late.OnFrame", "B.OnFrame", "C.OnFrame",
+                                        "Late.OnLateFrame", "B.OnLateFrame", "C.OnLateFrame"));
+}
+
 TEST_F(CoreLifecycleTest, EnableFollowsEnabledAndActiveInHierarchy) {
     GameObject& parent = Spawn("P");
     GameObject& child = Spawn("C", &parent);
