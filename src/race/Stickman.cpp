@@ -475,11 +475,15 @@ void Stickman::LateUpdateMe() {
     }
 
     // On a wall the figure looks away from the wall.
+    // Written only on a change: each write walks the figure's whole subtree.
     if (engine::Transform* visual = myVisual.Get()) {
         bool mirrored = facingLeft != isWall;
-        visual->SetLocalScale(Vec2(mirrored ? -visualBaseScale : visualBaseScale, visualBaseScale));
+        const engine::Vec3 scale(mirrored ? -visualBaseScale : visualBaseScale, visualBaseScale,
+                                 visual->localScale().z);
+        if (scale != visual->localScale()) visual->SetLocalScale(scale);
         engine::Vec3 local = visual->localPosition();
-        visual->SetLocalPosition(engine::Vec3(mirrored ? 0.06f : -0.06f, local.y, local.z));
+        const engine::Vec3 placed(mirrored ? 0.06f : -0.06f, local.y, local.z);
+        if (placed != local) visual->SetLocalPosition(placed);
     }
 
     Tilt(dt, time);

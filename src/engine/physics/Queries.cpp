@@ -119,10 +119,12 @@ struct InsideAndRay {
     Vec2 origin;
     Vec2 inward;
 
-    float Visit(b2Fixture* f, int32 childIndex, const b2RayCastInput& input) {
-        Collider* c = ColliderOf(f);
-        if (!c || !s.PassesQuery(*c, mask)) return input.maxFraction;
-        if (f->TestPoint(input.p1)) hits.Offer(RayHit{c, origin, inward, 0.0f, 0.0f});
+    // `c` is the fixture's collider, already found to pass the query.
+    float Visit(Collider* c, b2Fixture* f, int32 childIndex, const b2RayCastInput& input) {
+        // Edges and chains hold no area, so no origin lies inside them.
+        const b2Shape::Type type = f->GetType();
+        if ((type == b2Shape::e_polygon || type == b2Shape::e_circle) && f->TestPoint(input.p1))
+            hits.Offer(RayHit{c, origin, inward, 0.0f, 0.0f});
         b2RayCastOutput output;
         if (!f->RayCast(&output, input, childIndex)) return input.maxFraction;
         float fraction = output.fraction;
@@ -140,7 +142,9 @@ struct TreeRay {
 
     float RayCastCallback(const b2RayCastInput& input, int32 proxyId) {
         auto* proxy = static_cast<const b2FixtureProxy*>(broadPhase.GetUserData(proxyId));
-        return visit.Visit(proxy->fixture, proxy->childIndex, input);
+        Collider* c = ColliderOf(proxy->fixture);
+        if (!c || !visit.s.PassesQuery(*c, visit.mask)) return input.maxFraction;
+        return visit.Visit(c, proxy->fixture, proxy->childIndex, input);
     }
 };
 
@@ -274,7 +278,7 @@ void CastAlong(detail::WorldState& s, InsideAndRay& walk, b2RayCastInput input) 
     ForEachNear(s, segment.lowerBound.x, segment.upperBound.x, walk.mask, [&](const detail::QueryProxy& q) {
         if (!(walk.mask & q.layerBit) || !Touches(q.Box(), segment) || !s.PassesQuery(*q.collider, walk.mask))
             return;
-        float fraction = walk.Visit(q.fixture, q.child, input);
+        float fraction = walk.Visit(q.collider, q.fixture, q.child, input);
         if (fraction != input.maxFraction) {
             input.maxFraction = fraction;
             cut();

@@ -86,9 +86,13 @@ TEST_F(DeviceRace, AnExplosionsParticlesStopAtScenarioWalls) {
     EXPECT_EQ(EffectPresets::RayCount(1), 8);
     EXPECT_EQ(EffectPresets::RayCount(2.5f), 16);
     EXPECT_EQ(EffectPresets::RayCount(9), 32);
+    // The cache is shared by the whole process: mark it, so "untouched" does not depend on the
+    // tests that ran before.
     EffectPresets::explosionQueue.clear();
+    EffectPresets::emitParamCache = {{7, 7}};
     EffectPresets::UpdateMe();
-    EXPECT_TRUE(EffectPresets::emitParamCache.empty()) << "an empty queue does nothing";
+    EXPECT_EQ(EffectPresets::emitParamCache, std::vector<engine::Vec2>{engine::Vec2(7, 7)})
+        << "an empty queue does nothing";
 
     Box("Wall", {2, 10}, {0.2f, 20}, "Scenario");
     Box("Untagged Wall", {-2, 10}, {0.2f, 20});
