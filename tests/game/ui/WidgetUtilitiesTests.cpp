@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -155,8 +156,11 @@ TEST_F(WidgetUtilitiesTest, AnimationsStartAtARandomPointAndOneShotsDestroyTheir
     shown->Play("Show");
     engine().StepFrames(60);
     EXPECT_FALSE(banner.IsPendingDestroy()) << "still showing";
+    // Held weakly: once destroyed, the object is freed.
+    std::weak_ptr<engine::GameObject> gone = banner.weak_from_this();
     engine().StepFrames(70);
-    EXPECT_TRUE(banner.IsPendingDestroy() || !banner.scene());
+    auto left = gone.lock();
+    EXPECT_TRUE(!left || left->IsPendingDestroy()) << "destroyed when the state ends";
 }
 
 TEST_F(WidgetUtilitiesTest, ParticleActionsPlayAndStopWithChildren) {
