@@ -113,7 +113,8 @@ std::string TileName(const Tileset& set, uint32_t id) {
                         if (auto v = p.find("value");
                             v != p.end() && v->is_string() && !v->get_ref<const std::string&>().empty())
                             return v->get<std::string>();
-            if (std::string image = StringMember(tile, "image"); !image.empty()) return FileStem(image);
+            // An image path may end in a separator and have no stem: then the default name.
+            if (std::string stem = FileStem(StringMember(tile, "image")); !stem.empty()) return stem;
             break;
         }
     }

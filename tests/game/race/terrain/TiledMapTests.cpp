@@ -64,6 +64,15 @@ TEST(TiledMap, ReadsTheNamedLayerFromGroupsWithEveryWayOfNamingATile) {
     EXPECT_EQ(Flat(read.value()), kSmallMapTiles);
 }
 
+// Found by fuzzing: an image path with no file name gave the tile an empty name.
+TEST(TiledMap, AnImagePathWithoutAFileNameGivesTheDefaultName) {
+    json map = SmallMap();
+    map["tilesets"][0]["tiles"][3]["image"] = "art/tiles/";
+    auto read = ReadTiledLayer(map, "Ground", nullptr);
+    ASSERT_TRUE(read) << read.error();
+    EXPECT_EQ(Flat(read.value())[3], (Placed{1, -2, "ground:3"}));
+}
+
 TEST(TiledMap, Base64DataReadsLikeCsv) {
     json map = SmallMap();
     json& layer = map["layers"][1]["layers"][0];
