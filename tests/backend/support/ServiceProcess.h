@@ -72,7 +72,7 @@ public:
     void Signal(int signal) { ::kill(pid_, signal); }
     /// SIGSTOP, and returns once every thread of the service has stopped: kill() only queues the
     /// stop, and threads already running go on serving until the group stop reaches them. False
-    /// when the service ended instead.
+    /// when the service ended instead. A stop cannot be refused, so this wait needs no bound.
     bool Freeze() {
         if (exitStatus_ || pid_ <= 0) return false;
         Signal(SIGSTOP);
