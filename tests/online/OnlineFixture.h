@@ -14,6 +14,7 @@
 #include "game/ui/InterfaceTestSupport.h"
 #include "online/PlayfabManager.h"
 #include "persistence/settings/GameSettings.h"
+#include "support/ReservedPort.h"
 #include "support/TestBackend.h"
 #include "ui/popup/PopupManager.h"
 
@@ -30,22 +31,22 @@ inline const VelmorLib::Playfab::DateTime kFacadeNow =
     VelmorLib::Playfab::DateTime(std::chrono::milliseconds(backend::UtcMs(2030, 3, 10, 12)));
 
 /// The facade on a fresh engine, talking to a real service on a loopback port that serves the
-/// game's own content. The service can be stopped and started again on the same port.
+/// game's own content. The service can be stopped and started again on the same port, which
+/// stays reserved for the test meanwhile.
 class OnlineTest : public UiFixture {
 protected:
     OnlineTest()
         : backend_(std::make_unique<backend::test::TestBackend>([this](backend::ServerOptions& options) {
               options.contentDir = KORVEX_CONTENT_DIR;
-              options.port = port_;
+              options.port = port_.port();
           })) {
         RegisterInterfaceTypes();
         auto& registry = engine::ComponentRegistry::Get();
         if (!registry.Find("PopupManager")) RegisterPopupComponents(registry);
         static const bool settingsLoaded = LoadGameSettings().ok();
         EXPECT_TRUE(settingsLoaded);
-        port_ = backend_->port();
         facade_ = Spawn("PlayfabManager").AddComponent<PlayfabManager>();
-        facade_->backendUrl = "http://127.0.0.1:" + std::to_string(port_);
+        facade_->backendUrl = "http://127.0.0.1:" + std::to_string(port_.port());
         facade_->imageDownloadAttempts = 1;
         facade_->utcNow = [this] { return now_; };
         facade_->openUrl = [this](const std::string& url) { openedUrls_.push_back(url); };
@@ -119,7 +120,7 @@ protected:
     std::vector<std::string> openedUrls_;
 
 private:
-    int port_ = 0;
+    backend::test::ReservedPort port_;
     std::unique_ptr<backend::test::TestBackend> backend_;
     PlayfabManager* facade_ = nullptr;
 };

@@ -1,5 +1,3 @@
-#include <signal.h>
-
 #include "online/OnlineFixture.h"
 #include "support/ServiceProcess.h"
 
@@ -159,22 +157,25 @@ TEST_F(FacadeStartupLoginTest, ATimeOutAtEachPointRestartsTheLogin) {
         // A new account each time, so the initial items (point 3) are given.
         facade().deviceUniqueIdentifier = "device-frozen-" + std::to_string(point);
         if (point == 0) {
-            process.Signal(SIGSTOP);
+            ASSERT_TRUE(process.Freeze());
             frozen = true;
         }
         facade().PlayfabLogin();
         ASSERT_TRUE(StepUntil([&] { return frozen || facade().loginProgress == point; }));
-        if (!frozen) process.Signal(SIGSTOP);
+        if (!frozen) {
+            ASSERT_TRUE(process.Freeze());
+        }
         // Well past 30 s of frames; the requests stay unanswered meanwhile.
         engine().StepFrames(1900);
         YesNoPopup* failure = OpenPopup("Connection Fail Accept Only");
-        ASSERT_NE(failure, nullptr);
+        ASSERT_NE(failure, nullptr) << "progress " << facade().loginProgress << " successes "
+                                    << successes_ - successesBefore;
         EXPECT_FALSE(facade().loginRoutine.IsRunning());
         EXPECT_EQ(successes_, successesBefore);
         ASSERT_FALSE(updates_.empty());
         EXPECT_GE(updates_.back(), 1.0f);
 
-        process.Signal(SIGCONT);
+        process.Thaw();
         failure->CloseClicked();
         ASSERT_TRUE(StepUntil([&] { return successes_ == successesBefore + 1; }))
             << "progress " << facade().loginProgress << " retries " << retries_ - retriesBefore << " popup "

@@ -70,6 +70,19 @@ public:
     int port() const { return port_; }
     const std::string& output() const { return output_; }
     void Signal(int signal) { ::kill(pid_, signal); }
+    /// SIGSTOP, and returns once every thread of the service has stopped: kill() only queues the
+    /// stop, and threads already running go on serving until the group stop reaches them. False
+    /// when the service ended instead. A stop cannot be refused, so this wait needs no bound.
+    bool Freeze() {
+        if (exitStatus_ || pid_ <= 0) return false;
+        Signal(SIGSTOP);
+        siginfo_t info{};
+        // WNOWAIT keeps an exit for Wait(); the stop itself is consumed below.
+        if (::waitid(P_PID, static_cast<id_t>(pid_), &info, WSTOPPED | WEXITED | WNOWAIT) != 0) return false;
+        if (info.si_code != CLD_STOPPED) return false;
+        return ::waitid(P_PID, static_cast<id_t>(pid_), &info, WSTOPPED) == 0;
+    }
+    void Thaw() { Signal(SIGCONT); }
     /// The exit code (128 + signal when killed); none if it did not end within 30 s.
     std::optional<int> Wait() {
         if (exitStatus_) return exitStatus_;
