@@ -170,7 +170,8 @@ constexpr float kColumnWidth = 8;
 constexpr size_t kMaxColumns = 4096;
 
 size_t ColumnOf(const detail::ProxyColumns& pc, float x) {
-    const float at = std::floor((x - pc.originX) / pc.width);
+    // Monotonic in x, and the same function places the proxies: a box holding x lies in x's column.
+    const float at = std::floor((x - pc.originX) * pc.perWidth);
     const size_t last = pc.columns.size() - 1;
     if (!(at > 0)) return 0;
     return at >= static_cast<float>(last) ? last : static_cast<size_t>(at);
@@ -192,6 +193,7 @@ void BuildColumns(detail::WorldState& s) {
     if (placed) {
         pc.originX = lo;
         pc.width = std::max(kColumnWidth, (hi - lo) / static_cast<float>(kMaxColumns - 1));
+        pc.perWidth = 1 / pc.width;
         pc.columns.resize(std::min(kMaxColumns, static_cast<size_t>((hi - lo) / pc.width) + 1));
     }
     for (uint32_t i = 0; i < proxies.size(); ++i) {
@@ -203,27 +205,28 @@ void BuildColumns(detail::WorldState& s) {
         }
         const size_t first = ColumnOf(pc, q.box.lowerBound.x - b2_linearSlop);
         const size_t last = ColumnOf(pc, q.box.upperBound.x + b2_linearSlop);
-        for (size_t c = first; c <= last; ++c) pc.columns[c].push_back(i);
+        for (size_t c = first; c <= last; ++c) pc.columns[c].push_back({q.box, q.layerBit, i});
     }
     pc.seen.assign(proxies.size(), 0);
     pc.query = 0;
 }
 
-// Calls `visit` with every proxy that may reach into x0..x1: all moving ones, and the static
-// ones of the columns that range touches. Moving ones none of whose layers are in `mask` are
-// left out; the visit filters the rest by layer.
+// Calls `visit(proxy, box)` with every proxy on a layer of `mask` that may reach into x0..x1:
+// the moving ones, and the static ones of the columns that range touches.
 template <typename F>
 void ForEachNear(detail::WorldState& s, float x0, float x1, uint32_t mask, F&& visit) {
     const auto& proxies = s.queryProxies;
     detail::ProxyColumns& pc = s.proxyColumns;
     if (mask & pc.movingLayers)
-        for (uint32_t i : pc.moving) visit(proxies[i]);
+        for (uint32_t i : pc.moving)
+            if (mask & proxies[i].layerBit) visit(proxies[i], proxies[i].Box());
     if (pc.columns.empty()) return;
     const float end = pc.originX + pc.width * static_cast<float>(pc.columns.size());
     if (!(x1 >= pc.originX && x0 <= end)) return;
     const size_t first = ColumnOf(pc, x0), last = ColumnOf(pc, x1);
     if (first == last) {
-        for (uint32_t i : pc.columns[first]) visit(proxies[i]);
+        for (const detail::ColumnEntry& e : pc.columns[first])
+            if (mask & e.layerBit) visit(proxies[e.proxy], e.box);
         return;
     }
     if (++pc.query == 0) {
@@ -231,10 +234,10 @@ void ForEachNear(detail::WorldState& s, float x0, float x1, uint32_t mask, F&& v
         pc.query = 1;
     }
     for (size_t c = first; c <= last; ++c)
-        for (uint32_t i : pc.columns[c])
-            if (pc.seen[i] != pc.query) {
-                pc.seen[i] = pc.query;
-                visit(proxies[i]);
+        for (const detail::ColumnEntry& e : pc.columns[c])
+            if ((mask & e.layerBit) && pc.seen[e.proxy] != pc.query) {
+                pc.seen[e.proxy] = pc.query;
+                visit(proxies[e.proxy], e.box);
             }
 }
 
@@ -245,9 +248,8 @@ template <typename F>
 void VisitAt(detail::WorldState& s, b2Vec2 point, uint32_t mask, F&& visit) {
     const auto& proxies = s.QueryProxies();
     if (proxies.size() <= kScanLimit) {
-        ForEachNear(s, point.x, point.x, mask, [&](const detail::QueryProxy& q) {
-            if ((mask & q.layerBit) && Holds(q.Box(), point) && s.PassesQuery(*q.collider, mask))
-                visit(q.fixture, q.child);
+        ForEachNear(s, point.x, point.x, mask, [&](const detail::QueryProxy& q, const b2AABB& box) {
+            if (Holds(box, point) && s.PassesQuery(*q.collider, mask)) visit(q.fixture, q.child);
         });
         return;
     }
@@ -275,9 +277,9 @@ void CastAlong(detail::WorldState& s, InsideAndRay& walk, b2RayCastInput input) 
         segment.upperBound = b2Max(input.p1, end);
     };
     cut();
-    ForEachNear(s, segment.lowerBound.x, segment.upperBound.x, walk.mask, [&](const detail::QueryProxy& q) {
-        if (!(walk.mask & q.layerBit) || !Touches(q.Box(), segment) || !s.PassesQuery(*q.collider, walk.mask))
-            return;
+    ForEachNear(s, segment.lowerBound.x, segment.upperBound.x, walk.mask, [&](const detail::QueryProxy& q,
+                                                                              const b2AABB& box) {
+        if (!Touches(box, segment) || !s.PassesQuery(*q.collider, walk.mask)) return;
         float fraction = walk.Visit(q.collider, q.fixture, q.child, input);
         if (fraction != input.maxFraction) {
             input.maxFraction = fraction;

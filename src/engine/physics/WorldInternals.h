@@ -157,13 +157,22 @@ struct LoopBox {
     bool fixed = false;
 };
 
+/// A still proxy as a column holds it: its box and layer beside its index, so a query passes
+/// over it without reaching into the proxy list.
+struct ColumnEntry {
+    b2AABB box;
+    uint32_t layerBit;
+    uint32_t proxy;
+};
+
 /// Where the query proxies lie along x: the static ones by column of the world, the moving ones
 /// apart, so a query looks only at what stands near it.
 struct ProxyColumns {
     float originX = 0;
     float width = 1;
-    /// Indices into the query proxies; a wide one stands in every column it spans.
-    std::vector<std::vector<uint32_t>> columns;
+    float perWidth = 1;  // 1 / width: a column is found with a product, not a division
+    /// A wide proxy stands in every column it spans.
+    std::vector<std::vector<ColumnEntry>> columns;
     std::vector<uint32_t> moving;
     /// The layer bits of the moving ones: a query on other layers skips them all.
     uint32_t movingLayers = 0;
