@@ -164,7 +164,7 @@ void Engine::FlushActivation() {
             c->created_ = true;
             c->engine_ = this;
             live_.push_back(c.get());
-            c->liveOrder_ = ++created_;
+            c->liveOrder_ = ++componentsCreated_;
             ComponentLifecycle::Create(*c);
         }
         for (auto& w : batch) {

@@ -138,7 +138,7 @@ private:
     // Created components in creation order; entries are cleared (not erased) while iterating.
     std::vector<Component*> live_;
     HookList physicsHooks_, frameHooks_, lateFrameHooks_;
-    uint64_t created_ = 0;
+    uint64_t componentsCreated_ = 0;
     std::vector<Component*> pendingStart_;
     std::vector<std::weak_ptr<GameObject>> destroyObjects_;
     std::vector<std::weak_ptr<Component>> destroyComponents_;
