@@ -17,13 +17,13 @@
 #include "engine/physics/DistanceJoint.h"
 #include "engine/physics/FixedJoint.h"
 #include "engine/physics/Layers.h"
-#include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/SliderJoint.h"
 #include "engine/platform/Log.h"
 #include "engine/sprites/SpriteRenderer.h"
 #include "engine/ui/RichText.h"
 #include "persistence/settings/KorvexSettings.h"
 #include "race/Game.h"
+#include "race/GroundProbe.h"
 #include "race/RunnerTrail.h"
 #include "race/SharedParticles.h"
 #include "race/StickAnim.h"
@@ -35,10 +35,6 @@ namespace {
 
 using engine::Vec2;
 
-constexpr float kHalfFootSpan = 0.15f;
-constexpr float kRayLength = 2;
-constexpr float kRayMissing = 10;
-constexpr float kGroundedDistance = 0.2f;
 constexpr float kHookLineWidth = 0.06f;
 // Longer than any rope a course allows; a recorded line is never longer, so the vanish effect
 // of a forged one cannot flood the shared particle system.
@@ -345,13 +341,6 @@ void MPDummy::StartState(const char* state, bool unlessPlaying) const {
     anim->Play(state);
 }
 
-float MPDummy::DownRay(Vec2 from) const {
-    engine::RayHit hit;
-    const int n =
-        engine::PhysicsWorld::Current().RayCast(from, {0, -1}, kRayLength, layerMaskScenario, &hit, 1);
-    return n > 0 ? hit.distance : kRayMissing;
-}
-
 void MPDummy::ProcessRecord(const MPRecord& previous, MPRecord current, const MPRecord& next) {
     const Game* game = Game::ST.Get();
     const bool laps = game && game->totalLaps != 0;
@@ -384,11 +373,7 @@ void MPDummy::ProcessRecord(const MPRecord& previous, MPRecord current, const MP
     facingLeft = f;
 
     // 4. Slope under the ghost.
-    const float l = DownRay(current.position + Vec2{-kHalfFootSpan, 0});
-    const float r = DownRay(current.position + Vec2{kHalfFootSpan, 0});
-    groundSlope = 0;
-    if (l < kRayLength && r < kRayLength && (l < kGroundedDistance || r < kGroundedDistance))
-        groundSlope = current.facingLeft ? (r - l) / 0.3f : (l - r) / 0.3f;
+    groundSlope = ProbeGround(current.position, current.facingLeft, layerMaskScenario).slope;
 
     // 5-8. Animation states.
     if (current.tyro != previous.tyro) StartState(current.tyro ? "Tyro" : "Movement");

@@ -126,7 +126,6 @@ private:
     void Tilt(float dt);
     /// Plays `state` from its start; with `unlessPlaying`, only when it is not already playing.
     void StartState(const char* state, bool unlessPlaying = false) const;
-    float DownRay(engine::Vec2 from) const;
 };
 
 }  // namespace korvex

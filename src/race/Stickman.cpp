@@ -18,6 +18,7 @@
 #include "persistence/save/SaveGameManager.h"
 #include "persistence/settings/KorvexSettings.h"
 #include "race/Game.h"
+#include "race/GroundProbe.h"
 #include "race/RaceLinks.h"
 #include "race/RunnerTrail.h"
 #include "race/SharedParticles.h"
@@ -374,11 +375,9 @@ void Stickman::LateUpdateMe() {
     bool wasGrounded = isGrounded;
 
     // Ground
-    float dL = RayDistance(pos + Vec2(-0.15f, 0), kDown, 2, layerMaskScenario, 10);
-    float dR = RayDistance(pos + Vec2(0.15f, 0), kDown, 2, layerMaskScenario, 10);
-    groundSlope = 0;
-    bool grounded = dL < 0.2f || dR < 0.2f;
-    if (grounded && dL < 2 && dR < 2) groundSlope = facingLeft ? (dR - dL) / 0.3f : (dL - dR) / 0.3f;
+    const GroundUnderFeet ground = ProbeGround(pos, facingLeft, layerMaskScenario);
+    groundSlope = ground.slope;
+    bool grounded = ground.grounded;
 
     // Magnet floor
     if (OverlapsTag(pos, "Magnet") || TileAt(pos + Vec2(0, -0.5f)) == TileType::magnetFloor)

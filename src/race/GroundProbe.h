@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstdint>
+
+#include "engine/core/Math.h"
+
+namespace korvex {
+
+/// What two short rays down from either foot find: runners and ghosts read the ground alike.
+struct GroundUnderFeet {
+    /// A foot within 0.2 of the ground.
+    bool grounded = false;
+    /// Rise over the feet's span seen in the facing direction; 0 off the ground or when a ray
+    /// finds nothing within its 2 units.
+    float slope = 0;
+};
+
+GroundUnderFeet ProbeGround(engine::Vec2 feet, bool facingLeft, uint32_t groundMask);
+
+}  // namespace korvex
