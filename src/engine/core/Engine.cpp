@@ -79,7 +79,7 @@ Engine::~Engine() {
         for (Component* c : live_)
             if (c) c->engine_ = nullptr;
         live_.clear();
-        for (HookList* hooks : {&physicsHooks_, &frameHooks_, &lateFrameHooks_}) hooks->items.clear();
+        for (HookList* hooks : HookLists()) hooks->items.clear();
         auto& all = LiveEngines();
         all.erase(std::remove(all.begin(), all.end(), this), all.end());
     }
@@ -206,14 +206,7 @@ void Engine::ForgetComponent(Component& c) {
     if (it != live_.end()) {
         *it = nullptr;
         liveDirty_ = true;
-        for (HookList* hooks : {&physicsHooks_, &frameHooks_, &lateFrameHooks_}) {
-            auto at = std::find_if(hooks->items.begin(), hooks->items.end(),
-                                   [&c](const HookList::Entry& e) { return e.component == &c; });
-            if (at != hooks->items.end()) {
-                at->component = nullptr;
-                hooks->dirty = true;
-            }
-        }
+        for (HookList* hooks : HookLists()) hooks->Forget(c);
     }
     std::replace(pendingStart_.begin(), pendingStart_.end(), &c, static_cast<Component*>(nullptr));
 }
@@ -322,7 +315,7 @@ void Engine::ProcessDestroys() {
 }
 
 void Engine::CompactLive() {
-    for (HookList* hooks : {&physicsHooks_, &frameHooks_, &lateFrameHooks_}) {
+    for (HookList* hooks : HookLists()) {
         if (!hooks->dirty) continue;
         std::erase_if(hooks->items, [](const HookList::Entry& e) { return !e.component; });
         hooks->dirty = false;
@@ -337,6 +330,15 @@ void Engine::HookList::Insert(Component& c) {
     auto at = std::upper_bound(items.begin(), items.end(), c.liveOrder_,
                                [](uint64_t order, const Entry& e) { return order < e.order; });
     items.insert(at, Entry{&c, c.liveOrder_});
+}
+
+// Cleared entries keep their order, so the list stays sorted for the search.
+void Engine::HookList::Forget(const Component& c) {
+    auto at = std::lower_bound(items.begin(), items.end(), c.liveOrder_,
+                               [](const Entry& e, uint64_t order) { return e.order < order; });
+    if (at == items.end() || at->component != &c) return;
+    at->component = nullptr;
+    dirty = true;
 }
 
 // Entries are cleared, not erased, while the list is walked: a hook may destroy components.
@@ -360,7 +362,7 @@ void Engine::RunPendingStarts() {
         Component* c = pendingStart_[i];
         if (!c || c->started_ || !c->isActiveAndEnabled()) continue;
         c->started_ = true;
-        for (HookList* hooks : {&physicsHooks_, &frameHooks_, &lateFrameHooks_}) hooks->Insert(*c);
+        for (HookList* hooks : HookLists()) hooks->Insert(*c);
         ComponentLifecycle::Start(*c);
     }
     // Disabled ones are queued again when next enabled.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -125,7 +126,9 @@ private:
         std::vector<Entry> items;
         bool dirty = false;
         void Insert(Component& c);
+        void Forget(const Component& c);
     };
+    std::array<HookList*, 3> HookLists() { return {&physicsHooks_, &frameHooks_, &lateFrameHooks_}; }
     template <bool Component::*Lacks, void (*Call)(Component&)>
     static void RunHook(HookList& list);
 
