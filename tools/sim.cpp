@@ -1,8 +1,9 @@
 // korvex-sim: plays one race headless and prints the standings.
 //   korvex-sim --level <scene path or level id> [--seed N] [--max-seconds S] [--input FILE] [--json]
-//              [--content DIR] [--verbose] [--ghost FILE]... [--record FILE]
+//              [--content DIR] [--verbose] [--ghost FILE]... [--record FILE [--record-runner NAME]]
 // --ghost races the Base64 recording in FILE as a ghost; --record writes the player's run to
-// FILE in the same form, so a run can be raced against itself.
+// FILE in the same form, so a run can be raced against itself; --record-runner records the bot
+// of that name instead.
 // The player's runner follows the input timeline of FILE (a JSON array of
 // {t, horizontal, jump, fire, skill}); without one it holds right and jumps when stalled.
 // Exit: 0 finished, 1 not finished within the time, 2 bad arguments or a level that cannot be
@@ -21,9 +22,11 @@
 #include "competitors/MPRecorder.h"
 #include "competitors/RecordingCodec.h"
 #include "engine/content/Content.h"
+#include "engine/core/Engine.h"
 #include "engine/platform/Log.h"
 #include "race/EngineModules.h"
 #include "race/RaceSimulation.h"
+#include "race/Stickman.h"
 
 namespace {
 
@@ -41,6 +44,7 @@ int main(int argc, char** argv) {
     std::string contentDir;
     std::vector<std::string> ghostFiles;
     std::string recordFile;
+    std::string recordRunner;
 
     CLI::App app{"Plays one Korvex race headless and prints the standings"};
     app.add_option("--level", options.level, "Level scene path (levels/...scene.json) or level id")
@@ -53,7 +57,9 @@ int main(int argc, char** argv) {
     app.add_flag("--verbose", verbose, "Let the game's log through to stderr");
     app.add_option("--content", contentDir, "Content root folder")->check(CLI::ExistingDirectory);
     app.add_option("--ghost", ghostFiles, "Race the Base64 recording in FILE as a ghost (repeatable)");
-    app.add_option("--record", recordFile, "Write the player's run to FILE as Base64 text");
+    auto* record = app.add_option("--record", recordFile, "Write the player's run to FILE as Base64 text");
+    app.add_option("--record-runner", recordRunner, "Record the runner of this name (a bot) instead")
+        ->needs(record);
     if (auto stop = korvex::tools::ParseCommandLine(app, argc, argv, "korvex-sim")) return *stop;
 
     engine::Log::SetFileEnabled(false);
@@ -77,7 +83,14 @@ int main(int argc, char** argv) {
     }
     if (!ghosts.empty() || !recordFile.empty())
         options.prepare = [&](korvex::Game& game) -> engine::Result<void> {
-            korvex::EnsureRecorder();
+            korvex::MPRecorder& recorder = korvex::EnsureRecorder();
+            if (!recordRunner.empty()) {
+                for (korvex::Stickman* runner : engine::FindObjectsOfType<korvex::Stickman>(true))
+                    if (runner->playerName == recordRunner || runner->gameObject().name() == recordRunner)
+                        recorder.runner = runner->RefTo<korvex::Stickman>();
+                if (!recorder.runner) return engine::Failure("the level has no runner \"" + recordRunner + "\"");
+                recorder.recordsRunner = true;
+            }
             for (const auto& [name, text] : ghosts)
                 if (auto ghost = korvex::AddGhost(game, text, name); !ghost)
                     return engine::Failure(ghost.error());

@@ -109,7 +109,9 @@ std::string BearerTicket(const httplib::Request& request) {
 }
 
 json ErrorRecord(const ApiError& error) {
-    return {{"error", {{"status", error.status}, {"code", error.code}, {"message", error.message}}}};
+    json record = {{"status", error.status}, {"code", error.code}, {"message", error.message}};
+    if (!error.reason.empty()) record["reason"] = error.reason;
+    return {{"error", std::move(record)}};
 }
 
 void WriteError(httplib::Response& response, const ApiError& error) {

@@ -30,6 +30,7 @@
 
 #include "backend/core/Secrets.h"
 #include "backend/core/Text.h"
+#include "backend/rules/ChallengeRun.h"
 #include "backend/rules/Recording.h"
 
 namespace {
@@ -239,18 +240,42 @@ PhaseReport RunPhase(int port, int clients, size_t maxRequests, double maxSecond
     return report;
 }
 
-// A recording of a straight run reaching `seconds`, one sample per `interval`.
-std::string Recording(double seconds, double interval) {
-    std::vector<RecordingSample> samples;
-    for (int i = 0; i * interval <= seconds + 1; ++i) {
-        RecordingSample sample;
-        sample.timeCode = static_cast<uint16_t>(std::lround(i * interval * 100));
-        sample.x = static_cast<float>(i * interval * 8);
-        sample.y = 2;
-        sample.state = 0x08;
-        samples.push_back(sample);
+// Challenge recordings for a run of claimed times on one level: one recording serves every
+// claim within a few hundredths of its finish, so a new one is made every 50 ms of claims.
+class ChallengeRuns {
+public:
+    ChallengeRuns(const korvex::backend::LevelOutline* level, double interval) : level_(level), interval_(interval) {}
+
+    const std::string& For(double seconds) {
+        int64_t step = std::llround(std::ceil(seconds / 0.05));
+        if (step != step_ && level_)
+            recording_ = korvex::backend::EncodeRecording(
+                korvex::backend::CourseRun(*level_, step * 0.05, korvex::backend::ChallengeRules{interval_}));
+        step_ = step;
+        return recording_;
     }
-    return korvex::backend::EncodeRecording(samples);
+
+private:
+    const korvex::backend::LevelOutline* level_;
+    double interval_;
+    int64_t step_ = -1;
+    std::string recording_;
+};
+
+// Today's challenge level, made one that ships with a course when the rotation has put one
+// without a scene on today (its runs would all be refused).
+const korvex::backend::LevelOutline* ShippedChallenge(int port, const std::string& adminKey,
+                                                      const korvex::backend::Content& content) {
+    Client client(port);
+    json title;
+    client.Get("/v1/title-data?keys=minigame", &title);
+    std::string today = json::parse(title["data"].value("minigame", "{}"), nullptr, false).value("name", "");
+    if (const auto* level = content.FindLevel(today)) return level;
+    if (content.levels.empty()) return nullptr;
+    const auto& [id, level] = *content.levels.begin();
+    client.Send("PUT", "/v1/admin/title-data", json{{"data", {{"minigame", json{{"name", id}}.dump()}}}}.dump(),
+                nullptr, {{"X-Admin-Key", adminKey}});
+    return &level;
 }
 
 // One request, timed; the status is 0 when nothing came back.
@@ -324,7 +349,21 @@ bool Wanted(const Options& options, const std::string& phase) {
     return std::find(options.phases.begin(), options.phases.end(), phase) != options.phases.end();
 }
 
+// The content the service reads, for the outlines of its challenge levels.
+std::optional<korvex::backend::Content> ServiceContent(const Options& options) {
+    auto content = korvex::backend::LoadContent(options.content.empty() ? fs::path(KORVEX_BACKEND_CONTENT_DIR)
+                                                                        : fs::path(options.content));
+    if (!content) {
+        std::fprintf(stderr, "%s\n", content.error().message.c_str());
+        return std::nullopt;
+    }
+    return std::move(content.value());
+}
+
 int Load(const Options& options) {
+    auto loaded = ServiceContent(options);
+    if (!loaded) return 2;
+    const korvex::backend::Content& content = *loaded;
     fs::path folder = TempFolder();
     std::string adminKey = korvex::backend::FormatHex64(korvex::backend::RandomU64()) + "-load";
     int result = 0;
@@ -387,9 +426,10 @@ int Load(const Options& options) {
             int round = 0;
         };
         std::vector<Runner> runners(static_cast<size_t>(options.clients));
-        std::string recording = Recording(125, options.sampleInterval);
-        std::printf("(challenge recordings: %zu bytes of Base64, a sample every %.2f s)\n", recording.size(),
-                    options.sampleInterval);
+        const korvex::backend::LevelOutline* level = ShippedChallenge(service.port(), adminKey, content);
+        std::vector<ChallengeRuns> recordings(runners.size(), ChallengeRuns(level, options.sampleInterval));
+        std::printf("(challenge recordings: %zu bytes of Base64, a sample every %.2f s)\n",
+                    recordings[0].For(120).size(), options.sampleInterval);
         auto setup = [&](Client& client, int c) {
             if (!login(client, c)) return false;
             json board, title;
@@ -406,11 +446,12 @@ int Load(const Options& options) {
                 {"challenge data write (durable)", "statistic update (checked, durable)"}, setup,
                 [&](Client& client, int c, std::mt19937_64&, const auto& record) {
                     Runner& runner = runners[static_cast<size_t>(c)];
-                    int32_t value = korvex::backend::SecondsToStat(120.0 - runner.round++ * 0.001);
+                    double claimed = 120.0 - runner.round++ * 0.001;
+                    int32_t value = korvex::backend::SecondsToStat(claimed);
                     json data = {{"challenge_time", std::to_string(value)},
                                  {"challenge_version", std::to_string(runner.version)},
                                  {"challenge_level_id", runner.level},
-                                 {"challenge_recording", recording}};
+                                 {"challenge_recording", recordings[static_cast<size_t>(c)].For(claimed)}};
                     double seconds;
                     int status = Timed(client, "POST", "/v1/me/data",
                                        json{{"data", data}, {"permission", "public"}}.dump(), seconds);
@@ -453,6 +494,9 @@ int Load(const Options& options) {
 // the service is killed with SIGKILL while they run and every acknowledged write is looked for
 // after a restart.
 int Durability(const Options& options) {
+    auto loaded = ServiceContent(options);
+    if (!loaded) return 2;
+    const korvex::backend::Content& content = *loaded;
     fs::path folder = TempFolder();
     std::string adminKey = korvex::backend::FormatHex64(korvex::backend::RandomU64()) + "-load";
     struct Acknowledged {
@@ -468,7 +512,7 @@ int Durability(const Options& options) {
         auto service = std::make_unique<Service>(ServiceExe(), folder / "durable.db", adminKey, options.sync,
                                                  options.clients + 16, options.content);
         if (service->port() == 0) return 2;
-        std::string recording = Recording(125, options.sampleInterval);
+        const korvex::backend::LevelOutline* challenge = ShippedChallenge(service->port(), adminKey, content);
         std::vector<std::thread> writers;
         std::atomic<bool> stop{false};
         for (int c = 0; c < options.clients; ++c) {
@@ -484,6 +528,7 @@ int Durability(const Options& options) {
                 int32_t version = board.value("version", 0);
                 std::string level =
                     json::parse(title["data"].value("minigame", "{}"), nullptr, false).value("name", "");
+                ChallengeRuns recordings(challenge, options.sampleInterval);
                 for (int64_t round = 0; round < 1'000'000 && !stop; ++round) {
                     json added;
                     if (client.Send(
@@ -495,11 +540,12 @@ int Durability(const Options& options) {
                         break;
                     mine.adds = round + 1;
                     ++writes;
-                    int32_t value = korvex::backend::SecondsToStat(120.0 - round * 0.001);
+                    double claimed = 120.0 - static_cast<double>(round) * 0.001;
+                    int32_t value = korvex::backend::SecondsToStat(claimed);
                     json data = {{"challenge_time", std::to_string(value)},
                                  {"challenge_version", std::to_string(version)},
                                  {"challenge_level_id", level},
-                                 {"challenge_recording", recording},
+                                 {"challenge_recording", recordings.For(claimed)},
                                  {"counter", std::to_string(round)}};
                     if (client.Send("POST", "/v1/me/data",
                                     json{{"data", data}, {"permission", "public"}}.dump()) != 200)

@@ -38,7 +38,7 @@ void MPRecorder::OnFrame() {
     const float now = engine::Time::GameTime();
     if (now - lastRecordTime < recordInterval) return;
     Game* game = Game::ST.Get();
-    Stickman* player = game ? game->mainPlayer.Get() : nullptr;
+    Stickman* player = recordsRunner ? runner.Get() : game ? game->mainPlayer.Get() : nullptr;
     if (!player) return;
     // The layout holds no more; a run this long has long lost its race anyway.
     if (recordQueue.size() >= recording::kMaxSamples || Game::gameTime > recording::kMaxTime) return;

@@ -13,6 +13,8 @@
 
 namespace korvex {
 
+class Stickman;
+
 /// Records the player's runner during a race, a sample at most every `recordInterval` of game
 /// time, and loads recordings for ghosts. One per level scene.
 class MPRecorder : public engine::Component {
@@ -23,6 +25,10 @@ public:
 
     float recordInterval = 0.05f;
     ENGINE_FIELDS(MPRecorder, recordInterval)
+
+    /// Records this runner instead of the race's main player when set (tools record bots).
+    engine::Ref<Stickman> runner;
+    bool recordsRunner = false;
 
     bool isRecording = false;
     /// Engine game time of the last sample taken; not reset between recordings.

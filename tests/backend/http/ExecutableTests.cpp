@@ -127,7 +127,6 @@ TEST(BackendDurability, EveryAcknowledgedWriteSurvivesSigkill) {
     korvex::test::TempFolder folder;
     auto service = std::make_unique<ServiceProcess>(Arguments(folder), kSecrets, folder / "stderr.txt");
     ASSERT_NE(service->port(), 0);
-    const std::string recording = EncodeRecording(StraightRun(100, 5));
 
     struct Acknowledged {
         int adds = 0;
@@ -139,6 +138,11 @@ TEST(BackendDurability, EveryAcknowledgedWriteSurvivesSigkill) {
     std::mutex mutex;
     std::condition_variable progressed;
     int rounds = 0;
+    auto content = LoadContent(kTestContent);
+    ASSERT_TRUE(content) << content.error().message;
+    // Every level of the test content is the same straight course.
+    const LevelOutline* course = content->FindLevel("level_a");
+    ASSERT_TRUE(course);
     std::vector<std::thread> writers;
     for (int w = 0; w < kWriters; ++w) {
         writers.emplace_back([&, w] {
@@ -166,8 +170,11 @@ TEST(BackendDurability, EveryAcknowledgedWriteSurvivesSigkill) {
                     std::lock_guard lock(mutex);
                     acked[w].adds = round + 1;
                 }
-                int32_t value = SecondsToStat(90.0 - round * 0.01);
-                json data = ChallengeData(value, version, level, recording);
+                // Each round a faster run, recorded as it finishes.
+                double seconds = 90.0 - round * 0.01;
+                int32_t value = SecondsToStat(seconds);
+                json data = ChallengeData(value, version, level,
+                                          EncodeRecording(CourseRun(*course, seconds, ChallengeRules{})));
                 data["counter"] = std::to_string(round);
                 if (client.Post("/v1/me/data", {{"data", data}, {"permission", "public"}}, auth).status !=
                     200)
