@@ -269,6 +269,8 @@ std::vector<RecordingSample> CourseRun(const LevelOutline& level, double seconds
                                        level.courseLine[i].y - level.courseLine[i - 1].y);
         if (along > from) path.push_back(level.courseLine[i]);
     }
+    for (int lap = 1; lap < level.totalLaps; ++lap)
+        path.insert(path.end(), level.courseLine.begin(), level.courseLine.end());
     if (!level.keys.empty()) {
         Area key = level.keys.front();
         path.push_back({(key.min.x + key.max.x) / 2, key.min.y});

@@ -29,8 +29,8 @@ Result<RecordedFinish> TraceChallengeRun(const std::vector<RecordingSample>& sam
 Result<RecordedFinish> JudgeChallengeRun(const std::vector<RecordingSample>& samples, double claimedSeconds,
                                          const LevelOutline& level, const ChallengeRules& rules);
 
-/// A run that follows the course line of `level` at an even pace from its first start slot (out
-/// to the key and back to the door on key levels) and finishes at `seconds` as
+/// A run that follows the course line of `level` at an even pace from its first start slot, lap
+/// after lap (out to the key and back to the door on key levels), and finishes at `seconds` as
 /// TraceChallengeRun sees it; empty when the level's line gives no such run. For load tools and
 /// tests of the service, where racing the game is not the point.
 std::vector<RecordingSample> CourseRun(const LevelOutline& level, double seconds, const ChallengeRules& rules);

@@ -228,5 +228,38 @@ TEST(BackendDurability, EveryAcknowledgedWriteSurvivesSigkill) {
     EXPECT_GE(totalAdds, kKillAfterRounds);
 }
 
+// The operator sees who sent a refused run and why, without the recording itself.
+TEST(BackendLog, ARefusedChallengeRunIsLoggedWithThePlayerAndTheReason) {
+    korvex::test::TempFolder folder;
+    ServiceProcess service(Arguments(folder), kSecrets, folder / "stderr.txt");
+    ASSERT_NE(service.port(), 0);
+    Client client(service.port());
+    Player player = client.Login("forger");
+    httplib::Headers auth = TestBackend::Bearer(player.ticket);
+    int32_t version = client.Get(std::string(kChallengePath) + "?count=1", auth).body["version"];
+    std::string level = json::parse(client.Get("/v1/title-data?keys=minigame", auth)
+                                        .body["data"]["minigame"]
+                                        .get<std::string>())["name"];
+    auto standing = StraightRun(30);
+    for (RecordingSample& sample : standing) sample.x = 0;
+    int32_t value = SecondsToStat(30);
+    ASSERT_EQ(client
+                  .Post("/v1/me/data",
+                        {{"data", ChallengeData(value, version, level, EncodeRecording(standing))},
+                         {"permission", "public"}},
+                        auth)
+                  .status,
+              200);
+    Response refused =
+        client.Post("/v1/me/statistics", {{"statistics", {{{"name", kChallenge}, {"value", value}}}}}, auth);
+    EXPECT_EQ(refused.status, 422);
+    EXPECT_EQ(refused.body["error"]["reason"], "RunNotFinished");
+    service.Signal(SIGTERM);
+    service.Wait();
+    std::string log = korvex::test::ReadFile(folder / "stderr.txt");
+    EXPECT_NE(log.find("challenge run of player " + player.id + " refused: RunNotFinished"), std::string::npos)
+        << log;
+}
+
 }  // namespace
 }  // namespace korvex::backend::test

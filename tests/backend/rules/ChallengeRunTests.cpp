@@ -273,6 +273,18 @@ TEST(ChallengeRunJudge, LapsAndKeysAreAsTheLevelHasThem) {
     EXPECT_TRUE(GameContent().FindLevel("deserto_piramide")->doorsNeedKey);
 }
 
+// What the load tool and the service's tests submit holds up on every level that ships.
+TEST(ChallengeRunJudge, ACourseRunIsAcceptedOnEveryShippedLevel) {
+    const ChallengeRules& rules = *DailyChallenge().challenge;
+    for (const auto& [id, outline] : GameContent().levels)
+        for (double seconds : {20.0, 120.0}) {
+            auto run = CourseRun(outline, seconds, rules);
+            ASSERT_FALSE(run.empty()) << id;
+            auto judged = JudgeChallengeRun(run, seconds, outline, rules);
+            EXPECT_TRUE(judged) << id << " in " << seconds << " s: " << judged.error().message;
+        }
+}
+
 TEST(ChallengeRunJudge, TheTestCourseAcceptsAStraightRunAndRefusesOneTooFast) {
     auto content = LoadContent(kTestContent);
     ASSERT_TRUE(content) << content.error().message;
