@@ -36,12 +36,12 @@
 #include "engine/physics/Layers.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/WorldInternals.h"
-#include "engine/render/RenderBackend.h"
 #include "engine/render/RenderSystem.h"
+#include "engine/sdl/RenderBackend.h"
+#include "persistence/settings/SkillSO.h"
 #include "race/Game.h"
 #include "race/PlayerControl.h"
 #include "race/Stickman.h"
-#include "persistence/settings/SkillSO.h"
 
 namespace {
 

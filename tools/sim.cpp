@@ -22,7 +22,7 @@
 #include "competitors/RecordingCodec.h"
 #include "engine/content/Content.h"
 #include "engine/platform/Log.h"
-#include "race/EngineModules.h"
+#include "hud/LevelModules.h"
 #include "race/RaceSimulation.h"
 
 namespace {
@@ -90,7 +90,7 @@ int main(int argc, char** argv) {
                 recorded = recorder->StopAndReturnBase64();
         };
 
-    if (auto init = korvex::InitEngineModules(); !init) return Fail(init.error());
+    if (auto init = korvex::InitLevelModules(); !init) return Fail(init.error());
     auto report = korvex::RunRaceSimulation(options);
     if (!report) return Fail(report.error());
 

@@ -14,6 +14,8 @@
 #include "engine/ui/FormatPattern.h"
 #include "engine/ui/RichText.h"
 #include "hud/TrophyTrailHUD.h"
+#include "hud/text/AnimatedText.h"
+#include "hud/text/SampleText.h"
 #include "persistence/save/KorvexSave.h"
 #include "persistence/save/SaveGameManager.h"
 #include "persistence/settings/KorvexSettings.h"
@@ -524,6 +526,10 @@ void HUD::UpdateMobileButtons() {
 void RegisterHudComponents(engine::ComponentRegistry& registry) {
     registry.Register<HUD>("HUD");
     registry.Register<TrophyTrailHUD>("TrophyTrailHUD");
+    registry.Register<SingleLetter>("SingleLetter");
+    registry.Register<ScrollableText>("ScrollableText");
+    registry.Register<BillboardText>("BillboardText");
+    registry.Register<SampleText>("SampleText");
 }
 
 }  // namespace korvex

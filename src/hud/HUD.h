@@ -182,6 +182,7 @@ private:
     const void* skillShown_ = nullptr;
 };
 
+/// The HUD and the animated text it and the interface gallery show, after the interface types.
 void RegisterHudComponents(engine::ComponentRegistry& registry);
 
 }  // namespace korvex

@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "GameRegistration.h"
 #include "engine/content/ObjectTemplate.h"
 #include "engine/core/Time.h"
 #include "engine/ui/RichText.h"
 #include "engine/ui/UiTestSupport.h"
 #include "hud/HUD.h"
 #include "hud/TrophyTrailHUD.h"
-#include "race/EngineModules.h"
 #include "race/Game.h"
 #include "race/RaceLinks.h"
 #include "ui/popup/PopupManager.h"
