@@ -168,7 +168,7 @@ int main(int argc, char** argv) {
     if (!load->error.empty()) return Fail(load->error);
     engine::Log::Info("Scene \"" + scenes.ActiveSceneName() + "\" running");
     // A course draws itself; the bare physics view is for scenes that do not.
-    if (rendering && korvex::CourseView::ST) rendering->RemoveDrawer(&shapes);
+    if (rendering && korvex::CourseView::ST()) rendering->RemoveDrawer(&shapes);
 
     // Windowed, the presses travel through SDL's queue like a keyboard's; headless, straight in.
     std::optional<korvex::ScriptedKeys> keys;

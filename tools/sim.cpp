@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
     std::string recorded;
     if (!recordFile.empty())
         options.finish = [&](korvex::Game&, korvex::SimReport&) {
-            if (korvex::MPRecorder* recorder = korvex::MPRecorder::ST.Get())
+            if (korvex::MPRecorder* recorder = korvex::MPRecorder::ST().Get())
                 recorded = recorder->StopAndReturnBase64();
         };
 

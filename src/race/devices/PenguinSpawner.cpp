@@ -34,11 +34,11 @@ void PenguinSpawner::OnStart() {
         ContentError(*this, "PenguinSpawner", "no EdgeCollider to draw the path; no penguins");
     }
     totalPathDistance = PathUtils::GetPathTotalDistance(path);
-    step = lastStep = StepAt(Game::gameTime);
+    step = lastStep = StepAt(Game::gameTime());
 }
 
 void PenguinSpawner::OnFrame() {
-    Step(Game::gameTime, engine::Time::Delta());
+    Step(Game::gameTime(), engine::Time::Delta());
 }
 
 int32_t PenguinSpawner::StepAt(float gameTime) const {

@@ -41,7 +41,7 @@ protected:
             EnsureRecorder();
             return {};
         };
-        options.finish = [&](Game&, SimReport&) { text = MPRecorder::ST->StopAndReturnBase64(); };
+        options.finish = [&](Game&, SimReport&) { text = MPRecorder::ST()->StopAndReturnBase64(); };
         auto run = RunRaceSimulation(options);
         EXPECT_TRUE(run) << run.error();
         if (run) report = run.value();
@@ -198,7 +198,7 @@ TEST_F(GhostRace, BossThrowsOnItsScheduleUntilItsRunEnds) {
     }
 
     engine::Engine eng;
-    Game::gameTime = 0;
+    Game::gameTime() = 0;
     BossSO boss;
     boss.competitor = engine::ObjectTemplateRef("templates/Stickman");
     boss.recording = "recordings/boss.bytes";
@@ -211,11 +211,11 @@ TEST_F(GhostRace, BossThrowsOnItsScheduleUntilItsRunEnds) {
         << "throws before the run's end at 4.5 s";
 
     std::vector<float> thrownAt;
-    while (Game::gameTime < 6) {
-        Game::gameTime += 1.0f / 60;
+    while (Game::gameTime() < 6) {
+        Game::gameTime() += 1.0f / 60;
         const int before = made->bombThrowns;
         eng.StepFrames(1);
-        if (made->bombThrowns != before) thrownAt.push_back(Game::gameTime);
+        if (made->bombThrowns != before) thrownAt.push_back(Game::gameTime());
     }
     ASSERT_EQ(thrownAt.size(), 4u);
     for (size_t i = 0; i < 4; ++i) {

@@ -75,18 +75,18 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(InitEngineModules().ok());
         RaceLinks::Reset();
-        LevelHandOver::Challenge = false;
-        LevelHandOver::SpectatorMode = false;
-        LevelHandOver::WorldIndex = 0;
-        LevelHandOver::LevelIndex = 0;
+        LevelHandOver::Challenge() = false;
+        LevelHandOver::SpectatorMode() = false;
+        LevelHandOver::WorldIndex() = 0;
+        LevelHandOver::LevelIndex() = 0;
         links.Attach(RaceLinks::Get());
         pending_ = std::make_unique<engine::Scene>("Race", "tests/race.scene.json");
     }
     void TearDown() override {
         EngineFixture::TearDown();
         RaceLinks::Reset();
-        LevelHandOver::Challenge = false;
-        LevelHandOver::SpectatorMode = false;
+        LevelHandOver::Challenge() = false;
+        LevelHandOver::SpectatorMode() = false;
         engine::PhysicsSettings::ResetToDefaults();
     }
 
