@@ -29,6 +29,7 @@
 #include "RaceBench.h"
 #include "engine/content/Clone.h"
 #include "engine/content/Content.h"
+#include "engine/content/FieldCodecs.h"
 #include "engine/content/SceneManager.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Time.h"

@@ -5,7 +5,7 @@
 
 #include "competitors/BotPath.h"
 #include "engine/anim/Curve.h"
-#include "engine/content/ComponentRegistry.h"
+#include "engine/content/Fields.h"
 #include "engine/core/Math.h"
 #include "engine/core/Ref.h"
 #include "engine/particles/FloatCurveField.h"

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <limits>
 
+#include "engine/content/ComponentRegistry.h"
 #include "engine/content/Content.h"
 #include "engine/core/Context.h"
 #include "engine/core/Engine.h"

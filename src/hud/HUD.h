@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "engine/anim/Animator.h"
-#include "engine/content/ComponentRegistry.h"
 #include "engine/content/Fields.h"
 #include "engine/content/ObjectTemplate.h"
 #include "engine/core/Component.h"
@@ -19,6 +18,7 @@
 #include "ui/widgets/ProgressBar.h"
 
 namespace engine {
+class ComponentRegistry;
 class Canvas;
 }
 
