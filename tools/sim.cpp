@@ -24,7 +24,7 @@
 #include "engine/content/Content.h"
 #include "engine/core/Engine.h"
 #include "engine/platform/Log.h"
-#include "race/EngineModules.h"
+#include "hud/LevelModules.h"
 #include "race/RaceSimulation.h"
 #include "race/Stickman.h"
 
@@ -99,11 +99,11 @@ int main(int argc, char** argv) {
     std::string recorded;
     if (!recordFile.empty())
         options.finish = [&](korvex::Game&, korvex::SimReport&) {
-            if (korvex::MPRecorder* recorder = korvex::MPRecorder::ST.Get())
+            if (korvex::MPRecorder* recorder = korvex::MPRecorder::ST().Get())
                 recorded = recorder->StopAndReturnBase64();
         };
 
-    if (auto init = korvex::InitEngineModules(); !init) return Fail(init.error());
+    if (auto init = korvex::InitLevelModules(); !init) return Fail(init.error());
     auto report = korvex::RunRaceSimulation(options);
     if (!report) return Fail(report.error());
 

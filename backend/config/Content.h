@@ -60,7 +60,7 @@ struct EconomyRules {
     std::set<std::string> freeGrantItems;
 };
 
-/// What a challenge submission must satisfy; see CheckChallengeRun.
+/// What a challenge submission must satisfy; see JudgeChallengeRun.
 struct ChallengeRules {
     double sampleInterval = 0.05;
 };
