@@ -117,6 +117,26 @@ TEST_F(BackendChallenge, RunsThatDoNotSupportTheirTimeAreRefused) {
     EXPECT_EQ(backend.Get(kChallengePath, rival.ticket).body["entries"].size(), 0u);
 }
 
+// A rotation may name a level that has no scene yet: there is no course to judge its runs by.
+TEST_F(BackendChallenge, RunsOfALevelWithoutACourseAreRefused) {
+    ASSERT_EQ(backend.Admin("PUT", "/v1/admin/title-data", {{"data", {{"minigame", R"({"name": "level_z"})"}}}}).status,
+              200);
+    std::string recording = EncodeRecording(StraightRun(30.0));
+    ASSERT_EQ(backend
+                  .Post("/v1/me/data",
+                        {{"data", ChallengeData(SecondsToStat(30.0), backend.CurrentVersion(runner), "level_z",
+                                                recording)},
+                         {"permission", "public"}},
+                        runner.ticket)
+                  .status,
+              200);
+    Response refused = backend.Post(
+        "/v1/me/statistics", {{"statistics", {{{"name", kChallenge}, {"value", SecondsToStat(30.0)}}}}}, runner.ticket);
+    EXPECT_EQ(refused.status, 422) << refused;
+    EXPECT_EQ(refused.body["error"]["reason"], "LevelNotShipped") << refused;
+    EXPECT_EQ(BoardValue(runner), 0);
+}
+
 TEST_F(BackendChallenge, ARunSubmittedAfterTheResetBelongsToNoBoard) {
     std::string recording = EncodeRecording(StraightRun(30.0));
     ASSERT_EQ(backend

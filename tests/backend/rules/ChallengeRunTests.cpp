@@ -297,6 +297,13 @@ TEST(ChallengeRunJudge, TheTestCourseAcceptsAStraightRunAndRefusesOneTooFast) {
     auto notFinite = StraightRun(30);
     notFinite[10].y = std::numeric_limits<float>::quiet_NaN();
     EXPECT_EQ(Reason(JudgeChallengeRun(notFinite, 30, *outline, rules)), "PositionInvalid");
+
+    // What a page draws of the course.
+    nlohmann::json drawn = outline->ToJson();
+    EXPECT_EQ(drawn["courseLine"], nlohmann::json::parse("[[-10, 1], [300, 1]]"));
+    EXPECT_EQ(drawn["startSlots"][3], nlohmann::json::parse("[-3, 1.5]"));
+    EXPECT_EQ(drawn["finishLines"][0]["min"], nlohmann::json::parse("[300, 0]"));
+    EXPECT_EQ(drawn["bounds"]["max"], nlohmann::json::parse("[320, 24]"));
 }
 
 }  // namespace
