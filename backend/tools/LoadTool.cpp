@@ -268,8 +268,10 @@ const korvex::backend::LevelOutline* ShippedChallenge(int port, const std::strin
                                                       const korvex::backend::Content& content) {
     Client client(port);
     json title;
-    client.Get("/v1/title-data?keys=minigame", &title);
-    std::string today = json::parse(title["data"].value("minigame", "{}"), nullptr, false).value("name", "");
+    if (!client.Login("challenge-level") || client.Get("/v1/title-data?keys=minigame", &title) != 200)
+        return nullptr;
+    json minigame = json::parse(title["data"].value("minigame", "{}"), nullptr, false);
+    std::string today = minigame.is_object() ? minigame.value("name", "") : "";
     if (const auto* level = content.FindLevel(today)) return level;
     if (content.levels.empty()) return nullptr;
     const auto& [id, level] = *content.levels.begin();

@@ -40,6 +40,10 @@ const StatisticDef& DailyChallenge() {
     return *GameContent().FindStatistic("Korvex Daily Challenge");
 }
 
+Point At(const RecordingSample& sample) {
+    return {sample.x, sample.y};
+}
+
 std::string Reason(const Result<RecordedFinish>& judged) {
     return judged ? std::string("accepted") : judged.error().reason;
 }
@@ -209,6 +213,20 @@ TEST(ChallengeRunJudge, ForgedRunsAreRefusedWithTheirReason) {
     const RealRun& other = PlayerRun("deserto_dunas");
     std::vector<RecordingSample> teleport = genuine;
     teleport[genuine.size() / 2].y += 12;
+    std::vector<RecordingSample> flown = genuine;
+    flown[genuine.size() / 2].y = static_cast<float>(outline.bounds.max.y + 10);
+    // Halfway, the runner retraces three seconds of its own path backwards, then goes on: every
+    // step is one it took, but the course is lost.
+    std::vector<RecordingSample> retraced(genuine.begin(), genuine.begin() + genuine.size() / 2);
+    const size_t turn = retraced.size() - 1;
+    const double shift = 2 * 3.0;
+    for (size_t k = 1; k <= 60; ++k) retraced.push_back(sample(genuine[turn].seconds() + k * 0.05, At(genuine[turn - k])));
+    for (size_t k = 59; k > 0; --k)
+        retraced.push_back(sample(genuine[turn].seconds() + (120 - k) * 0.05, At(genuine[turn - k])));
+    for (size_t k = turn; k < genuine.size(); ++k) {
+        retraced.push_back(genuine[k]);
+        retraced.back().timeCode = static_cast<uint16_t>(std::lround((genuine[k].seconds() + shift) * 100));
+    }
 
     const struct {
         const char* what;
@@ -226,6 +244,8 @@ TEST(ChallengeRunJudge, ForgedRunsAreRefusedWithTheirReason) {
         {"a real run claimed at 0.001 s", genuine, 0.001, "TimeNotAsRecorded"},
         {"a real run with a slower claimed time", genuine, real.seconds + 0.2, "TimeNotAsRecorded"},
         {"a real run with one sample 12 units up", teleport, real.seconds, "RunTooFast"},
+        {"a real run with one sample above the level", flown, real.seconds, "RunOffCourse"},
+        {"a real run that goes back along the course", retraced, real.seconds + shift, "RunLeavesCourse"},
     };
     for (const auto& c : cases) {
         auto judged = JudgeChallengeRun(c.run, c.claimed, outline, rules);
