@@ -5,12 +5,14 @@
 #include "competitors/CompetitorsRegistration.h"
 #include "online/PlayfabManager.h"
 #include "race/MapProgress.h"
+#include "race/RaceChannels.h"
 #include "race/RaceRegistration.h"
 #include "race/RunnerRegistration.h"
 #include "race/terrain/TerrainRegistration.h"
 #include "race/weapons/WeaponRegistration.h"
 #include "race/devices/DeviceRegistration.h"
 #include "ui/audio/InterfaceAudioAndTransitions.h"
+#include "ui/audio/SoundManager.h"
 #include "ui/gallery/UiGallery.h"
 #include "ui/popup/PopupManager.h"
 #include "ui/widgets/WidgetRegistration.h"
@@ -32,6 +34,14 @@ void RegisterGameComponents(engine::ComponentRegistry& registry) {
     RegisterBotComponents(registry);
     RegisterHudComponents(registry);
     RegisterOnlineComponents(registry);
+    // The race plays its sounds through the interface's sound manager, which knows no race.
+    RaceChannels::SetSoundOutput({
+        .play = [](const std::string& name, float volume) { VelmorLib::Audio::SoundManager::PlaySFX(name, volume); },
+        .play3D =
+            [](const std::string& name, const engine::Transform& at, float volume) {
+                VelmorLib::Audio::SoundManager::Play3DSFX(name, at, volume);
+            },
+    });
 }
 
 }  // namespace korvex

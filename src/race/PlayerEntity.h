@@ -45,6 +45,10 @@ public:
     /// The runner's own lap step, run on every finish-line crossing whatever the checkpoints:
     /// counts the lap and, once the laps are done, finishes the runner at its current rank.
     virtual void NextLap();
+    /// Recorded ghosts keep their recorded start instead of taking a slot.
+    virtual bool IsGhost() const { return false; }
+    /// The freeze powerup's ice block; only ghosts have one.
+    virtual void EnableIceBlock() {}
 
     void GetSkin(std::string& hat, std::string& body, std::string& trail) const;
     /// 11 - finishedRank for a finished runner (above every running one), else progress.

@@ -11,7 +11,6 @@
 #include "engine/core/Transform.h"
 #include "engine/platform/Log.h"
 #include "persistence/settings/KorvexSettings.h"
-#include "race/RaceLinks.h"
 #include "ui/audio/SoundPreferences.h"
 
 namespace VelmorLib::Audio {
@@ -101,23 +100,11 @@ void SoundManager::Play(std::string_view key, float volume) {
 }
 
 void SoundManager::OnCreate() {
-    if (!engine::ClaimSingleton(Instance(), *this)) return;
-    auto& links = korvex::RaceLinks::Get();
-    links.playSfx = [](const std::string& name, float volume) { PlaySFX(name, volume); };
-    links.play3DSfx = [](const std::string& name, const engine::Transform& at, float volume) {
-        Play3DSFX(name, at, volume);
-    };
+    engine::ClaimSingleton(Instance(), *this);
 }
 
 void SoundManager::OnStart() {
     UpdateVolume();
-}
-
-void SoundManager::OnDestroy() {
-    if (Instance().Get() != this) return;
-    auto& links = korvex::RaceLinks::Get();
-    links.playSfx = nullptr;
-    links.play3DSfx = nullptr;
 }
 
 }  // namespace VelmorLib::Audio

@@ -10,9 +10,10 @@
 #include "engine/input/Input.h"
 #include "game/support/DrawnSceneFixture.h"
 #include "hud/HUD.h"
+#include "race/LevelHandOver.h"
 #include "race/Game.h"
 #include "race/MapProgress.h"
-#include "race/RaceLinks.h"
+#include "race/RaceChannels.h"
 #include "race/Stickman.h"
 #include "support/LogCapture.h"
 
@@ -34,14 +35,12 @@ int Differing(const Image& image, int left, int top, int width, int height, Rgba
 class HudRaceTest : public DrawnSceneFixture {
 protected:
     void SetUp() override {
-        RaceLinks::Reset();
         LevelHandOver::SpectatorMode() = false;
         DrawnSceneFixture::SetUp();
     }
     void TearDown() override {
         DrawnSceneFixture::TearDown();
         engine::Time::SetScale(1);
-        RaceLinks::Reset();
     }
 
     /// Loads the course and steps stopped until its progress map is built, as a phone would

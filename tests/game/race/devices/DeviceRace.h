@@ -17,11 +17,11 @@ class DeviceRace : public RunnerScene {
 protected:
     void SetUp() override {
         RunnerScene::SetUp();
-        RaceLinks::Get().hudShowKey = [this] { ++keysShown; };
-        RaceLinks::Get().hudUpdateDiamondCount = [this](int count, int total) {
+        Keep(RaceChannels::Get().hudShowKey.Subscribe([this] { ++keysShown; }));
+        Keep(RaceChannels::Get().hudUpdateDiamondCount.Subscribe([this](int count, int total) {
             diamondsShown = count;
             diamondsTotal = total;
-        };
+        }));
         Ground(-40, 80);
         game = Spawn("Game").AddComponent<Game>();
     }
