@@ -53,15 +53,6 @@ std::vector<MPRecord> Straight(float duration) {
 /// controller, when there is one, is never started).
 class GhostScene : public ShippedContentFixture {
 protected:
-    void SetUp() override {
-        ShippedContentFixture::SetUp();
-        Game::gameTime() = 0;
-    }
-    void TearDown() override {
-        ShippedContentFixture::TearDown();
-        Game::gameTime() = 0;
-    }
-
     Game& RaceController(int totalLaps) {
         Game* game = Spawn("Game").AddComponent<Game>();
         game->totalLaps = totalLaps;

@@ -10,7 +10,6 @@
 #include "engine/input/Input.h"
 #include "game/support/DrawnSceneFixture.h"
 #include "hud/HUD.h"
-#include "race/LevelHandOver.h"
 #include "race/Game.h"
 #include "race/MapProgress.h"
 #include "race/RaceChannels.h"
@@ -34,10 +33,6 @@ int Differing(const Image& image, int left, int top, int width, int height, Rgba
 
 class HudRaceTest : public DrawnSceneFixture {
 protected:
-    void SetUp() override {
-        LevelHandOver::SpectatorMode() = false;
-        DrawnSceneFixture::SetUp();
-    }
     void TearDown() override {
         DrawnSceneFixture::TearDown();
         engine::Time::SetScale(1);

@@ -66,11 +66,8 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(InitEngineModules());
         engine::Time::SetScale(1);
-        Game::isRunning() = false;
-        Game::gameTime() = 0;
     }
     void TearDown() override {
-        Game::ST() = {};
         UiFixture::TearDown();
         engine::Time::SetScale(1);
     }

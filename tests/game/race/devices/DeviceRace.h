@@ -25,11 +25,6 @@ protected:
         Ground(-40, 80);
         game = Spawn("Game").AddComponent<Game>();
     }
-    void TearDown() override {
-        RunnerScene::TearDown();
-        Game::isRunning() = false;
-        Game::gameTime() = 0;
-    }
 
     /// The player's runner, standing at x 0 once the race runs.
     Stickman& Player() {
