@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <map>
+#include <mutex>
 
 #include "engine/audio/Audio.h"
 #include "engine/camera/Camera.h"
@@ -72,8 +73,11 @@ const korvex::ClipData* SoundManager::Find(std::string_view key) {
 engine::ClipHandle SoundManager::ClipOf(const korvex::ClipData& entry) {
     if (entry.audioClip.empty()) return nullptr;
     // Failures are kept too, so a missing file is read (and reported) once, not per footstep.
+    // Shared by the engines of every thread, so loads are taken one at a time.
+    static std::mutex mutex;
     static std::map<std::string, engine::ClipHandle, std::less<>> clips;
     std::string path = (engine::Content::Root() / entry.audioClip).lexically_normal().string();
+    std::lock_guard lock(mutex);
     if (auto it = clips.find(path); it != clips.end()) return it->second;
     auto loaded = engine::Audio::LoadClip(path);
     if (!loaded) engine::Log::Error("SoundManager: " + loaded.error());
