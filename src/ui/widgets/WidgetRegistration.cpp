@@ -4,6 +4,7 @@
 #include "engine/ui/Button.h"
 #include "hud/text/AnimatedText.h"
 #include "hud/text/SampleText.h"
+#include "ui/results/ResultCard.h"
 #include "ui/widgets/Carousel.h"
 #include "ui/widgets/PopLog.h"
 #include "ui/widgets/ProgressBar.h"
@@ -27,6 +28,7 @@ void RegisterWidgetComponents(engine::ComponentRegistry& registry) {
     registry.Register<ScrollableText>("ScrollableText");
     registry.Register<BillboardText>("BillboardText");
     registry.Register<SampleText>("SampleText");
+    registry.Register<CompetitorPostGameFrame>("CompetitorPostGameFrame");
     RegisterUtilityComponents(registry);
 }
 
