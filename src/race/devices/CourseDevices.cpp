@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/Context.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
@@ -13,6 +14,14 @@
 #include "race/devices/RunnerContact.h"
 
 namespace korvex {
+
+struct MapBorders::Statics {
+    Bounds3 bounds{};
+};
+
+auto MapBorders::bounds() -> Bounds3& {
+    return engine::EngineState<Statics>().bounds;
+}
 
 namespace {
 
@@ -74,7 +83,7 @@ void BolaPreguica::OnFrame() {
 
 void MapBorders::OnCreate() {
     if (inner) return;
-    bounds = boundaries;
+    bounds() = boundaries;
     if (auto* edge = GetComponent<engine::EdgeCollider>()) engine::Destroy(edge);
 }
 

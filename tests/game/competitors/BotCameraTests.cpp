@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/content/ComponentRegistry.h"
 #include "engine/content/ObjectTemplate.h"
 #include "game/competitors/BotFixture.h"
 #include "ui/results/ResultCard.h"
