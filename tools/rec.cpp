@@ -20,6 +20,7 @@
 #include "competitors/RecordingCodec.h"
 #include "competitors/RecordingPlot.h"
 #include "engine/content/Content.h"
+#include "engine/content/JsonText.h"
 #include "engine/platform/Log.h"
 #include "engine/render/ImageFile.h"
 #include "engine/sdl/RenderBackend.h"
@@ -117,12 +118,9 @@ float HundredthsTime(double seconds) {
 }
 
 engine::Result<std::vector<MPRecord>> FromJson(const std::string& text, const std::string& source) {
-    nlohmann::json doc;
-    try {
-        doc = nlohmann::json::parse(text);
-    } catch (const nlohmann::json::parse_error& e) {
-        return engine::Failure(source + ": not JSON (" + e.what() + ")");
-    }
+    auto parsed = engine::ParseJsonText(text, source, /*comments=*/false);
+    if (!parsed) return engine::Failure(parsed.error());
+    const nlohmann::json& doc = parsed.value();
     if (!doc.is_array()) return engine::Failure(source + ": expected an array of samples");
     std::vector<MPRecord> samples;
     for (size_t i = 0; i < doc.size(); ++i) {

@@ -1,4 +1,5 @@
 #include "race/RaceSimulation.h"
+#include "engine/content/JsonText.h"
 
 #include <algorithm>
 #include <chrono>
@@ -14,6 +15,7 @@
 #include "engine/content/SceneManager.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Time.h"
+#include "persistence/settings/GameSettings.h"
 #include "persistence/settings/KorvexSettings.h"
 #include "race/Game.h"
 #include "race/LevelHandOver.h"
@@ -79,6 +81,9 @@ engine::Result<LevelChoice> ChooseLevel(const std::string& level) {
             *relative.begin() != "..") {
             choice.scene = relative.generic_string();
         } else {
+            // Settings that do not load are why no level id is known: their own error says why.
+            if (!KorvexSettings::GetDefaultSettings())
+                if (auto settings = LoadGameSettings(); !settings) return engine::Failure(settings.error());
             return engine::Failure(
                 "no level \"" + level +
                 "\": neither a scene under the content root nor a level id of the settings");
@@ -196,12 +201,9 @@ double Ms(float seconds) {
 
 engine::Result<std::vector<SimInput>> ParseSimInput(std::string_view text, std::string_view source) {
     const std::string where(source);
-    nlohmann::json doc;
-    try {
-        doc = nlohmann::json::parse(text, nullptr, true, /*ignore_comments=*/true);
-    } catch (const nlohmann::json::parse_error& e) {
-        return engine::Failure(where + ": not JSON (" + e.what() + ")");
-    }
+    auto parsed = engine::ParseJsonText(text, where);
+    if (!parsed) return engine::Failure(parsed.error());
+    const nlohmann::json& doc = parsed.value();
     if (!doc.is_array())
         return engine::Failure(where + ": expected an array of {t, horizontal, jump, fire, skill}");
     std::vector<SimInput> inputs;

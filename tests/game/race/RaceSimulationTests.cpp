@@ -50,7 +50,7 @@ TEST_P(RaceSimBadInput, NamesTheProblem) {
 }
 
 INSTANTIATE_TEST_SUITE_P(, RaceSimBadInput,
-                         ::testing::Values(BadInput{"[", "not JSON"}, BadInput{"{}", "expected an array"},
+                         ::testing::Values(BadInput{"[", "not valid JSON"}, BadInput{"{}", "expected an array"},
                                            BadInput{"[3]", "entry 0 is not an object"},
                                            BadInput{R"([{"horizontal": 1}])", "has no \"t\""},
                                            BadInput{R"([{"t": -1}])", "negative"},
