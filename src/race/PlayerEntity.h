@@ -43,8 +43,11 @@ public:
     virtual void HitPlayer(PlayerEntity* owner, const std::string& cause);
     virtual void HitRecover();
     /// The runner's own lap step, run on every finish-line crossing whatever the checkpoints:
-    /// counts the lap and, once the laps are done, finishes the runner at its current rank.
-    virtual void NextLap();
+    /// counts the lap and, once the laps are done, finishes the runner at race time `raceTime`,
+    /// the moment it crossed, in its place among the finishers.
+    void NextLap(float raceTime);
+    /// A crossing now.
+    void NextLap();
 
     void GetSkin(std::string& hat, std::string& body, std::string& trail) const;
     /// 11 - finishedRank for a finished runner (above every running one), else progress.

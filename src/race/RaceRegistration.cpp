@@ -7,6 +7,7 @@
 #include "race/PlayerEntity.h"
 #include "race/ReferenceHolder.h"
 #include "race/SharedParticles.h"
+#include "race/StartPistol.h"
 #include "race/StatsTracker.h"
 #include "race/UpdateManager.h"
 
@@ -21,6 +22,7 @@ void RegisterRaceComponents(engine::ComponentRegistry& registry) {
     registry.Register<StatsTracker>("StatsTracker");
     registry.Register<ReferenceHolder>("ReferenceHolder");
     registry.Register<SharedParticles>("SharedParticles");
+    registry.Register<StartPistol>("StartPistol");
 }
 
 }  // namespace korvex

@@ -167,8 +167,12 @@ TEST_F(RaceLaps, BotsFinishAtTheirRankAndLeaveTheRace) {
     ASSERT_TRUE(StepUntil([&] { return fast.hasFinished; }));
     EXPECT_FALSE(fast.gameObject().activeSelf()) << "a finished bot leaves the course";
     EXPECT_EQ(fast.finishedRank, 0);
-    // Crossings come from the physics step, before this frame's clock update.
-    EXPECT_NEAR(fast.finishTime, Game::gameTime - 1.0f / 60, 1e-4);
+    // The moment its front (0.3 ahead of its centre) met the line's near side, inside the frame;
+    // to within a physics step's share of it, as the physics clock need not tick with the frames.
+    const float nearSide = kFinishX - 0.25f;
+    EXPECT_NEAR(fast.finishTime, Game::gameTime - (X(fast) + 0.3f - nearSide) / 20, 1.0f / 120);
+    EXPECT_GT(fast.finishTime, Game::gameTime - 1.0f / 60);
+    EXPECT_LE(fast.finishTime, Game::gameTime);
     EXPECT_FLOAT_EQ(fast.GetProgress(), 11);
 
     ASSERT_TRUE(StepUntil([&] { return game.IsLevelFinished(); }));
@@ -183,6 +187,38 @@ TEST_F(RaceLaps, BotsFinishAtTheirRankAndLeaveTheRace) {
     std::vector<std::string> names;
     for (const auto& row : rows) names.push_back(row.playerName);
     EXPECT_THAT(names, ElementsAre("Fast", "Player", "Slow"));
+}
+
+TEST_F(RaceLaps, ARunnerPassingAboveOrBelowTheLineCrossesIt) {
+    // The line's area reaches 2 above and below y 1; a double jump clears it.
+    Game& game = MakeGame(1);
+    MakeFinish(kFinishX, /*gateOpen=*/true);
+    Stickman& player = MakeRunner("Player", 0, true);
+    Stickman& bot = MakeRunner("Bot", 1, false);
+    game.mainPlayer = player.RefTo<Stickman>();
+    Go();
+    player.transform().SetPosition(engine::Vec2{0, 9});
+    bot.transform().SetPosition(engine::Vec2{-1, -7});
+    ASSERT_TRUE(StepUntil([&] { return player.hasFinished && bot.hasFinished; }));
+    EXPECT_TRUE(game.IsLevelFinished());
+    EXPECT_NEAR(player.transform().position2D().y, 9, 1e-3) << "it went over, not through";
+    EXPECT_LT(X(player), kFinishX + 1);
+    EXPECT_NE(player.finishedRank, bot.finishedRank);
+}
+
+TEST_F(RaceLaps, ALapCountsAgainOnlyAfterGoingBackAWholeLineWidth) {
+    Game& game = MakeGame(3);
+    MakeFinish(kFinishX, /*gateOpen=*/true);
+    Stickman& player = MakeRunner("Player", 0, true);
+    game.mainPlayer = player.RefTo<Stickman>();
+    Go();
+    Lap(player, kFinishX - 0.8f);  // its front 0.25 behind the near side: less than the width, 0.5
+    EXPECT_EQ(player.lapCount, 1);
+    ASSERT_TRUE(StepUntil([&] { return X(player) > kPastFinish; }));
+    EXPECT_EQ(player.lapCount, 1) << "hovering at the line is one crossing";
+    Teleport(player, kFinishX - 2);
+    ASSERT_TRUE(StepUntil([&] { return X(player) > kPastFinish; }));
+    EXPECT_EQ(player.lapCount, 2);
 }
 
 TEST_F(RaceLaps, ARunnerOfSeveralCollidersCrossesOnce) {
