@@ -13,6 +13,7 @@
 #include "game/race/RaceFixture.h"
 #include "race/MapProgress.h"
 #include "race/UpdateManager.h"
+#include "race/devices/CourseDevices.h"
 #include "support/LogCapture.h"
 
 namespace korvex::test {
@@ -219,6 +220,29 @@ TEST_F(RaceLaps, ALapCountsAgainOnlyAfterGoingBackAWholeLineWidth) {
     Teleport(player, kFinishX - 2);
     ASSERT_TRUE(StepUntil([&] { return X(player) > kPastFinish; }));
     EXPECT_EQ(player.lapCount, 2);
+}
+
+TEST_F(RaceLaps, ARunOutStartedBeforeTheLineIsTimedAtTheLine) {
+    Game& game = MakeGame(1);
+    MakeFinish(kFinishX, /*gateOpen=*/true);
+    engine::GameObject& trigger = Root("Jump Trigger", {6, 1});
+    Trigger(trigger, {0.5f, 4});
+    trigger.AddComponent<JumpTrigger>();
+    Stickman& player = MakeRunner("Player", 0, true);
+    Stickman& bot = MakeRunner("Bot", 1, false);
+    game.mainPlayer = player.RefTo<Stickman>();
+    Go();
+    ASSERT_TRUE(StepUntil([&] { return player.HasFinished(); }));
+    const float leapAt = Game::gameTime;
+    EXPECT_FALSE(game.IsLevelFinished()) << "the run-out is not the finish";
+    ASSERT_TRUE(StepUntil([&] { return game.IsLevelFinished() && bot.hasFinished; }));
+    // 6 more units at 10 per second to the line.
+    EXPECT_GT(player.finishTime, leapAt + 0.4f);
+    EXPECT_FLOAT_EQ(player.finishTime, game.GetFinishTime());
+    EXPECT_GT(bot.finishTime, player.finishTime) << "a slot behind, the same speed";
+    auto rows = game.CalculatePlayersRank(-1, 4, false, -1);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_FLOAT_EQ(rows[0].time, game.GetFinishTime()) << "the standings show the time the race ended";
 }
 
 TEST_F(RaceLaps, ARunnerOfSeveralCollidersCrossesOnce) {
