@@ -199,7 +199,7 @@ void MPDummy::StartLoading(std::vector<MPRecord> samples) {
     };
     auto job = MPRecorder::DeliverJob(std::move(samples), std::move(arrive));
     // Loads run on the recorder as the race's other loads do; a scene without one runs it here.
-    if (MPRecorder* recorder = MPRecorder::ST.Get())
+    if (MPRecorder* recorder = MPRecorder::ST().Get())
         recorder->StartRoutine(std::move(job));
     else
         StartRoutine(std::move(job));
@@ -303,12 +303,12 @@ void MPDummy::SetRecordPosition(float time) {
 void MPDummy::OnFrame() {
     RefreshProgress();
     if (!recordLoaded || hasFinished) return;
-    if (Game::gameTime <= 0) {
+    if (Game::gameTime() <= 0) {
         StartState(IceBlockShown() ? "Frozen" : "GetReady", true);
         return;
     }
     if (IceBlockShown()) iceBlock->SetActive(false);
-    const float t = Game::gameTime + (loopGhost ? timeShift : 0.0f);
+    const float t = Game::gameTime() + (loopGhost ? timeShift : 0.0f);
     const float dt = engine::Time::Delta();
     if (nextRecord.time <= t) {
         if (!Advance()) {
@@ -346,7 +346,7 @@ void MPDummy::StartState(const char* state, bool unlessPlaying) const {
 }
 
 void MPDummy::ProcessRecord(const MPRecord& previous, MPRecord current, const MPRecord& next) {
-    const Game* game = Game::ST.Get();
+    const Game* game = Game::ST().Get();
     const bool laps = game && game->totalLaps != 0;
 
     // 1. The event marker is consumed here; the stored sample keeps it, so the next sample
@@ -382,7 +382,7 @@ void MPDummy::ProcessRecord(const MPRecord& previous, MPRecord current, const MP
     // 5-8. Animation states.
     if (current.tyro != previous.tyro) StartState(current.tyro ? "Tyro" : "Movement");
     if (current.wall != previous.wall) StartState(current.wall ? "Wall" : "Movement");
-    SharedParticles* shared = SharedParticles::ST.Get();
+    SharedParticles* shared = SharedParticles::ST().Get();
     if (current.jump && !previous.jump) {
         if (current.grounded || previous.grounded || current.wall || previous.wall) {
             StartState("Jump");
@@ -478,7 +478,7 @@ void MPDummy::Finish() {
         }
     transform().SetPosition(engine::Vec3(record.position, 0));
     // Placed by its time among all finishers. Left at 0, every finished ghost would tie for first.
-    Game* game = Game::ST.Get();
+    Game* game = Game::ST().Get();
     if (game) game->PlaceFinisher(*this);
     hasFinished = true;
     if (game) game->UpdatePlayerRank();

@@ -5,6 +5,7 @@
 
 #include "competitors/RecordingAsset.h"
 #include "competitors/RecordingCodec.h"
+#include "engine/core/Context.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
@@ -14,16 +15,28 @@
 
 namespace korvex {
 
+struct MPRecorder::Statics {
+    engine::Ref<MPRecorder> ST;
+    RecordQueue recordQueue;
+};
+
+auto MPRecorder::ST() -> engine::Ref<MPRecorder>& {
+    return engine::EngineState<Statics>().ST;
+}
+auto MPRecorder::recordQueue() -> RecordQueue& {
+    return engine::EngineState<Statics>().recordQueue;
+}
+
 void MPRecorder::OnCreate() {
-    ST = RefTo<MPRecorder>();
+    ST() = RefTo<MPRecorder>();
 }
 
 void MPRecorder::OnDestroy() {
-    if (ST.Get() == this) ST.Reset();
+    if (ST().Get() == this) ST().Reset();
 }
 
 void MPRecorder::OnStart() {
-    Game* game = Game::ST.Get();
+    Game* game = Game::ST().Get();
     if (!game) return;
     game->onGameStart.push_back([self = RefTo<MPRecorder>()] {
         if (MPRecorder* recorder = self.Get()) recorder->StartRecording();
@@ -31,26 +44,26 @@ void MPRecorder::OnStart() {
     // A ghost of the run ends where the run did, so the recording ends there too.
     game->OnFinish.push_back([self = RefTo<MPRecorder>()] {
         MPRecorder* recorder = self.Get();
-        const Game* live = Game::ST.Get();
+        const Game* live = Game::ST().Get();
         if (recorder && live) recorder->RecordFinish(live->finishTime);
     });
 }
 
 void MPRecorder::StartRecording() {
-    recordQueue = RecordQueue{};
+    recordQueue() = RecordQueue{};
     isRecording = true;
     runComplete_ = false;
 }
 
 bool MPRecorder::Sample(float raceTime) {
-    Game* game = Game::ST.Get();
+    Game* game = Game::ST().Get();
     Stickman* player = game ? game->mainPlayer.Get() : nullptr;
     if (!player) return false;
     // The layout holds no more; a run this long has long lost its race anyway.
-    if (recordQueue.size() >= recording::kMaxSamples || raceTime > recording::kMaxTime) return false;
+    if (recordQueue().size() >= recording::kMaxSamples || raceTime > recording::kMaxTime) return false;
     MPRecord sample = player->GetRecord();
     sample.time = raceTime;
-    recordQueue.push_back(sample);
+    recordQueue().push_back(sample);
     return true;
 }
 
@@ -58,7 +71,7 @@ void MPRecorder::OnFrame() {
     if (!isRecording || runComplete_) return;
     const float now = engine::Time::GameTime();
     if (now - lastRecordTime < recordInterval) return;
-    if (Sample(Game::gameTime)) lastRecordTime = now;
+    if (Sample(Game::gameTime())) lastRecordTime = now;
 }
 
 void MPRecorder::RecordFinish(float raceTime) {
@@ -66,7 +79,7 @@ void MPRecorder::RecordFinish(float raceTime) {
     // Stored no earlier than the finish, which the time code would truncate: a ghost of this
     // run can tie it but never beat it.
     const float at = std::max(recording::TimeNotBefore(raceTime),
-                              recordQueue.empty() ? 0.0f : recordQueue.back().time);
+                              recordQueue().empty() ? 0.0f : recordQueue().back().time);
     Sample(at);
     lastRecordTime = engine::Time::GameTime();
     runComplete_ = true;
@@ -75,8 +88,8 @@ void MPRecorder::RecordFinish(float raceTime) {
 std::string MPRecorder::StopAndReturnBase64() {
     if (!isRecording) return {};
     isRecording = false;
-    std::vector<MPRecord> samples(recordQueue.begin(), recordQueue.end());
-    recordQueue.clear();
+    std::vector<MPRecord> samples(recordQueue().begin(), recordQueue().end());
+    recordQueue().clear();
     return recording::EncodeText(samples);
 }
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "competitors/MPRecord.h"
-#include "engine/content/ComponentRegistry.h"
+#include "engine/content/Fields.h"
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
 
@@ -17,9 +17,9 @@ namespace korvex {
 /// time, and loads recordings for ghosts. One per level scene.
 class MPRecorder : public engine::Component {
 public:
-    static inline engine::Ref<MPRecorder> ST;
+    static engine::Ref<MPRecorder>& ST();
     /// The run being recorded, oldest first. Replaced at each StartRecording.
-    static inline RecordQueue recordQueue;
+    static RecordQueue& recordQueue();
 
     float recordInterval = 0.05f;
     ENGINE_FIELDS(MPRecorder, recordInterval)
@@ -66,6 +66,9 @@ private:
     bool Sample(float raceTime);
 
     bool runComplete_ = false;
+
+    // Kept per engine (engine::EngineState): two races never share it.
+    struct Statics;
 };
 
 }  // namespace korvex

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/Context.h"
 #include "engine/core/GameObject.h"
 #include "engine/physics/CapsuleCollider.h"
 #include "race/Game.h"
@@ -10,8 +11,16 @@
 
 namespace korvex {
 
+struct FinishLine::Statics {
+    engine::Ref<FinishLine> Instance;
+};
+
+auto FinishLine::Instance() -> engine::Ref<FinishLine>& {
+    return engine::EngineState<Statics>().Instance;
+}
+
 void FinishLine::OnCreate() {
-    Instance = RefTo<FinishLine>();
+    Instance() = RefTo<FinishLine>();
 }
 
 void FinishLine::OpenDoor() {
@@ -32,7 +41,7 @@ float FinishLine::Past(const Approach& approach) const {
 }
 
 void FinishLine::Track() {
-    const Game* game = Game::ST.Get();
+    const Game* game = Game::ST().Get();
     for (const auto& ref : game->rankedPlayers) {
         auto* runner = dynamic_cast<Stickman*>(ref.Get());
         if (!runner) continue;
@@ -47,8 +56,8 @@ void FinishLine::Track() {
 }
 
 void FinishLine::OnFrame() {
-    Game* game = Game::ST.Get();
-    if (!game || !Game::isRunning || !box) return;
+    Game* game = Game::ST().Get();
+    if (!game || !Game::isRunning() || !box) return;
     const float now = game->RaceTimeNow();
     if (!tracking_) {
         Track();

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "engine/content/ComponentRegistry.h"
+#include "engine/content/Fields.h"
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
 #include "engine/physics/BoxCollider.h"
@@ -20,7 +20,7 @@ class Stickman;
 class FinishLine : public engine::Component {
 public:
     /// The scene's finish line.
-    static inline engine::Ref<FinishLine> Instance;
+    static engine::Ref<FinishLine>& Instance();
 
     /// Where the line stands: its area's near side is the line, its width the way back a
     /// runner must go to count again.
@@ -55,6 +55,10 @@ private:
     std::vector<Approach> approaches_;
     bool tracking_ = false;
     float lastRaceTime_ = 0;
+
+private:
+    // Kept per engine (engine::EngineState): two races never share it.
+    struct Statics;
 };
 
 }  // namespace korvex

@@ -11,8 +11,8 @@ void PlayerEntity::RefreshProgress() {
         progress = 1;
         return;
     }
-    const MapProgress* map = MapProgress::ST.Get();
-    const Game* game = Game::ST.Get();
+    const MapProgress* map = MapProgress::ST().Get();
+    const Game* game = Game::ST().Get();
     const engine::Vec2 at = transform().position2D();
     const float p = map ? map->GetProgress(at.x, at.y) : 0.0f;
     progress = MapProgress::RaceProgress(p, hasKey, lapCount, game ? game->totalLaps : 0);
@@ -23,13 +23,13 @@ void PlayerEntity::HitPlayer(PlayerEntity* /*owner*/, const std::string& /*cause
 void PlayerEntity::HitRecover() {}
 
 void PlayerEntity::NextLap() {
-    const Game* game = Game::ST.Get();
-    NextLap(game ? game->RaceTimeNow() : Game::gameTime);
+    const Game* game = Game::ST().Get();
+    NextLap(game ? game->RaceTimeNow() : Game::gameTime());
 }
 
 void PlayerEntity::NextLap(float raceTime) {
     ++lapCount;
-    Game* game = Game::ST.Get();
+    Game* game = Game::ST().Get();
     if (!game || lapCount < game->totalLaps) return;
 
     finishTime = raceTime;

@@ -86,11 +86,11 @@ TEST_F(Recording, RecordsFromTheStartAtTheIntervalAndEncodesOnce) {
     Make(1);
     EXPECT_EQ(recorder->StopAndReturnBase64(), "") << "nothing is recorded before the start";
     engine().StepFrames(1);
-    EXPECT_TRUE(Game::isRunning);
+    EXPECT_TRUE(Game::isRunning());
     EXPECT_TRUE(recorder->isRecording);
     engine().StepFrames(119);
 
-    const RecordQueue samples = MPRecorder::recordQueue;
+    const RecordQueue samples = MPRecorder::recordQueue();
     // 2 s at 60 frames per second: a sample once 0.05 s have passed, so every third frame or,
     // when the clock's rounding leaves 3 frames a hair short, every fourth.
     ASSERT_GE(samples.size(), 30u);
@@ -109,7 +109,7 @@ TEST_F(Recording, RecordsFromTheStartAtTheIntervalAndEncodesOnce) {
         EXPECT_EQ(loaded.value()[i].time, static_cast<float>(recording::TimeCode(samples[i].time)) / 100)
             << i;
     }
-    EXPECT_TRUE(MPRecorder::recordQueue.empty());
+    EXPECT_TRUE(MPRecorder::recordQueue().empty());
     EXPECT_EQ(recorder->StopAndReturnBase64(), "") << "a second stop has nothing left";
 }
 
@@ -118,13 +118,13 @@ TEST_F(Recording, TheFinishIsTheLastSampleTakenAsTheRunnerCrosses) {
     Make(1);
     ASSERT_TRUE(StepUntil([&] { return game->IsLevelFinished(); }));
     EXPECT_TRUE(recorder->RunComplete());
-    const size_t taken = MPRecorder::recordQueue.size();
+    const size_t taken = MPRecorder::recordQueue().size();
     ASSERT_GE(taken, 2u);
-    const MPRecord finish = MPRecorder::recordQueue.back();
+    const MPRecord finish = MPRecorder::recordQueue().back();
     EXPECT_EQ(finish.time, recording::TimeNotBefore(game->GetFinishTime()));
-    EXPECT_LT(MPRecorder::recordQueue[taken - 2].time, game->GetFinishTime());
+    EXPECT_LT(MPRecorder::recordQueue()[taken - 2].time, game->GetFinishTime());
     engine().StepFrames(30);
-    EXPECT_EQ(MPRecorder::recordQueue.size(), taken) << "the run ended at the line";
+    EXPECT_EQ(MPRecorder::recordQueue().size(), taken) << "the run ended at the line";
 
     auto loaded = recording::LoadText(recorder->StopAndReturnBase64());
     ASSERT_TRUE(loaded) << loaded.error();
@@ -135,9 +135,9 @@ TEST_F(Recording, TheFinishIsTheLastSampleTakenAsTheRunnerCrosses) {
 TEST_F(Recording, StartingAgainDropsWhatWasNotEncoded) {
     Make(1);
     engine().StepFrames(30);
-    ASSERT_FALSE(MPRecorder::recordQueue.empty());
+    ASSERT_FALSE(MPRecorder::recordQueue().empty());
     recorder->StartRecording();
-    EXPECT_TRUE(MPRecorder::recordQueue.empty());
+    EXPECT_TRUE(MPRecorder::recordQueue().empty());
     engine().StepFrames(1);
     auto loaded = recording::LoadText(recorder->StopAndReturnBase64());
     // The interval runs from the previous recording's last sample, which may be this frame.

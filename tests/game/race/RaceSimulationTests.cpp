@@ -246,7 +246,7 @@ TEST_F(RaceShippedCourses, NoRunnerLeavesTheCourse) {
             SimOptions options{course, 1, 30, drive.input};
             std::vector<std::string> outside;
             options.finish = [&](Game& game, SimReport&) {
-                const MapBounds bounds = MapProgress::mapBounds;
+                const MapBounds bounds = MapProgress::mapBounds();
                 for (const auto& ref : game.rankedPlayers) {
                     const PlayerEntity* runner = ref.Get();
                     if (!runner) continue;

@@ -171,9 +171,9 @@ TEST_F(RaceLaps, BotsFinishAtTheirRankAndLeaveTheRace) {
     // The moment its front (0.3 ahead of its centre) met the line's near side, inside the frame;
     // to within a physics step's share of it, as the physics clock need not tick with the frames.
     const float nearSide = kFinishX - 0.25f;
-    EXPECT_NEAR(fast.finishTime, Game::gameTime - (X(fast) + 0.3f - nearSide) / 20, 1.0f / 120);
-    EXPECT_GT(fast.finishTime, Game::gameTime - 1.0f / 60);
-    EXPECT_LE(fast.finishTime, Game::gameTime);
+    EXPECT_NEAR(fast.finishTime, Game::gameTime() - (X(fast) + 0.3f - nearSide) / 20, 1.0f / 120);
+    EXPECT_GT(fast.finishTime, Game::gameTime() - 1.0f / 60);
+    EXPECT_LE(fast.finishTime, Game::gameTime());
     EXPECT_FLOAT_EQ(fast.GetProgress(), 11);
 
     ASSERT_TRUE(StepUntil([&] { return game.IsLevelFinished(); }));
@@ -233,7 +233,7 @@ TEST_F(RaceLaps, ARunOutStartedBeforeTheLineIsTimedAtTheLine) {
     game.mainPlayer = player.RefTo<Stickman>();
     Go();
     ASSERT_TRUE(StepUntil([&] { return player.HasFinished(); }));
-    const float leapAt = Game::gameTime;
+    const float leapAt = Game::gameTime();
     EXPECT_FALSE(game.IsLevelFinished()) << "the run-out is not the finish";
     ASSERT_TRUE(StepUntil([&] { return game.IsLevelFinished() && bot.hasFinished; }));
     // 6 more units at 10 per second to the line.
@@ -375,8 +375,8 @@ TEST_F(RaceUpdateManager, StepsTheRunnersFoundAtTheStart) {
     Root("Manager").AddComponent<UpdateManager>();
     Go();
     engine().StepFrames(5);
-    ASSERT_TRUE(UpdateManager::ST);
-    EXPECT_EQ(UpdateManager::ST->refStickman.size(), 2u);
+    ASSERT_TRUE(UpdateManager::ST());
+    EXPECT_EQ(UpdateManager::ST()->refStickman.size(), 2u);
     EXPECT_EQ(first.updates, 5);
     EXPECT_EQ(second.updates, 5);
 
@@ -405,7 +405,7 @@ TEST_F(RaceUpdateManager, MovesTheRunnersByTheirOwnSteps) {
     Root("Manager").AddComponent<UpdateManager>();
     Go();
     engine().StepFrames(1);
-    ASSERT_TRUE(Game::isRunning);
+    ASSERT_TRUE(Game::isRunning());
     const float start = X(runner);
     runner.MovementInput(1);
     engine().StepFrames(60);
