@@ -12,6 +12,7 @@
 
 #include "race/Game.h"
 #include "race/MapProgress.h"
+#include "race/StartPistol.h"
 #include "support/TestCourses.h"
 
 namespace korvex::test {
@@ -261,6 +262,27 @@ TEST_F(RaceShippedCourses, NoRunnerLeavesTheCourse) {
             ASSERT_TRUE(report.ok()) << report.error();
             EXPECT_THAT(outside, ::testing::IsEmpty());
         }
+    }
+}
+
+
+TEST_F(RaceShippedCourses, EveryCourseFiresAPistolThePlayerSees) {
+    for (const std::string& course : ShippedCourses()) {
+        SCOPED_TRACE(course);
+        SimOptions options{course, 1, 2, std::nullopt};
+        bool seen = false;
+        options.finish = [&](Game& game, SimReport&) {
+            engine::Animator* animator = game.pistolAnimator.Get();
+            ASSERT_NE(animator, nullptr);
+            const auto* pistol = animator->GetComponent<StartPistol>();
+            ASSERT_NE(pistol, nullptr) << "the pistol is drawn";
+            EXPECT_EQ(pistol->lights.size(), 3u);
+            EXPECT_TRUE(animator->IsInState("Fired")) << "its shot started the race";
+            seen = true;
+        };
+        auto report = RunRaceSimulation(options);
+        ASSERT_TRUE(report.ok()) << report.error();
+        EXPECT_TRUE(seen);
     }
 }
 
