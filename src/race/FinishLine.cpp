@@ -21,6 +21,9 @@ auto FinishLine::Instance() -> engine::Ref<FinishLine>& {
 
 void FinishLine::OnCreate() {
     Instance() = RefTo<FinishLine>();
+    // A line without its area named stands where its own area is.
+    if (!box)
+        if (auto* own = GetComponent<engine::BoxCollider>()) box = own->RefTo<engine::BoxCollider>();
 }
 
 void FinishLine::OpenDoor() {
