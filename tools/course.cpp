@@ -526,10 +526,11 @@ private:
             return o;
         };
         const double bottom = boundsMin.y, top = boundsMax.y;
-        return J{{"name", "Course Walls"},
-                 {"children", J::array({wall("Left Wall", {groundLeft - 1, bottom}, {groundLeft, top}),
-                                        wall("Right Wall", {groundRight, bottom}, {groundRight + 1, top}),
-                                        wall("Floor", {groundLeft - 1, bottom}, {groundRight + 1, bottom + 1})})}};
+        return J{
+            {"name", "Course Walls"},
+            {"children", J::array({wall("Left Wall", {groundLeft - 1, bottom}, {groundLeft, top}),
+                                   wall("Right Wall", {groundRight, bottom}, {groundRight + 1, top}),
+                                   wall("Floor", {groundLeft - 1, bottom}, {groundRight + 1, bottom + 1})})}};
     }
 
     J FinishLineObject() const {

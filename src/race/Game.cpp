@@ -491,7 +491,8 @@ std::vector<CompetitorRunData> Game::CalculatePlayersRank(float playerBestTime, 
     const int count = static_cast<int>(records.size());
     const int a = std::min(maxPlayers, count);
     if (a <= 0) return {};
-    const auto player = std::find_if(records.begin(), records.end(), [](const auto& r) { return r.isPlayer; });
+    const auto player =
+        std::find_if(records.begin(), records.end(), [](const auto& r) { return r.isPlayer; });
     const int playerIndex = static_cast<int>(player - records.begin());
     const int b = std::clamp(playerIndex - 2, 0, count - a);
     return {records.begin() + b, records.begin() + b + a};

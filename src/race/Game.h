@@ -157,8 +157,9 @@ public:
     bool IsLevelFinished() const { return isLevelFinished; }
 
     /// The final standings: the finished runners in the order of their places, a window of at
-    /// most `maxPlayers` around the player (after the last finisher when it has not finished). `forcedTrophies` -1 takes the player's trophies from the
-    /// settings' table for its rank; any other value is used as it is.
+    /// most `maxPlayers` around the player (after the last finisher when it has not finished).
+    /// `forcedTrophies` -1 takes the player's trophies from the settings' table for its rank;
+    /// any other value is used as it is.
     std::vector<CompetitorRunData> CalculatePlayersRank(float playerBestTime, int maxPlayers,
                                                         bool winTrophies, int forcedTrophies) const;
     /// Plays endDialog when set.

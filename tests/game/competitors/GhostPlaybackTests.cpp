@@ -248,7 +248,8 @@ TEST_F(GhostScene, PlacesFollowTheRecordedTimes) {
     MPDummy& given = Ghost(Straight(0.25f));
     // The time the controller hands over is the run's: it vanishes first but finished last.
     given.SetFinishTime(1.5f);
-    game.rankedPlayers = {late.RefTo<PlayerEntity>(), early.RefTo<PlayerEntity>(), given.RefTo<PlayerEntity>()};
+    game.rankedPlayers = {late.RefTo<PlayerEntity>(), early.RefTo<PlayerEntity>(),
+                          given.RefTo<PlayerEntity>()};
     RaceTo(1.2f);
     ASSERT_TRUE(early.hasFinished && late.hasFinished && given.hasFinished);
     EXPECT_EQ(early.finishedRank, 0);

@@ -100,7 +100,9 @@ TEST(RecordingLayout, TimeCodeIsTakenInFloat) {
 
 TEST(RecordingLayout, AFinishTimeIsStoredNoEarlierThanItWas) {
     // Decoded as the loader does.
-    auto stored = [](float time) { return static_cast<float>(recording::TimeCode(recording::TimeNotBefore(time))) / 100; };
+    auto stored = [](float time) {
+        return static_cast<float>(recording::TimeCode(recording::TimeNotBefore(time))) / 100;
+    };
     const std::vector<std::pair<float, float>> cases = {
         {12.349f, 12.35f}, {12.34f, 12.34f}, {0.29f, 0.29f}, {0, 0}, {9.5501f, 9.56f}, {700, 655.35f}};
     for (auto [time, decoded] : cases) EXPECT_FLOAT_EQ(stored(time), decoded) << "time " << time;

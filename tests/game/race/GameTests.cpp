@@ -257,8 +257,7 @@ INSTANTIATE_TEST_SUITE_P(
                       WindowCase{"PlayerNotFinished", 6, 2, 5, 4, {0, 1}},
                       WindowCase{"PlayerNotFinishedBehindThree", 4, 3, 3, 8, {0, 1, 2}},
                       WindowCase{"PlayerNotFinishedBehindSix", 8, 6, 7, 4, {2, 3, 4, 5}},
-                      WindowCase{"NoRoom", 4, 4, 0, 0, {}},
-                      WindowCase{"NobodyFinished", 4, 0, 0, 4, {}}),
+                      WindowCase{"NoRoom", 4, 4, 0, 0, {}}, WindowCase{"NobodyFinished", 4, 0, 0, 4, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RaceFixture, GamePlayersRankFollowsThePlacesNotTheList) {
@@ -275,7 +274,8 @@ TEST_F(RaceFixture, GamePlayersRankFollowsThePlacesNotTheList) {
         game.rankedPlayers.push_back(runner->RefTo<PlayerEntity>());
     }
     std::vector<std::pair<int, std::string>> rows;
-    for (const auto& row : game.CalculatePlayersRank(-1, 4, false, -1)) rows.emplace_back(row.rank, row.playerName);
+    for (const auto& row : game.CalculatePlayersRank(-1, 4, false, -1))
+        rows.emplace_back(row.rank, row.playerName);
     EXPECT_THAT(rows, ElementsAre(std::pair{0, std::string("R0")}, std::pair{1, std::string("R1")},
                                   std::pair{2, std::string("R2")}));
 }
@@ -313,13 +313,13 @@ TEST_P(GameFinisherPlaces, EveryFinisherHasItsOwnPlaceByTimeThenProgress) {
 
 INSTANTIATE_TEST_SUITE_P(
     , GameFinisherPlaces,
-    ::testing::Values(PlaceCase{"InTurn", {{10, 1}, {11, 1}, {12, 1}}, {0, 1, 2}},
-                      // Two in one frame, the one behind handled first: the one further on wins.
-                      PlaceCase{"SameTimeFurtherAheadFirst", {{21.783f, 1}, {21.817f, 0.97f}, {21.817f, 0.99f}},
-                                {0, 2, 1}},
-                      PlaceCase{"SameTimeAndProgressKeepTheirTurn", {{10, 1}, {10, 1}}, {0, 1}},
-                      // A ghost's recorded finish can come in after a slower runner's.
-                      PlaceCase{"EarlierTimePlacedLater", {{10, 1}, {12, 1}, {11, 1}, {9, 1}}, {1, 3, 2, 0}}),
+    ::testing::Values(
+        PlaceCase{"InTurn", {{10, 1}, {11, 1}, {12, 1}}, {0, 1, 2}},
+        // Two in one frame, the one behind handled first: the one further on wins.
+        PlaceCase{"SameTimeFurtherAheadFirst", {{21.783f, 1}, {21.817f, 0.97f}, {21.817f, 0.99f}}, {0, 2, 1}},
+        PlaceCase{"SameTimeAndProgressKeepTheirTurn", {{10, 1}, {10, 1}}, {0, 1}},
+        // A ghost's recorded finish can come in after a slower runner's.
+        PlaceCase{"EarlierTimePlacedLater", {{10, 1}, {12, 1}, {11, 1}, {9, 1}}, {1, 3, 2, 0}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct TrophyCase {

@@ -184,7 +184,6 @@ TEST_F(RaceShippedCourses, EveryCourseRacesTheSameTwice) {
     }
 }
 
-
 TEST_F(RaceShippedCourses, StandingsListEveryRunnerOnceInPlacesOneToN) {
     const auto courses = ShippedCourses();
     ASSERT_FALSE(courses.empty());
@@ -201,7 +200,8 @@ TEST_F(RaceShippedCourses, StandingsListEveryRunnerOnceInPlacesOneToN) {
             }
             for (size_t i = 0; i < r.standings.size(); ++i) {
                 EXPECT_EQ(r.standings[i].rank, static_cast<int>(i)) << r.standings[i].playerName;
-                if (i > 0) EXPECT_GE(r.standings[i].time, r.standings[i - 1].time) << "places follow the times";
+                if (i > 0)
+                    EXPECT_GE(r.standings[i].time, r.standings[i - 1].time) << "places follow the times";
                 listed.insert(r.standings[i].playerName);
                 if (r.standings[i].isPlayer) EXPECT_FLOAT_EQ(r.standings[i].time, r.finishTime);
             }
@@ -212,8 +212,8 @@ TEST_F(RaceShippedCourses, StandingsListEveryRunnerOnceInPlacesOneToN) {
 
 TEST_F(RaceShippedCourses, StandingsKeepTheWinnerWhenThePlayerDoesNotFinish) {
     // Right only, never a jump: the player stalls at the first step while the bots finish.
-    auto report = RunRaceSimulation(
-        {"levels/world1/level1.scene.json", 1, 40, std::vector<SimInput>{{0, 1}}});
+    auto report =
+        RunRaceSimulation({"levels/world1/level1.scene.json", 1, 40, std::vector<SimInput>{{0, 1}}});
     ASSERT_TRUE(report.ok()) << report.error();
     const SimReport& r = report.value();
     ASSERT_FALSE(r.finished);
@@ -264,7 +264,6 @@ TEST_F(RaceShippedCourses, NoRunnerLeavesTheCourse) {
         }
     }
 }
-
 
 TEST_F(RaceShippedCourses, EveryCourseFiresAPistolThePlayerSees) {
     for (const std::string& course : ShippedCourses()) {

@@ -25,7 +25,8 @@ protected:
     static int Lit(const StartPistol& pistol) {
         int lit = 0;
         for (const auto& light : pistol.lights)
-            if (light && light->fillColor.r == pistol.lightOn.r && light->fillColor.g == pistol.lightOn.g) ++lit;
+            if (light && light->fillColor.r == pistol.lightOn.r && light->fillColor.g == pistol.lightOn.g)
+                ++lit;
         return lit;
     }
     /// Steps to `seconds` after the spin started.
