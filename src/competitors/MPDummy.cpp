@@ -3,7 +3,6 @@
 #include <cmath>
 #include <utility>
 
-#include "competitors/GhostLinks.h"
 #include "competitors/MPRecorder.h"
 #include "competitors/RecordingAsset.h"
 #include "competitors/RecordingCodec.h"
@@ -23,6 +22,7 @@
 #include "engine/ui/RichText.h"
 #include "persistence/settings/KorvexSettings.h"
 #include "race/Game.h"
+#include "race/RaceChannels.h"
 #include "race/GroundProbe.h"
 #include "race/RunnerTrail.h"
 #include "race/SharedParticles.h"
@@ -355,7 +355,7 @@ void MPDummy::ProcessRecord(const MPRecord& previous, MPRecord current, const MP
         if (laps) {
             ++lapCount;
         } else {
-            if (const auto& take = GhostLinks::Get().takeKeyAsGhost) take(transform());
+            if (const auto& take = RaceChannels::Get().takeKeyAsGhost) take(transform());
             hasKey = true;
         }
         current.dizzy = false;
@@ -518,21 +518,20 @@ void MPDummy::DrawHook(float dt) {
 }
 
 void MPDummy::SimulateHooks() {
-    const GhostLinks& links = GhostLinks::Get();
+    const RaceChannels& links = RaceChannels::Get();
     if (isHooking != isHookingSim) {
-        if (engine::Component* held = hookInRange.Get(); held && links.setHooked)
-            links.setHooked(*held, isHooking);
+        if (engine::Component* held = hookInRange.Get()) links.ghostSetHooked(*held, isHooking);
         isHookingSim = isHooking;
     }
-    if (isHooking || !links.getHookInRange) return;
-    engine::Component* found = links.getHookInRange(transform().position2D(), facingLeft ? -1.0f : 1.0f);
+    if (isHooking || !links.ghostHookInRange) return;
+    engine::Component* found = links.ghostHookInRange(transform().position2D(), facingLeft ? -1.0f : 1.0f);
     engine::Component* held = hookInRange.Get();
     if (found && found != held) {
-        if (held && links.setInRange) links.setInRange(*held, false);
-        if (links.setInRange) links.setInRange(*found, true);
+        if (held) links.ghostSetInRange(*held, false);
+        links.ghostSetInRange(*found, true);
         hookInRange = found->RefTo<engine::Component>();
     } else if (!found && held) {
-        if (links.setInRange) links.setInRange(*held, false);
+        links.ghostSetInRange(*held, false);
         hookInRange.Reset();
     }
 }

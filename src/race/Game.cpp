@@ -18,8 +18,9 @@
 #include "persistence/save/SaveGameManager.h"
 #include "persistence/settings/KorvexSettings.h"
 #include "race/FinishLine.h"
+#include "race/LevelHandOver.h"
 #include "race/MapCheckpoint.h"
-#include "race/RaceLinks.h"
+#include "race/RaceChannels.h"
 
 namespace korvex {
 
@@ -103,15 +104,15 @@ void Game::TakeCollectedStars() {
 }
 
 void Game::OnStart() {
-    const RaceLinks& links = RaceLinks::Get();
+    const RaceChannels& links = RaceChannels::Get();
     links.UpdateLapCount(mainPlayer ? mainPlayer->lapCount : 0, totalLaps);
     totalDiamonds = CountComponentsNamed("Diamond");
     links.UpdateDiamondCount(diamondCount, totalDiamonds);
-    if (links.createDummy) {
+    if (RaceChannels::GhostMaker makeGhost = RaceChannels::ghostMaker()) {
         for (size_t i = 0; i < ghostLoops.size(); ++i) {
             const GhostLoops& loop = ghostLoops[i];
-            links.createDummy(loop.competitor, loop.recording, static_cast<int>(i), true, loop.startTime,
-                              loop.endTime, "stickman_head", "stickman_body", "default_trail");
+            makeGhost(loop.competitor, loop.recording, static_cast<int>(i), true, loop.startTime, loop.endTime,
+                      "stickman_head", "stickman_body", "default_trail");
         }
     }
     if (mainPlayer) mainPlayer->SetInputBlocked(true);
@@ -126,7 +127,7 @@ void Game::OnStart() {
 }
 
 engine::Routine Game::WaitForStart() {
-    const RaceLinks& links = RaceLinks::Get();
+    const RaceChannels& links = RaceChannels::Get();
     if (loadingOverlay) {
         engine::GameObject* parent = parentCanvas ? &parentCanvas->gameObject() : nullptr;
         if (auto made = engine::Instantiate(loadingOverlay, parent)) {
@@ -141,7 +142,7 @@ engine::Routine Game::WaitForStart() {
     if (links.levelControllerInitialize) {
         co_await links.levelControllerInitialize();
         auto loaded = engine::WaitUntil([] {
-            const auto& current = RaceLinks::Get().levelControllerCompetitorsLoaded;
+            const auto& current = RaceChannels::Get().levelControllerCompetitorsLoaded;
             return !current || current();
         });
         co_await loaded;
@@ -168,7 +169,7 @@ engine::Routine Game::WaitForStart() {
 }
 
 engine::Routine Game::OfferPowerups() {
-    const RaceLinks& links = RaceLinks::Get();
+    const RaceChannels& links = RaceChannels::Get();
     if (links.hudSetVisible) links.hudSetVisible(false);
     auto amountOwned = [this](const std::string& id) { return saveGame ? saveGame->GetItemAmount(id) : 0; };
     std::vector<const PowerupSO*> offered =
@@ -191,12 +192,10 @@ engine::Routine Game::OfferPowerups() {
 }
 
 void Game::ApplyPowerup(const PowerupSO& powerup) {
-    const RaceLinks& links = RaceLinks::Get();
     switch (powerup.powerupType) {
         case PowerupType::Freeze:
-            if (links.enableIceBlock)
-                for (auto& competitor : competitors)
-                    if (competitor) links.enableIceBlock(*competitor);
+            for (auto& competitor : competitors)
+                if (competitor) competitor->EnableIceBlock();
             break;
         case PowerupType::Recover:
             if (Stickman* player = mainPlayer.Get()) {
@@ -283,7 +282,7 @@ Game::WeightedDraw Game::SettingsDraw(engine::Random& random) {
 void Game::StartRun() {
     if (started_) return;
     started_ = true;
-    RaceLinks::Get().PlaySFX("gun_shoot");
+    RaceChannels::Get().PlaySFX("gun_shoot");
     if (mainPlayer) mainPlayer->SetInputBlocked(false);
     isRunning() = true;
     InvokeAll(onGameStart);
@@ -373,7 +372,7 @@ void Game::UpdatePlayerRank() {
             std::swap(rankedPlayers[j], rankedPlayers[j - 1]);
         }
     }
-    RaceLinks::Get().UpdateRank(GetPlayerRank(mainPlayer.Get()) + 1, false);
+    RaceChannels::Get().UpdateRank(GetPlayerRank(mainPlayer.Get()) + 1, false);
 }
 
 void Game::MarkCheckpoint(int checkpoint, bool last) {
@@ -391,7 +390,7 @@ void Game::NextLap() {
     if (!player || checkpointCount != currentCheckpoint + 1) return;
     player->LapEvent();
     const int lap = player->lapCount + 1;
-    const RaceLinks& links = RaceLinks::Get();
+    const RaceChannels& links = RaceChannels::Get();
     if (lap < totalLaps) {
         currentCheckpoint = -1;
         links.Play3DSFX("lap_complete", player->transform());
@@ -413,13 +412,13 @@ void Game::LevelFinished() {
     }
     finishTime = time;
     InvokeAll(OnFinish);
-    if (const auto& finished = RaceLinks::Get().levelControllerLevelFinished)
+    if (const auto& finished = RaceChannels::Get().levelControllerLevelFinished)
         StartRoutine(finished(finishTime));
 }
 
 void Game::CollectDiamond() {
     ++diamondCount;
-    RaceLinks::Get().UpdateDiamondCount(diamondCount, totalDiamonds);
+    RaceChannels::Get().UpdateDiamondCount(diamondCount, totalDiamonds);
 }
 
 void Game::CollectStar(const engine::GameObject& star) {
@@ -499,7 +498,7 @@ std::vector<CompetitorRunData> Game::CalculatePlayersRank(float playerBestTime, 
 }
 
 engine::Routine Game::EndgameDialog() {
-    const auto& play = RaceLinks::Get().playDialog;
+    const auto& play = RaceChannels::Get().playDialog;
     if (endDialog.empty() || !play) co_return;
     co_await play(endDialog);
 }

@@ -52,6 +52,10 @@ public:
     /// Whether this runner can race the loaded course (a bot needs a route); a headless race
     /// refuses a course one of its runners cannot race, with this reason.
     virtual engine::Result<void> CheckCourse() const { return {}; }
+    /// Recorded ghosts keep their recorded start instead of taking a slot.
+    virtual bool IsGhost() const { return false; }
+    /// The freeze powerup's ice block; only ghosts have one.
+    virtual void EnableIceBlock() {}
 
     void GetSkin(std::string& hat, std::string& body, std::string& trail) const;
     /// 11 - finishedRank for a finished runner (above every running one), else progress.

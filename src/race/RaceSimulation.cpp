@@ -16,9 +16,10 @@
 #include "engine/core/Time.h"
 #include "persistence/settings/KorvexSettings.h"
 #include "race/Game.h"
+#include "race/LevelHandOver.h"
 #include "race/MapProgress.h"
 #include "race/PlayerControl.h"
-#include "race/RaceLinks.h"
+#include "race/RaceChannels.h"
 #include "race/Stickman.h"
 
 namespace korvex {

@@ -14,7 +14,7 @@
 #include "hud/HUD.h"
 #include "hud/TrophyTrailHUD.h"
 #include "race/Game.h"
-#include "race/RaceLinks.h"
+#include "race/RaceChannels.h"
 #include "race/Stickman.h"
 #include "ui/popup/PausePopup.h"
 #include "ui/popup/PopupManager.h"
@@ -68,15 +68,10 @@ class HudTest : public UiFixture {
 protected:
     void SetUp() override {
         ASSERT_TRUE(InitEngineModules());
-        RaceLinks::Reset();
         engine::Time::SetScale(1);
-        Game::isRunning() = false;
-        Game::gameTime() = 0;
     }
     void TearDown() override {
-        Game::ST() = {};
         UiFixture::TearDown();
-        RaceLinks::Reset();
         engine::Time::SetScale(1);
     }
 
@@ -106,7 +101,7 @@ TEST_F(HudTest, CreationShowsEighthHidesHeaderAndFillsTheRaceLinks) {
     EXPECT_EQ(hud.myRank->text, "<size=130>8</size>th");
     EXPECT_FALSE(hud.myMainHolder->activeSelf()) << "the header waits for the start";
 
-    const RaceLinks& links = RaceLinks::Get();
+    const RaceChannels& links = RaceChannels::Get();
     links.UpdateRank(2, false);
     links.UpdateLapCount(0, 3);
     links.UpdateDiamondCount(1, 4);
@@ -120,7 +115,7 @@ TEST_F(HudTest, CreationShowsEighthHidesHeaderAndFillsTheRaceLinks) {
     engine::Destroy(&hud.gameObject());
     Frame();
     EXPECT_FALSE(HUD::ST());
-    EXPECT_FALSE(RaceLinks::Get().hudButtonState) << "no slot outlives the HUD";
+    EXPECT_FALSE(RaceChannels::Get().hudButtonState) << "no slot outlives the HUD";
 }
 
 TEST_F(HudTest, TapGivesPressedThenReleasedForOneFrameEach) {
@@ -129,7 +124,7 @@ TEST_F(HudTest, TapGivesPressedThenReleasedForOneFrameEach) {
     engine::Input::BeginTouch(1, jump);
     Frame();
     EXPECT_EQ(Jump(), ButtonState::pressed);
-    EXPECT_EQ(RaceLinks::Get().hudButtonState(HUD::kJump), 2);
+    EXPECT_EQ(RaceChannels::Get().hudButtonState(HUD::kJump), 2);
     Frame();
     EXPECT_EQ(Jump(), ButtonState::down);
     engine::Input::EndTouch(1, jump);
@@ -191,7 +186,7 @@ TEST_F(HudTest, StickClampsFollowsAndSpringsBack) {
     MoveTo(centre - engine::Vec2{bar.width * 3, 0});
     EXPECT_FLOAT_EQ(HUD::analogValue(), -1);
     EXPECT_EQ(hud.analogFill->fillOrigin, engine::FillOrigin::Right);
-    EXPECT_EQ(RaceLinks::Get().hudAnalogValue(), -1);
+    EXPECT_EQ(RaceChannels::Get().hudAnalogValue(), -1);
 
     Release(centre - engine::Vec2{bar.width * 3, 0});
     EXPECT_FALSE(hud.analogPressed);
@@ -259,7 +254,7 @@ TEST_F(HudTest, PauseIsRefusedWhileStoppedOrFinished) {
     hud.PauseClicked();
     EXPECT_TRUE(hud.IsPaused());
     EXPECT_FALSE(hud.gameObject().activeSelf());
-    EXPECT_TRUE(RaceLinks::Get().hudIsPaused());
+    EXPECT_TRUE(RaceChannels::Get().hudIsPaused());
     engine().StepFrames(5);
     ASSERT_TRUE(VelmorLib::Popup::PopupManager::Instance());
     EXPECT_FALSE(VelmorLib::Popup::PopupManager::Instance()->loadedPopups().empty());
@@ -354,7 +349,7 @@ TEST_F(HudTest, HidingLetsGoOfHeldControls) {
     Press(Centre(hud.myButtons[HUD::kJump]));
     Frame();
     EXPECT_EQ(Jump(), ButtonState::down);
-    RaceLinks::Get().hudSetVisible(false);
+    RaceChannels::Get().hudSetVisible(false);
     EXPECT_EQ(Jump(), ButtonState::up);
     EXPECT_EQ(hud.btnPressed, -1);
 }
@@ -368,7 +363,7 @@ TEST_F(HudTest, LapCountHiddenWhenOneCrossingFinishes) {
 
 TEST_F(HudTest, DamageFlashFadesOutCompletely) {
     HUD& hud = MakeHud();
-    RaceLinks::Get().hudActivateDamageOverlay();
+    RaceChannels::Get().hudActivateDamageOverlay();
     EXPECT_EQ(hud.damageOverlay->color, (engine::Color{1, 1, 1, 1}));
     Frame();
     EXPECT_NEAR(hud.damageOverlay->color.a, 1 - 3.0f / 60, 1e-3) << "a twentieth per 60 Hz frame";

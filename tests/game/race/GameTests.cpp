@@ -508,20 +508,20 @@ TEST_F(RaceFixture, GameStartSequenceRunsEachPartThenThePistolStartsTheRace) {
 
     std::vector<std::string> steps;
     bool competitorsLoaded = false;
-    auto& l = RaceLinks::Get();
-    l.tutorialInitialize = [&]() -> engine::Routine {
+    auto& l = RaceChannels::Get();
+    const auto tutorialInitializeServed = l.tutorialInitialize.Provide([&]() -> engine::Routine {
         steps.push_back("tutorial");
         co_await engine::NextFrame();
-    };
-    l.playDialog = [&](const std::string& address) -> engine::Routine {
+    });
+    const auto playDialogServed = l.playDialog.Provide([&](const std::string& address) -> engine::Routine {
         steps.push_back("dialog " + address);
         co_await engine::NextFrame();
-    };
-    l.levelControllerInitialize = [&]() -> engine::Routine {
+    });
+    const auto levelControllerInitializeServed = l.levelControllerInitialize.Provide([&]() -> engine::Routine {
         steps.push_back("level controller");
         co_return;
-    };
-    l.levelControllerCompetitorsLoaded = [&] { return competitorsLoaded; };
+    });
+    const auto levelControllerCompetitorsLoadedServed = l.levelControllerCompetitorsLoaded.Provide([&] { return competitorsLoaded; });
     int started = 0;
     game.onGameStart.push_back([&] { ++started; });
     Go();
@@ -558,8 +558,8 @@ TEST_F(RaceFixture, GameShowsTheLoadingOverlayWhileTheSequenceRuns) {
     game.loadingOverlay = engine::ObjectTemplateRef("test/Loading", &overlay);
     game.parentCanvas = canvas.TransformRef();
     bool loaded = false;
-    RaceLinks::Get().levelControllerInitialize = []() -> engine::Routine { co_return; };
-    RaceLinks::Get().levelControllerCompetitorsLoaded = [&] { return loaded; };
+    const auto levelControllerInitializeServed = RaceChannels::Get().levelControllerInitialize.Provide([]() -> engine::Routine { co_return; });
+    const auto levelControllerCompetitorsLoadedServed = RaceChannels::Get().levelControllerCompetitorsLoaded.Provide([&] { return loaded; });
     Go();
     engine().StepFrames(2);
     ASSERT_EQ(canvas.childCount(), 1u);
@@ -632,9 +632,9 @@ TEST_P(GamePowerupOffer, AppliesWhatThePlayerChoseAndReportsIt) {
     game.powerupsPopup = "popups/powerups";
     game.prohibitedPowerups = {settings->powerups[0]};
     std::vector<const PowerupSO*> offered;
-    auto& l = RaceLinks::Get();
-    l.isRewardedLoaded = [] { return true; };
-    l.choosePowerups = [&](const std::string& popup,
+    auto& l = RaceChannels::Get();
+    const auto isRewardedLoadedServed = l.isRewardedLoaded.Provide([] { return true; });
+    const auto choosePowerupsServed = l.choosePowerups.Provide([&](const std::string& popup,
                            const std::vector<const PowerupSO*>& offer) -> engine::Task<PowerupChoice> {
         EXPECT_EQ(popup, "popups/powerups");
         offered = offer;
@@ -643,7 +643,7 @@ TEST_P(GamePowerupOffer, AppliesWhatThePlayerChoseAndReportsIt) {
         for (int i : c.chosen) choice.activePowerups.push_back(offer[static_cast<size_t>(i)]);
         choice.availablePowerups = 5;
         co_return choice;
-    };
+    });
     Go();
     engine().StepFrames(3);
     ASSERT_TRUE(Game::isRunning());
@@ -701,6 +701,13 @@ INSTANTIATE_TEST_SUITE_P(, GamePowerupOffer,
                                            OfferCase{"ChallengeOne", true, {1}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The runner kind that has an ice block (the competitors' ghosts), as the race sees it.
+class IceableRunner : public PlayerEntity {
+public:
+    void EnableIceBlock() override { iced = true; }
+    bool iced = false;
+};
+
 TEST_F(RaceFixture, GameFreezeIcesEveryCompetitor) {
     const KorvexSettings* settings = KorvexSettings::GetDefaultSettings();
     ASSERT_NE(settings, nullptr);
@@ -708,33 +715,31 @@ TEST_F(RaceFixture, GameFreezeIcesEveryCompetitor) {
     for (const auto& p : settings->powerups)
         if (p->powerupType != PowerupType::Freeze) game.prohibitedPowerups.push_back(p);
     engine::GameObject& ghost = Root("Ghost");
-    PlayerEntity* ghostRunner = ghost.AddComponent<PlayerEntity>();
-    std::vector<std::string> iced;
-    auto& l = RaceLinks::Get();
-    l.isRewardedLoaded = [] { return true; };
-    l.enableIceBlock = [&](PlayerEntity& runner) { iced.push_back(runner.gameObject().name()); };
-    l.choosePowerups = [](const std::string&,
+    IceableRunner* ghostRunner = ghost.AddComponent<IceableRunner>();
+    auto& l = RaceChannels::Get();
+    const auto isRewardedLoadedServed = l.isRewardedLoaded.Provide([] { return true; });
+    const auto choosePowerupsServed = l.choosePowerups.Provide([](const std::string&,
                           const std::vector<const PowerupSO*>& offer) -> engine::Task<PowerupChoice> {
         EXPECT_EQ(offer.size(), 1u);
         co_return PowerupChoice{offer, 1};
-    };
+    });
     game.SetCompetitors({engine::Ref<PlayerEntity>(), ghostRunner->RefTo<PlayerEntity>()});
     Go();
     engine().StepFrames(1);
-    EXPECT_THAT(iced, ElementsAre("Ghost"));
+    EXPECT_TRUE(ghostRunner->iced);
     EXPECT_THAT(links.events, ::testing::Contains("cheat_" + settings->powerups[0]->powerupId));
 }
 
 TEST_F(RaceFixture, GameNoOfferWithoutARewardedVideo) {
     Game& game = MakeGame(1);
     bool asked = false;
-    auto& l = RaceLinks::Get();
-    l.isRewardedLoaded = [] { return false; };
-    l.choosePowerups = [&](const std::string&,
+    auto& l = RaceChannels::Get();
+    const auto isRewardedLoadedServed = l.isRewardedLoaded.Provide([] { return false; });
+    const auto choosePowerupsServed = l.choosePowerups.Provide([&](const std::string&,
                            const std::vector<const PowerupSO*>&) -> engine::Task<PowerupChoice> {
         asked = true;
         co_return PowerupChoice{};
-    };
+    });
     game.powerupCount = 2;
     Go();
     engine().StepFrames(1);
@@ -797,10 +802,10 @@ TEST_F(RaceFixture, GameLevelFinishedOnceHandsTheTimeOn) {
     Stickman& player = MakeRunner("Player", 0, true, 0);
     game.mainPlayer = player.RefTo<Stickman>();
     std::vector<float> handedOn;
-    RaceLinks::Get().levelControllerLevelFinished = [&](float time) -> engine::Routine {
+    const auto levelControllerLevelFinishedServed = RaceChannels::Get().levelControllerLevelFinished.Provide([&](float time) -> engine::Routine {
         handedOn.push_back(time);
         co_return;
-    };
+    });
     int finished = 0;
     game.OnFinish.push_back([&] { ++finished; });
     Go();
@@ -824,10 +829,10 @@ TEST_F(RaceFixture, GameLevelFinishedOnceHandsTheTimeOn) {
 TEST_F(RaceFixture, GameEndgameDialogPlaysOnlyWhenSet) {
     Game& game = MakeGame(1);
     std::vector<std::string> played;
-    RaceLinks::Get().playDialog = [&](const std::string& address) -> engine::Routine {
+    const auto playDialogServed = RaceChannels::Get().playDialog.Provide([&](const std::string& address) -> engine::Routine {
         played.push_back(address);
         co_return;
-    };
+    });
     Go();
     engine().StepFrames(1);
     game.StartRoutine(game.EndgameDialog());

@@ -454,10 +454,10 @@ TEST_F(MovementTest, BoostPushesForHalfASecond) {
     Stickman& r = Standing(-39, 200);
     int activations = 0;
     float duration = 0;
-    RaceLinks::Get().hudBoostActivate = [&](float d) {
+    const auto hudBoostActivateServed = RaceChannels::Get().hudBoostActivate.Subscribe([&](float d) {
         ++activations;
         duration = d;
-    };
+    });
     r.MovementInput(1);
     Frames(150);
     float before = Velocity(r).x;
