@@ -172,7 +172,8 @@ public:
             }
             if (runner->hasFinished && !entry.finished) {
                 entry.finished = true;
-                out.push_back({t, "finish", entry.name, runner->finishedRank});
+                // The moment of the finish, which falls inside the frame.
+                out.push_back({runner->finishTime, "finish", entry.name, runner->finishedRank});
             }
         }
     }

@@ -720,7 +720,8 @@ void Stickman::FinishJump() {
     movHook = false;
     inputBlocked = true;
     movHorizontal = 0;
-    finishTime = Game::gameTime();
+    // The time is the finish line's to give: a course's jump trigger starts the run-out before
+    // the line.
 }
 
 void Stickman::DashForward(float power, float decay) {
