@@ -163,6 +163,7 @@ int main(int argc, char** argv) {
 
     // Loaded in the background like every scene change; activation happens on a frame.
     auto load = scenes.LoadSceneAsync(opt.scene);
+    load->logFailure = false;  // reported below, once
     scenes.WaitForLoads();
     while (!load->isDone) eng.Step(0);
     if (!load->error.empty()) return Fail(load->error);

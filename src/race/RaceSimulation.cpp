@@ -1,4 +1,5 @@
 #include "race/RaceSimulation.h"
+#include "engine/content/JsonText.h"
 
 #include <algorithm>
 #include <chrono>
@@ -14,11 +15,13 @@
 #include "engine/content/SceneManager.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Time.h"
+#include "persistence/settings/GameSettings.h"
 #include "persistence/settings/KorvexSettings.h"
 #include "race/Game.h"
+#include "race/LevelHandOver.h"
 #include "race/MapProgress.h"
 #include "race/PlayerControl.h"
-#include "race/RaceLinks.h"
+#include "race/RaceChannels.h"
 #include "race/Stickman.h"
 
 namespace korvex {
@@ -78,6 +81,9 @@ engine::Result<LevelChoice> ChooseLevel(const std::string& level) {
             *relative.begin() != "..") {
             choice.scene = relative.generic_string();
         } else {
+            // Settings that do not load are why no level id is known: their own error says why.
+            if (!KorvexSettings::GetDefaultSettings())
+                if (auto settings = LoadGameSettings(); !settings) return engine::Failure(settings.error());
             return engine::Failure(
                 "no level \"" + level +
                 "\": neither a scene under the content root nor a level id of the settings");
@@ -166,7 +172,8 @@ public:
             }
             if (runner->hasFinished && !entry.finished) {
                 entry.finished = true;
-                out.push_back({t, "finish", entry.name, runner->finishedRank});
+                // The moment of the finish, which falls inside the frame.
+                out.push_back({runner->finishTime, "finish", entry.name, runner->finishedRank});
             }
         }
     }
@@ -195,12 +202,9 @@ double Ms(float seconds) {
 
 engine::Result<std::vector<SimInput>> ParseSimInput(std::string_view text, std::string_view source) {
     const std::string where(source);
-    nlohmann::json doc;
-    try {
-        doc = nlohmann::json::parse(text, nullptr, true, /*ignore_comments=*/true);
-    } catch (const nlohmann::json::parse_error& e) {
-        return engine::Failure(where + ": not JSON (" + e.what() + ")");
-    }
+    auto parsed = engine::ParseJsonText(text, where);
+    if (!parsed) return engine::Failure(parsed.error());
+    const nlohmann::json& doc = parsed.value();
     if (!doc.is_array())
         return engine::Failure(where + ": expected an array of {t, horizontal, jump, fire, skill}");
     std::vector<SimInput> inputs;
