@@ -19,6 +19,7 @@
 #include "engine/physics/PhysicsRegistration.h"
 #include "engine/physics/PhysicsSettings.h"
 #include "engine/physics/PhysicsTestSupport.h"
+#include "support/LogCapture.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/PolygonCollider.h"
 
@@ -113,6 +114,22 @@ TEST_F(PhysicsWorldTest, MassIsTheBodysWhateverTheShapes) {
         body->AddForce({5, 0}, ForceMode::Impulse);
         EXPECT_NEAR(body->velocity().x, 2.0f, 1e-4f);
     }
+}
+
+// A mass below 0 is a content fault, told once and naming the field; the body then weighs 1.
+TEST_F(PhysicsWorldTest, ANegativeMassIsAContentErrorAndWeighsOne) {
+    korvex::test::LogCapture log;
+    GameObject& o = Spawn("Crate", {0, 0});
+    auto* body = o.AddComponent<Body>();
+    body->mass = -3;
+    body->gravityScale = 0;
+    AddBox(o, {1, 1});
+    AddBox(o, {1, 1}).SetOffset({0, 2});
+    body->AddForce({5, 0}, ForceMode::Impulse);
+    EXPECT_NEAR(body->velocity().x, 5.0f, 1e-4f);
+    const auto errors = log.Texts(LogLevel::Error);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("Body on \"Crate\": field \"mass\": -3"), std::string::npos) << errors[0];
 }
 
 TEST_F(PhysicsWorldTest, ContinuousForceAcceleratesImpulseKicks) {
