@@ -33,7 +33,8 @@ void SmartDummy::OnStart() {
         });
     }
     if (auto course = CheckBotCourse(); !course)
-        engine::ReportContentError("SmartDummy \"" + gameObject().name() + "\" has no route: " + course.error());
+        engine::ReportContentError("SmartDummy \"" + gameObject().name() +
+                                   "\" has no route: " + course.error());
     else if (BotPath* botPath = BotPath::Find())
         path = BuildRoute(botPath->firstNode.Get(), engine::Rng());
     currentNode = 0;

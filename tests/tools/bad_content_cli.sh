@@ -62,4 +62,10 @@ expected="lies beyond the coordinate bound" expect_bad "huge chain, simulation" 
     "$bin/korvex-sim" --content "$work/content" --level "$level"
 expected="lies beyond the coordinate bound" expect_bad "huge chain, game" \
     "$bin/korvex" --content "$work/content" --level "$level" --headless --frames 1 --data-dir "$work/data"
+# A bot path without its first node: the bots could not move, in the game as in the tools.
+broken "$level" 's/"type": "BotPath", "firstNode": { "ref": "Bot Path\/Path Node 0" }/"type": "BotPath"/' '"type": "BotPath" }'
+expected='BotPath "Bot Path" has no firstNode' expect_bad "bot path, simulation" \
+    "$bin/korvex-sim" --content "$work/content" --level "$level"
+expected='BotPath "Bot Path" has no firstNode' expect_bad "bot path, game" \
+    "$bin/korvex" --content "$work/content" --level "$level" --headless --frames 1 --data-dir "$work/data"
 echo "bad content: all passed"

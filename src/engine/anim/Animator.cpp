@@ -107,7 +107,8 @@ void Animator::ResolveAddress() {
     if (controller.empty()) return;
     auto loaded = AnimatorController::LoadCached(controller);
     if (!loaded) {
-        ReportContentError(Who() + ": field \"controller\": \"" + controller + "\" did not load: " + loaded.error());
+        ReportContentError(Who() + ": field \"controller\": \"" + controller +
+                           "\" did not load: " + loaded.error());
         return;
     }
     SetController(loaded.value());

@@ -6,8 +6,8 @@
 
 #include "engine/content/ContentErrors.h"
 #include "engine/physics/WorldInternals.h"
-#include "engine/sprites/ObjectPath.h"
 #include "engine/platform/Log.h"
+#include "engine/sprites/ObjectPath.h"
 
 namespace engine {
 
@@ -294,8 +294,9 @@ void WorldState::RefreshMass(BodyHost& host) {
     const float mass = host.component->mass;
     if (!(mass >= 0 && std::isfinite(mass)) && !host.component->massReported_) {
         host.component->massReported_ = true;
-        ReportContentError("Body on \"" + ObjectPath(host.component->gameObject()) + "\": field \"mass\": " +
-                           std::to_string(mass) + " must be a number of 0 or more; the body takes a mass of 1");
+        ReportContentError("Body on \"" + ObjectPath(host.component->gameObject()) +
+                           "\": field \"mass\": " + std::to_string(mass) +
+                           " must be a number of 0 or more; the body takes a mass of 1");
     }
     float target = mass >= 0 && std::isfinite(mass) ? std::max(mass, 1e-4f) : 1.0f;
     float unitMass = 0;

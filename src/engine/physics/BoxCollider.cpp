@@ -10,7 +10,8 @@ void BoxCollider::SetSize(Vec2 value) {
 }
 
 std::string BoxCollider::FieldFault() const {
-    if (!(size.x > 0 && size.y > 0)) return detail::FieldFaultText("size", size, "must be above 0 on both axes");
+    if (!(size.x > 0 && size.y > 0))
+        return detail::FieldFaultText("size", size, "must be above 0 on both axes");
     if (!detail::WithinBound(size)) return detail::FieldFaultText("size", size, detail::kBeyondBound);
     return Collider::FieldFault();
 }

@@ -101,8 +101,9 @@ bool FixtureSink::Beyond(const Vec2* points, int count) {
     if (!beyond) return false;
     // Box2D's time of impact asserts on such shapes; no course comes near the bound.
     if (!collider_.faultReported_)
-        ReportContentError(collider_.Describe() + ": its shape lies beyond the coordinate bound of 1e6 (object "
-                                                  "position or scale); the part is left out");
+        ReportContentError(collider_.Describe() +
+                           ": its shape lies beyond the coordinate bound of 1e6 (object "
+                           "position or scale); the part is left out");
     collider_.faultReported_ = true;
     return true;
 }

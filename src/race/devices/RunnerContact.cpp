@@ -30,7 +30,7 @@ Stickman* PlayerRunner() {
 
 void ContentError(const engine::Component& device, std::string_view type, std::string_view what) {
     engine::ReportContentError(std::string(type) + " on \"" + engine::ObjectPath(device.gameObject()) +
-                       "\": " + std::string(what));
+                               "\": " + std::string(what));
 }
 
 }  // namespace korvex

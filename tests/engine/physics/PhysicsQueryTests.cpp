@@ -400,7 +400,8 @@ TEST_F(PhysicsQueryTest, BadShapesAreRefusedWithoutCrashing) {
              AddBox(o);
          },
          nullptr},
-        {"zero circle", [](GameObject& o) { o.AddComponent<CircleCollider>()->SetRadius(0); }, "field \"radius\""},
+        {"zero circle", [](GameObject& o) { o.AddComponent<CircleCollider>()->SetRadius(0); },
+         "field \"radius\""},
         {"three identical chain points",
          [](GameObject& o) {
              o.AddComponent<ChainCollider>()->SetPoints({{1, 1}, {1, 1}, {1, 1}});

@@ -19,9 +19,9 @@
 #include "engine/physics/PhysicsRegistration.h"
 #include "engine/physics/PhysicsSettings.h"
 #include "engine/physics/PhysicsTestSupport.h"
-#include "support/LogCapture.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/PolygonCollider.h"
+#include "support/LogCapture.h"
 
 namespace {
 
@@ -240,13 +240,14 @@ TEST_F(PhysicsWorldTest, KinematicBodyMovedByItsTransformCarriesWhatRestsOnIt) {
         degrees = std::fmod(degrees + 0.05f, 360.0f);
         platform.transform().SetPosition(Vec2(x, 0));
         platform.transform().SetRotation(degrees);
-        engine.Step(Time::kFixedStep);  // one physics step per write
+        engine.Step(Time::kFixedStep);                                     // one physics step per write
         if (frame == 59) crateAtSpeed = crate.transform().position2D().x;  // friction has caught up
     }
     EXPECT_NEAR(deck->position().x, x, 1e-5f) << "the platform stands where it was put";
     EXPECT_NEAR(deck->velocity().x, 0.03f / Time::kFixedStep, 1e-2f) << "it reads as moving";
     EXPECT_GT(crateAtSpeed - crateStart.x, 1.0f) << "the crate rode along";
-    EXPECT_NEAR(crate.transform().position2D().x - crateAtSpeed, 30 * 0.03f, 0.02f) << "at the platform's speed";
+    EXPECT_NEAR(crate.transform().position2D().x - crateAtSpeed, 30 * 0.03f, 0.02f)
+        << "at the platform's speed";
     engine.Step(Time::kFixedStep);
     EXPECT_EQ(deck->velocity().x, 0) << "unwritten, it stops: its own velocity is back";
     EXPECT_NEAR(deck->position().x, x, 1e-5f);
