@@ -23,7 +23,7 @@
 #include "engine/content/JsonText.h"
 #include "engine/platform/Log.h"
 #include "engine/render/ImageFile.h"
-#include "engine/sdl/RenderBackend.h"
+#include "engine/render/ImageRenderer.h"
 #include "hud/LevelModules.h"
 
 namespace {
@@ -219,7 +219,7 @@ int PlotCommand(const std::string& file, const std::string& level, const std::st
     std::vector<MPRecord> samples = std::move(loaded.value().samples);
     recording::CleanOrder(samples);
     if (auto init = korvex::InitLevelModules(); !init) return Fail(init.error());
-    auto image = korvex::PlotRecording(samples, level, engine::CreateHeadlessRenderer, width);
+    auto image = korvex::PlotRecording(samples, level, engine::CreateImageRenderer, width);
     if (!image) return Fail(image.error());
     if (auto written = engine::WritePng(image.value(), png); !written) return Fail(written.error());
     std::cout << "plot written to " << png << '\n';

@@ -9,7 +9,7 @@
 #include "engine/core/Time.h"
 #include "engine/platform/Log.h"
 #include "race/Game.h"
-#include "race/RaceLinks.h"
+#include "race/RaceChannels.h"
 
 namespace korvex {
 
@@ -128,7 +128,7 @@ void SmartDummy::UpdateMe() {
 
 bool SmartDummy::HookPointInRange() const {
     // Asked now, from where the bot stands after its step, and while it swings too.
-    const auto& query = RaceLinks::Get().hookPointInRange;
+    const auto& query = RaceChannels::Get().hookPointInRange;
     if (!query) return false;
     return query(transform().position2D(), facingLeft ? -1.0f : 1.0f);
 }

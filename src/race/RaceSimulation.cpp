@@ -19,9 +19,10 @@
 #include "persistence/settings/GameSettings.h"
 #include "persistence/settings/KorvexSettings.h"
 #include "race/Game.h"
+#include "race/LevelHandOver.h"
 #include "race/MapProgress.h"
 #include "race/PlayerControl.h"
-#include "race/RaceLinks.h"
+#include "race/RaceChannels.h"
 #include "race/Stickman.h"
 
 namespace korvex {
@@ -172,7 +173,8 @@ public:
             }
             if (runner->hasFinished && !entry.finished) {
                 entry.finished = true;
-                out.push_back({t, "finish", entry.name, runner->finishedRank});
+                // The moment of the finish, which falls inside the frame.
+                out.push_back({runner->finishTime, "finish", entry.name, runner->finishedRank});
             }
         }
     }

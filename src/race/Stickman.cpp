@@ -19,7 +19,7 @@
 #include "persistence/settings/KorvexSettings.h"
 #include "race/Game.h"
 #include "race/GroundProbe.h"
-#include "race/RaceLinks.h"
+#include "race/RaceChannels.h"
 #include "race/RunnerTrail.h"
 #include "race/SharedParticles.h"
 #include "race/StatsTracker.h"
@@ -129,8 +129,7 @@ void Stickman::MakeTrails() {
 }
 
 void Stickman::PlaceOnStartSlot() {
-    const RaceLinks& links = RaceLinks::Get();
-    if (links.isGhost && links.isGhost(*this)) return;
+    if (IsGhost()) return;
     Game* game = Game::ST().Get();
     if (!game) return;
     transform().SetPosition(engine::Vec3(game->GetPlayerStartPosition(position), 0));
@@ -300,7 +299,7 @@ void Stickman::StartBoost(float time) {
     if (engine::Body* body = myRB.Get())
         body->AddForce({skills.boostImpulse * Facing(), 0}, engine::ForceMode::Impulse);
     if (isHit) HitRecover();
-    const RaceLinks& links = RaceLinks::Get();
+    const RaceChannels& links = RaceChannels::Get();
     if (isMainPlayer && links.hudBoostActivate) links.hudBoostActivate(skills.boostDuration);
     Play("purple_boost");
     if (auto* ps = psBoost.Get()) ps->Play();
@@ -721,7 +720,8 @@ void Stickman::FinishJump() {
     movHook = false;
     inputBlocked = true;
     movHorizontal = 0;
-    finishTime = Game::gameTime();
+    // The time is the finish line's to give: a course's jump trigger starts the run-out before
+    // the line.
 }
 
 void Stickman::DashForward(float power, float decay) {
@@ -778,7 +778,7 @@ void Stickman::SmokePuff() {
 }
 
 void Stickman::Play(const char* sound) const {
-    RaceLinks::Get().Play3DSFX(sound, transform(), SoundVolume());
+    RaceChannels::Get().Play3DSFX(sound, transform(), SoundVolume());
 }
 
 void Stickman::CrossFade(const char* state, float duration, int layer) const {

@@ -12,7 +12,8 @@ namespace engine {
 
 namespace {
 
-SceneManager* g_current = nullptr;
+// Per thread, like the engine it serves.
+thread_local SceneManager* g_current = nullptr;
 
 constexpr float kBuiltProgress = 0.9f;
 

@@ -44,7 +44,7 @@ public:
     SceneManager(const SceneManager&) = delete;
     SceneManager& operator=(const SceneManager&) = delete;
 
-    /// The most recently created manager still alive, or null.
+    /// The most recently created manager of this thread still alive, or null.
     static SceneManager* Current();
 
     /// Builds the scene now. Outside a frame it goes live at once; during a frame, at the

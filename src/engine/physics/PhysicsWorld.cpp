@@ -11,14 +11,13 @@ namespace engine {
 
 namespace {
 
-struct Installed {
-    Engine* engine;
-    PhysicsWorld* world;
+// Each engine's world is kept with the engine, so engines on other threads never meet it.
+struct InstalledWorld {
+    PhysicsWorld* world = nullptr;
 };
 
-std::vector<Installed>& Registry() {
-    static std::vector<Installed> registry;
-    return registry;
+PhysicsWorld*& InstalledIn(Engine& engine) {
+    return engine.context().Get<InstalledWorld>().world;
 }
 
 // Owns an engine's world from its persistent scene, so the world goes when the engine tears
@@ -47,15 +46,11 @@ PhysicsWorld& PhysicsWorld::Current() {
 
 PhysicsWorld* PhysicsWorld::CurrentOrNull() {
     Engine* engine = Engine::CurrentOrNull();
-    if (!engine) return nullptr;
-    for (const Installed& i : Registry())
-        if (i.engine == engine) return i.world;
-    return nullptr;
+    return engine ? InstalledIn(*engine) : nullptr;
 }
 
 PhysicsWorld& PhysicsWorld::Install(Engine& engine) {
-    for (const Installed& i : Registry())
-        if (i.engine == &engine) return *i.world;
+    if (PhysicsWorld* installed = InstalledIn(engine)) return *installed;
     auto world = std::make_unique<PhysicsWorld>(Token{}, &engine);
     PhysicsWorld& ref = *world;
     GameObject& holder = engine.persistentScene().AddRoot(GameObject::Create("Physics World"));
@@ -66,16 +61,14 @@ PhysicsWorld& PhysicsWorld::Install(Engine& engine) {
 PhysicsWorld::PhysicsWorld(Token, Engine* engine)
     : engine_(engine), state_(std::make_unique<detail::WorldState>(*this)) {
     if (engine_) {
-        Registry().push_back({engine_, this});
+        InstalledIn(*engine_) = this;
         engine_->AddSystem(this);
     }
 }
 
 PhysicsWorld::~PhysicsWorld() {
     if (engine_) {
-        auto& r = Registry();
-        r.erase(std::remove_if(r.begin(), r.end(), [&](const Installed& i) { return i.world == this; }),
-                r.end());
+        if (InstalledIn(*engine_) == this) InstalledIn(*engine_) = nullptr;
         engine_->RemoveSystem(this);
     }
     state_->DetachAll();

@@ -8,7 +8,7 @@
 #include "engine/core/Time.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/EdgeCollider.h"
-#include "race/RaceLinks.h"
+#include "race/RaceChannels.h"
 #include "race/Stickman.h"
 #include "race/devices/Mover.h"
 #include "race/devices/RunnerContact.h"
@@ -32,7 +32,7 @@ bool IsPlayer(engine::Collider& other) {
 
 void PreventJumping(engine::Collider& other, bool prevent) {
     Stickman* runner = RunnerOf(other);
-    const auto& set = RaceLinks::Get().setPreventJumping;
+    const auto& set = RaceChannels::Get().setPreventJumping;
     if (runner && set) set(*runner, prevent);
 }
 
