@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/content/Content.h"
+#include "engine/content/ContentErrors.h"
 #include "engine/content/SceneManager.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Time.h"
@@ -259,6 +260,12 @@ bool WaitForCourseMap(engine::Engine& eng, double maxSeconds) {
     return built;
 }
 
+engine::Result<void> CheckRunnersCanRace() {
+    for (const PlayerEntity* runner : engine::FindObjectsOfType<PlayerEntity>(true))
+        if (auto raceable = runner->CheckCourse(); !raceable) return raceable;
+    return {};
+}
+
 engine::Result<std::string> ResolveLevelScene(const std::string& level) {
     auto chosen = ChooseLevel(level);
     if (!chosen) return engine::Failure(chosen.error());
@@ -280,13 +287,18 @@ engine::Result<SimReport> RunRaceSimulation(const SimOptions& options) {
     LevelHandOver::WorldIndex() = level.world;
     LevelHandOver::LevelIndex() = level.level;
 
-    if (auto loaded = scenes.LoadScene(level.scene); !loaded)
-        return engine::Failure("level \"" + level.scene + "\" failed to load: " + loaded.error());
+    {
+        // Faults found as the level comes to life (shapes, devices) fail it like a bad file.
+        engine::ContentErrorCollector faults;
+        if (auto loaded = scenes.LoadScene(level.scene); !loaded)
+            return engine::Failure("level \"" + level.scene + "\" failed to load: " + loaded.error());
+        if (auto content = faults.Outcome(); !content)
+            return engine::Failure("level \"" + level.scene + "\": " + content.error());
+    }
     Game* game = Game::ST().Get();
     if (!game) return engine::Failure("level \"" + level.scene + "\" has no race controller (Game)");
-    for (const PlayerEntity* runner : engine::FindObjectsOfType<PlayerEntity>(true))
-        if (auto raceable = runner->CheckCourse(); !raceable)
-            return engine::Failure("level \"" + level.scene + "\": " + raceable.error());
+    if (auto raceable = CheckRunnersCanRace(); !raceable)
+        return engine::Failure("level \"" + level.scene + "\": " + raceable.error());
     Stickman* player = game->mainPlayer.Get();
     if (!player)
         return engine::Failure("level \"" + level.scene + "\": the race controller has no mainPlayer");

@@ -28,7 +28,8 @@ public:
     bool number_float(number_float_t v, const string_t& s) { return Value(), dom_.number_float(v, s); }
     bool string(string_t& v) {
         Value();
-        if (!frames_.empty() && !frames_.back().array && frames_.back().key == "name") frames_.back().label = v;
+        if (!frames_.empty() && !frames_.back().array && frames_.back().key == "name")
+            frames_.back().label = v;
         return dom_.string(v);
     }
     bool binary(binary_t& v) { return Value(), dom_.binary(v); }
@@ -127,7 +128,8 @@ Result<Json> Parse(std::string_view text, std::string_view source, bool comments
     if (size_t at = tracker.position(); at != std::string::npos) {
         const std::string_view before = text.substr(0, std::min(at, text.size()));
         const size_t lineStart = before.rfind('\n') + 1;  // npos + 1 == 0 on the first line
-        where += (where.empty() ? "" : ": ") + std::string("line ") + std::to_string(std::count(before.begin(), before.end(), '\n') + 1) + ", column " +
+        where += (where.empty() ? "" : ": ") + std::string("line ") +
+                 std::to_string(std::count(before.begin(), before.end(), '\n') + 1) + ", column " +
                  std::to_string(before.size() - lineStart);
     }
     if (!where.empty()) where += ": ";

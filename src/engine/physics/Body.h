@@ -122,6 +122,7 @@ private:
     // Velocities set while the body is out of the world, applied when it is made.
     Vec2 pendingVelocity_{};
     float pendingAngularVelocity_ = 0;
+    bool massReported_ = false;
 };
 
 }  // namespace engine

@@ -257,7 +257,8 @@ void WorldState::StartKinematicMoves(float dt) {
         if (host.movedLastStep) {
             host.movedLastStep = false;
             // Its owner's velocity comes back, unless the owner set a new one since.
-            if (b->GetLinearVelocity() == host.moveVelocity && b->GetAngularVelocity() == host.moveAngularVelocity) {
+            if (b->GetLinearVelocity() == host.moveVelocity &&
+                b->GetAngularVelocity() == host.moveAngularVelocity) {
                 b->SetLinearVelocity(host.ownVelocity);
                 b->SetAngularVelocity(host.ownAngularVelocity);
             }

@@ -303,6 +303,8 @@ private:
     bool AddBodyCircle(Vec2 center, float radius);
     void Create(const b2Shape& shape);
     void Fail(const char* what);
+    /// Reports and refuses points (in the body's frame) that lie beyond the coordinate bound.
+    bool Beyond(const Vec2* points, int count);
 
     Collider& collider_;
     b2Body* target_;

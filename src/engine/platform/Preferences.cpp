@@ -159,23 +159,14 @@ void Preferences::Load() {
     if (restored) {
         // Written back at the next save; the backup stays what it is until then.
         dirty_ = true;
-        std::string message = "preferences file " + Quoted(path_) + " " + unusable + "; restored from " +
-                              Quoted(BackupPath());
+        std::string message =
+            "preferences file " + Quoted(path_) + " " + unusable + "; restored from " + Quoted(BackupPath());
         if (!hasFile) {
             Log::Warning(message);
             return;
         }
         // Moved, not copied: the next save must not keep the damaged file as its backup.
-        std::filesystem::path aside = WithSuffix(path_, ".bad");
-        std::filesystem::rename(path_, aside, ec);
-        if (ec) {
-            saveBlocked_ = "could not move the unreadable file to " + Quoted(aside) + " (" + ec.message() +
-                           "), so it is left untouched";
-            Log::Warning(message);
-            Log::Error("preferences file " + Quoted(path_) + ": " + saveBlocked_);
-            return;
-        }
-        Log::Warning(message + "; moved it to " + Quoted(aside));
+        SetAside(true, message);
     }
     if (problems.empty()) return;
 
@@ -192,17 +183,26 @@ void Preferences::Load() {
         Log::Warning(message);
         return;
     }
+    SetAside(false, message);
+}
 
-    std::filesystem::path backup = WithSuffix(path_, ".bad");
-    std::filesystem::copy_file(path_, backup, std::filesystem::copy_options::overwrite_existing, ec);
+void Preferences::SetAside(bool move, const std::string& message) {
+    const std::filesystem::path aside = WithSuffix(path_, ".bad");
+    std::error_code ec;
+    if (move)
+        std::filesystem::rename(path_, aside, ec);
+    else
+        std::filesystem::copy_file(path_, aside, std::filesystem::copy_options::overwrite_existing, ec);
     if (ec) {
-        saveBlocked_ = "could not back up the unreadable file to " + Quoted(backup) + " (" + ec.message() +
-                       "), so it is left untouched";
+        // Appended: g++ 12 warns falsely (-Wrestrict) on a chain of + starting from a literal.
+        saveBlocked_ = move ? "could not move" : "could not back up";
+        saveBlocked_ +=
+            " the unreadable file to " + Quoted(aside) + " (" + ec.message() + "), so it is left untouched";
         Log::Warning(message);
         Log::Error("preferences file " + Quoted(path_) + ": " + saveBlocked_);
         return;
     }
-    Log::Warning(message + "; kept a copy as " + Quoted(backup));
+    Log::Warning(message + (move ? "; moved it to " : "; kept a copy as ") + Quoted(aside));
 }
 
 std::filesystem::path Preferences::BackupPath() const {

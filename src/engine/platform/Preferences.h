@@ -80,6 +80,9 @@ private:
     using Value = std::variant<int, float, std::string>;
 
     void Load();
+    /// Puts an unreadable file aside as "<file>.bad" (moved, or copied) and logs `message` with
+    /// where it went; when that fails, blocks saving so the file is never written over.
+    void SetAside(bool move, const std::string& message);
     void Set(std::string_view key, Value value);
     template <typename T>
     const T* Find(std::string_view key) const;

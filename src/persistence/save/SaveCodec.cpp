@@ -345,7 +345,8 @@ private:
         std::span<const std::string_view> names = MemberNames(tag);
         for (size_t k = 0; k < names.size(); ++k)
             if (slots_[object.layout][k] < 0 && Required(tag, k))
-                return Fail(where, "is " + What(object) + " without its member \"" + std::string(names[k]) + "\"");
+                return Fail(where,
+                            "is " + What(object) + " without its member \"" + std::string(names[k]) + "\"");
         return true;
     }
 
@@ -438,7 +439,8 @@ private:
         if (!Int32(*dictionary, kHashSize, where, hashSize)) return false;
         const Value* pairsValue = Member(*dictionary, kKeyValuePairs);
         if (!pairsValue && hashSize != 0)
-            return Fail(where, "has a HashSize of " + std::to_string(hashSize) + " and is without its member \"KeyValuePairs\"");
+            return Fail(where, "has a HashSize of " + std::to_string(hashSize) +
+                                   " and is without its member \"KeyValuePairs\"");
         const Object* pairs = nullptr;
         uint32_t pairsIndex = 0;
         if (!Deref(pairsValue, Where{&where, "KeyValuePairs"}, ObjectKind::Array, -1, "an array", pairs,

@@ -65,11 +65,12 @@ public:
     std::array<std::string, 4> rankNames{"{0}<size=40>st", "{0}<size=40>nd", "{0}<size=40>rd",
                                          "{0}<size=40>th"};
 
-    ENGINE_FIELDS(CompetitorPostGameFrame, rankText, nameText, diamondsText, timeText, bestTimeText, medalArea,
-                  playerImage, medalImage, backgroundImage, trophiesText, trophiesContainer, starsContainer,
-                  starImages, rank, playerName, diamonds, totalDiamonds, time, bestTime, isPlayer, playerHead,
-                  trophiesWon, showStars, stillRunning, starsCollected, goldMedal, silverMedal, bronzeMedal,
-                  woodMedal, empty, competitorBackground, playerBackground, starOn, starOff, rankNames)
+    ENGINE_FIELDS(CompetitorPostGameFrame, rankText, nameText, diamondsText, timeText, bestTimeText,
+                  medalArea, playerImage, medalImage, backgroundImage, trophiesText, trophiesContainer,
+                  starsContainer, starImages, rank, playerName, diamonds, totalDiamonds, time, bestTime,
+                  isPlayer, playerHead, trophiesWon, showStars, stillRunning, starsCollected, goldMedal,
+                  silverMedal, bronzeMedal, woodMedal, empty, competitorBackground, playerBackground, starOn,
+                  starOff, rankNames)
     ENGINE_METHODS(CompetitorPostGameFrame, UpdateUI)
 
     /// Redraws every widget from the data members.

@@ -21,6 +21,7 @@
 #include "engine/physics/PhysicsTestSupport.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/PolygonCollider.h"
+#include "support/LogCapture.h"
 
 namespace {
 
@@ -113,6 +114,22 @@ TEST_F(PhysicsWorldTest, MassIsTheBodysWhateverTheShapes) {
         body->AddForce({5, 0}, ForceMode::Impulse);
         EXPECT_NEAR(body->velocity().x, 2.0f, 1e-4f);
     }
+}
+
+// A mass below 0 is a content fault, told once and naming the field; the body then weighs 1.
+TEST_F(PhysicsWorldTest, ANegativeMassIsAContentErrorAndWeighsOne) {
+    korvex::test::LogCapture log;
+    GameObject& o = Spawn("Crate", {0, 0});
+    auto* body = o.AddComponent<Body>();
+    body->mass = -3;
+    body->gravityScale = 0;
+    AddBox(o, {1, 1});
+    AddBox(o, {1, 1}).SetOffset({0, 2});
+    body->AddForce({5, 0}, ForceMode::Impulse);
+    EXPECT_NEAR(body->velocity().x, 5.0f, 1e-4f);
+    const auto errors = log.Texts(LogLevel::Error);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("Body on \"Crate\": field \"mass\": -3"), std::string::npos) << errors[0];
 }
 
 TEST_F(PhysicsWorldTest, ContinuousForceAcceleratesImpulseKicks) {
@@ -223,13 +240,14 @@ TEST_F(PhysicsWorldTest, KinematicBodyMovedByItsTransformCarriesWhatRestsOnIt) {
         degrees = std::fmod(degrees + 0.05f, 360.0f);
         platform.transform().SetPosition(Vec2(x, 0));
         platform.transform().SetRotation(degrees);
-        engine.Step(Time::kFixedStep);  // one physics step per write
+        engine.Step(Time::kFixedStep);                                     // one physics step per write
         if (frame == 59) crateAtSpeed = crate.transform().position2D().x;  // friction has caught up
     }
     EXPECT_NEAR(deck->position().x, x, 1e-5f) << "the platform stands where it was put";
     EXPECT_NEAR(deck->velocity().x, 0.03f / Time::kFixedStep, 1e-2f) << "it reads as moving";
     EXPECT_GT(crateAtSpeed - crateStart.x, 1.0f) << "the crate rode along";
-    EXPECT_NEAR(crate.transform().position2D().x - crateAtSpeed, 30 * 0.03f, 0.02f) << "at the platform's speed";
+    EXPECT_NEAR(crate.transform().position2D().x - crateAtSpeed, 30 * 0.03f, 0.02f)
+        << "at the platform's speed";
     engine.Step(Time::kFixedStep);
     EXPECT_EQ(deck->velocity().x, 0) << "unwritten, it stops: its own velocity is back";
     EXPECT_NEAR(deck->position().x, x, 1e-5f);

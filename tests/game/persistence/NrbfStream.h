@@ -103,10 +103,14 @@ public:
         filled.insert(filled.end(), members.begin(), members.end());
         Class(1, "KorvexSave", filled);
         for (size_t i = 0; i < defaults; ++i) {
-            if (filled[i].primitive == PrimitiveType::Boolean) w.Bool(false);
-            else if (filled[i].primitive == PrimitiveType::Int32) w.I32(0);
-            else if (filled[i].primitive == PrimitiveType::Single) w.F32(0);
-            else w.Null();
+            if (filled[i].primitive == PrimitiveType::Boolean)
+                w.Bool(false);
+            else if (filled[i].primitive == PrimitiveType::Int32)
+                w.I32(0);
+            else if (filled[i].primitive == PrimitiveType::Single)
+                w.F32(0);
+            else
+                w.Null();
         }
         return *this;
     }

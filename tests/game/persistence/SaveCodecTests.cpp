@@ -107,9 +107,9 @@ TEST(SaveCodec, DamagedBytesNeverCrashAndWhatLoadsWritesBack) {
 TEST(SaveCodec, ARecordLackingAMemberItsClassHasIsRefused) {
     const Bytes good = FileBytes("mono_korvex.dat");
     const std::string text(good.begin(), good.end());
-    const char* names[] = {"levels", "inventory", "currency", "userData", "sessionCount", "dirty",
-                           "unlocked", "ranking", "customData", "itemId", "amount", "list", "_size",
-                           "_items", "HashSize", "KeyValuePairs", "key"};
+    const char* names[] = {"levels",   "inventory", "currency",   "userData",      "sessionCount", "dirty",
+                           "unlocked", "ranking",   "customData", "itemId",        "amount",       "list",
+                           "_size",    "_items",    "HashSize",   "KeyValuePairs", "key"};
     for (const char* name : names) {
         // In a class record's member list: the name's length byte, then the name, which a
         // derived class prefixes with its base's.
@@ -143,7 +143,8 @@ TEST(SaveCodec, FailureTextsShowTheFilesBytesEscaped) {
             auto decoded = DecodeSave(bytes);
             if (decoded) continue;
             for (unsigned char c : decoded.error())
-                ASSERT_TRUE(c >= 0x20 && c < 0x7f) << "byte " << i << " bit " << bit << ": " << decoded.error();
+                ASSERT_TRUE(c >= 0x20 && c < 0x7f)
+                    << "byte " << i << " bit " << bit << ": " << decoded.error();
         }
     }
     Stream s;

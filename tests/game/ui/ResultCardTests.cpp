@@ -15,10 +15,11 @@ namespace {
 
 TEST(ResultCardTime, MinutesSecondsHundredthsTruncated) {
     const std::vector<std::pair<float, std::string>> cases = {
-        {0, "00:00:00"},      {5.437f, "00:05:43"}, {0.3f, "00:00:30"}, {65.437f, "01:05:43"},
-        {59.999f, "00:59:99"}, {-3, "00:00:00"},    {NAN, "00:00:00"},  {1e9f, "99:59:99"},
+        {0, "00:00:00"},       {5.437f, "00:05:43"}, {0.3f, "00:00:30"}, {65.437f, "01:05:43"},
+        {59.999f, "00:59:99"}, {-3, "00:00:00"},     {NAN, "00:00:00"},  {1e9f, "99:59:99"},
     };
-    for (const auto& [seconds, text] : cases) EXPECT_EQ(CompetitorPostGameFrame::CardTime(seconds), text) << seconds;
+    for (const auto& [seconds, text] : cases)
+        EXPECT_EQ(CompetitorPostGameFrame::CardTime(seconds), text) << seconds;
 }
 
 class ResultCardTest : public ShippedContentFixture {
@@ -27,8 +28,12 @@ protected:
     CompetitorPostGameFrame& FullCard() {
         engine::GameObject& root = Spawn("Card");
         auto* card = root.AddComponent<CompetitorPostGameFrame>();
-        auto label = [&](const char* name) { return Spawn(name, &root).AddComponent<engine::Label>()->RefTo<engine::Label>(); };
-        auto image = [&](const char* name) { return Spawn(name, &root).AddComponent<engine::UiImage>()->RefTo<engine::UiImage>(); };
+        auto label = [&](const char* name) {
+            return Spawn(name, &root).AddComponent<engine::Label>()->RefTo<engine::Label>();
+        };
+        auto image = [&](const char* name) {
+            return Spawn(name, &root).AddComponent<engine::UiImage>()->RefTo<engine::UiImage>();
+        };
         card->rankText = label("Rank");
         card->nameText = label("Name");
         card->diamondsText = label("Diamonds");
@@ -109,7 +114,8 @@ TEST_F(ResultCardTest, TheShippedFinishCardWiresItsWidgets) {
     ASSERT_TRUE(made) << made.error();
     auto* card = made.value()->GetComponent<CompetitorPostGameFrame>();
     ASSERT_NE(card, nullptr);
-    EXPECT_TRUE(card->rankText && card->nameText && card->timeText && card->playerImage && card->backgroundImage);
+    EXPECT_TRUE(card->rankText && card->nameText && card->timeText && card->playerImage &&
+                card->backgroundImage);
     card->rank = 1;
     card->playerName = "Ana";
     card->time = 12.5f;

@@ -112,7 +112,8 @@ TEST(SettingsRandomWeighted, PicksOverTheThousandDecimalSeedsFitTheWeights) {
         for (size_t k = 0; k < weights.size(); ++k) {
             double expected = 1000.0 * weights[k] / sum;
             chiSquare += (counts[k] - expected) * (counts[k] - expected) / expected;
-            EXPECT_LE(std::abs(counts[k] - expected) / 10.0, 4.0) << "weight " << k << " of " << weights.size();
+            EXPECT_LE(std::abs(counts[k] - expected) / 10.0, 4.0)
+                << "weight " << k << " of " << weights.size();
         }
         EXPECT_LT(chiSquare, kCritical[weights.size() - 1]) << "table of " << weights.size();
     }

@@ -14,8 +14,8 @@
 #include "engine/physics/Layers.h"
 #include "game/race/devices/DeviceRace.h"
 #include "race/SharedParticles.h"
-#include "race/devices/Mover.h"
 #include "race/devices/CollisionEventForwarder.h"
+#include "race/devices/Mover.h"
 #include "race/effects/EffectPresets.h"
 
 namespace korvex::test {
@@ -93,7 +93,7 @@ TEST_F(DeviceRace, ARunnerStandingOnAMovingPlatformRidesWithIt) {
     game->mainPlayer = rider.RefTo<Stickman>();
     Start();
     rider.transform().SetPosition(engine::Vec2{0, 3.3f});  // the race put it on its start slot
-    Frames(20);  // landed on the deck
+    Frames(20);                                            // landed on the deck
     ASSERT_NEAR(Feet(rider).y, 3.3f, 0.1f);
     const float platformFrom = mover.transform().position2D().x;
     const float riderFrom = Feet(rider).x;
