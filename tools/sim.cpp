@@ -85,11 +85,12 @@ int main(int argc, char** argv) {
         options.prepare = [&](korvex::Game& game) -> engine::Result<void> {
             korvex::MPRecorder& recorder = korvex::EnsureRecorder();
             if (!recordRunner.empty()) {
+                korvex::Stickman* recorded = nullptr;
                 for (korvex::Stickman* runner : engine::FindObjectsOfType<korvex::Stickman>(true))
                     if (runner->playerName == recordRunner || runner->gameObject().name() == recordRunner)
-                        recorder.runner = runner->RefTo<korvex::Stickman>();
-                if (!recorder.runner) return engine::Failure("the level has no runner \"" + recordRunner + "\"");
-                recorder.recordsRunner = true;
+                        recorded = runner;
+                if (!recorded) return engine::Failure("the level has no runner \"" + recordRunner + "\"");
+                recorder.RecordRunner(*recorded);
             }
             for (const auto& [name, text] : ghosts)
                 if (auto ghost = korvex::AddGhost(game, text, name); !ghost)

@@ -148,7 +148,8 @@ Result<RecordedFinish> TraceChallengeRun(const std::vector<RecordingSample>& sam
         if (gap < 0)
             return Refusal("TimeGoesBack", Format("a sample at %.2f s follows one at %.2f s", s.seconds(),
                                                   samples[i - 1].seconds()));
-        if (gap < rules.sampleInterval - kTimeCodeResolution - 1e-9)
+        // The recorder takes one more sample at the moment of the finish, however soon.
+        if (gap < rules.sampleInterval - kTimeCodeResolution - 1e-9 && i + 1 < samples.size())
             return Refusal("SamplesTooClose",
                            Format("samples at %.2f s and %.2f s are closer than the recorder takes them (%.2f s)",
                                   samples[i - 1].seconds(), s.seconds(), rules.sampleInterval));
