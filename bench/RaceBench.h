@@ -10,7 +10,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/platform/Log.h"
-#include "race/EngineModules.h"
+#include "GameRegistration.h"
 #include "race/Game.h"
 #include "race/RaceSimulation.h"
 

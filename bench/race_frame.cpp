@@ -29,6 +29,7 @@
 #include "RaceBench.h"
 #include "engine/content/Clone.h"
 #include "engine/content/Content.h"
+#include "engine/content/FieldCodecs.h"
 #include "engine/content/SceneManager.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Time.h"
@@ -36,12 +37,12 @@
 #include "engine/physics/Layers.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/WorldInternals.h"
-#include "engine/render/RenderBackend.h"
 #include "engine/render/RenderSystem.h"
+#include "engine/sdl/RenderBackend.h"
+#include "persistence/settings/SkillSO.h"
 #include "race/Game.h"
 #include "race/PlayerControl.h"
 #include "race/Stickman.h"
-#include "persistence/settings/SkillSO.h"
 
 namespace {
 

@@ -31,7 +31,7 @@
 #include "competitors/RecordingCodec.h"
 #include "engine/content/Content.h"
 #include "engine/platform/Log.h"
-#include "race/EngineModules.h"
+#include "hud/LevelModules.h"
 #include "race/RaceSimulation.h"
 
 namespace {
@@ -181,7 +181,7 @@ int main(int argc, char** argv) {
                 recorded = recorder->StopAndReturnBase64();
         };
 
-    if (auto init = korvex::InitEngineModules(); !init) return Fail(init.error());
+    if (auto init = korvex::InitLevelModules(); !init) return Fail(init.error());
     if (batch) {
         std::vector<korvex::SimOptions> all(races.size(), options);
         for (size_t i = 0; i < races.size(); ++i) {

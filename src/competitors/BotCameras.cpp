@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "competitors/Subscription.h"
+#include "engine/content/ComponentRegistry.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"

@@ -1,6 +1,7 @@
 #include "competitors/CompetitorsRegistration.h"
 
 #include "competitors/BossSO.h"
+#include "competitors/BotRegistration.h"
 #include "competitors/MPBoss.h"
 #include "competitors/MPDummy.h"
 #include "competitors/MPRecorder.h"
@@ -22,6 +23,11 @@ void LinkGhostsToRace() {
                                    const std::string& body, const std::string& trail) -> PlayerEntity* {
         return MPDummy::CreateDummy(competitor, recording, index, loop, start, end, hat, body, trail);
     });
+}
+
+void RegisterCompetitorsSubsystem(engine::ComponentRegistry& registry) {
+    RegisterCompetitorComponents(registry);
+    RegisterBotComponents(registry);
 }
 
 }  // namespace korvex

@@ -14,4 +14,7 @@ void RegisterCompetitorComponents(engine::ComponentRegistry& registry);
 /// whole process, whatever the engine or scene.
 void LinkGhostsToRace();
 
+/// Every component type of the competitors: recorder, ghosts, bots and their cameras.
+void RegisterCompetitorsSubsystem(engine::ComponentRegistry& registry);
+
 }  // namespace korvex

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "competitors/MPRecord.h"
-#include "engine/content/ComponentRegistry.h"
+#include "engine/content/Fields.h"
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
 

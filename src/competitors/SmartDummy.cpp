@@ -40,6 +40,10 @@ void SmartDummy::OnStart() {
     if (currentSkill) CollectSkill(currentSkill);
 }
 
+engine::Result<void> SmartDummy::CheckCourse() const {
+    return CheckBotCourse();
+}
+
 void SmartDummy::OnDestroy() {
     if (Game* game = Game::ST().Get()) Unsubscribe(game->onGameStart, *this);
     Stickman::OnDestroy();

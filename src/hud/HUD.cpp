@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <limits>
 
+#include "engine/content/ComponentRegistry.h"
 #include "engine/content/Content.h"
 #include "engine/core/Context.h"
 #include "engine/core/Engine.h"
@@ -15,6 +16,8 @@
 #include "engine/ui/FormatPattern.h"
 #include "engine/ui/RichText.h"
 #include "hud/TrophyTrailHUD.h"
+#include "hud/text/AnimatedText.h"
+#include "hud/text/SampleText.h"
 #include "persistence/save/KorvexSave.h"
 #include "persistence/save/SaveGameManager.h"
 #include "persistence/settings/KorvexSettings.h"
@@ -529,6 +532,18 @@ void HUD::UpdateMobileButtons() {
 void RegisterHudComponents(engine::ComponentRegistry& registry) {
     registry.Register<HUD>("HUD");
     registry.Register<TrophyTrailHUD>("TrophyTrailHUD");
+    registry.Register<SingleLetter>("SingleLetter");
+    registry.Register<ScrollableText>("ScrollableText");
+    registry.Register<BillboardText>("BillboardText");
+    registry.Register<SampleText>("SampleText");
+    // The race plays its sounds through the interface's sound manager, which knows no race.
+    RaceChannels::SetSoundOutput({
+        .play = [](const std::string& name, float volume) { VelmorLib::Audio::SoundManager::PlaySFX(name, volume); },
+        .play3D =
+            [](const std::string& name, const engine::Transform& at, float volume) {
+                VelmorLib::Audio::SoundManager::Play3DSFX(name, at, volume);
+            },
+    });
 }
 
 }  // namespace korvex

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "engine/anim/Animator.h"
-#include "engine/content/ComponentRegistry.h"
 #include "engine/content/Fields.h"
 #include "engine/content/ObjectTemplate.h"
 #include "engine/core/Component.h"
@@ -19,6 +18,7 @@
 #include "ui/widgets/ProgressBar.h"
 
 namespace engine {
+class ComponentRegistry;
 class Canvas;
 }
 
@@ -186,6 +186,8 @@ private:
     struct Statics;
 };
 
+/// The HUD and the animated text it and the interface gallery show, after the interface types;
+/// also gives the race the interface's sound manager to play its sounds.
 void RegisterHudComponents(engine::ComponentRegistry& registry);
 
 }  // namespace korvex

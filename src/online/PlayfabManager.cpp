@@ -7,6 +7,7 @@
 #include <random>
 
 #include "backend/http/Server.h"
+#include "engine/content/ComponentRegistry.h"
 #include "engine/content/Content.h"
 #include "engine/core/Context.h"
 #include "engine/core/Engine.h"

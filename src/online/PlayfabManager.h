@@ -10,7 +10,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/content/ComponentRegistry.h"
 #include "engine/content/Fields.h"
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
@@ -18,6 +17,10 @@
 #include "engine/render/Image.h"
 #include "online/BackendClient.h"
 #include "online/BackendRecords.h"
+
+namespace engine {
+class ComponentRegistry;
+}
 
 namespace korvex {
 class NormalLevelSO;

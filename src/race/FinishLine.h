@@ -3,7 +3,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/content/ComponentRegistry.h"
+#include "engine/content/Fields.h"
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
 #include "engine/physics/BoxCollider.h"

@@ -5,6 +5,7 @@
 #include <limits>
 #include <utility>
 
+#include "engine/content/ComponentRegistry.h"
 #include "engine/content/ObjectTemplate.h"
 #include "engine/core/Context.h"
 #include "engine/core/Engine.h"

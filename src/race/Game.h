@@ -10,7 +10,7 @@
 
 #include "engine/anim/Animator.h"
 #include "engine/camera/VirtualCamera.h"
-#include "engine/content/ComponentRegistry.h"
+#include "engine/content/Fields.h"
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 #include "engine/core/Random.h"

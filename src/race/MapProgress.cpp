@@ -8,6 +8,7 @@
 #include <system_error>
 #include <utility>
 
+#include "engine/content/ComponentRegistry.h"
 #include "engine/core/Context.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"

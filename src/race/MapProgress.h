@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/content/ComponentRegistry.h"
+#include "engine/content/Fields.h"
 #include "engine/content/Result.h"
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
@@ -13,6 +13,10 @@
 #include "engine/physics/PolygonCollider.h"
 #include "race/Edge.h"
 #include "race/MapBuildJob.h"
+
+namespace engine {
+class ComponentRegistry;
+}
 
 namespace korvex {
 

@@ -11,7 +11,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "competitors/BotPath.h"
 #include "engine/content/Content.h"
 #include "engine/content/SceneManager.h"
 #include "engine/core/Engine.h"
@@ -283,8 +282,9 @@ engine::Result<SimReport> RunRaceSimulation(const SimOptions& options) {
         return engine::Failure("level \"" + level.scene + "\" failed to load: " + loaded.error());
     Game* game = Game::ST().Get();
     if (!game) return engine::Failure("level \"" + level.scene + "\" has no race controller (Game)");
-    if (auto bots = CheckBotCourse(); !bots)
-        return engine::Failure("level \"" + level.scene + "\": " + bots.error());
+    for (const PlayerEntity* runner : engine::FindObjectsOfType<PlayerEntity>(true))
+        if (auto raceable = runner->CheckCourse(); !raceable)
+            return engine::Failure("level \"" + level.scene + "\": " + raceable.error());
     Stickman* player = game->mainPlayer.Get();
     if (!player)
         return engine::Failure("level \"" + level.scene + "\": the race controller has no mainPlayer");

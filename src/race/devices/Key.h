@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/content/ComponentRegistry.h"
+#include "engine/content/Fields.h"
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
 #include "engine/particles/ParticleSystem.h"

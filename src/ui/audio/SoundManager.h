@@ -7,7 +7,6 @@
 
 #include "engine/anim/Curve.h"
 #include "engine/audio/AudioClip.h"
-#include "engine/content/ComponentRegistry.h"
 #include "engine/content/Fields.h"
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "engine/content/ComponentRegistry.h"
 #include "engine/content/Content.h"
 #include "engine/content/ObjectTemplate.h"
 #include "engine/core/Context.h"

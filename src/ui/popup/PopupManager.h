@@ -6,7 +6,6 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/content/ComponentRegistry.h"
 #include "engine/content/Fields.h"
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
@@ -14,6 +13,10 @@
 #include "engine/core/Routine.h"
 #include "ui/popup/BlurRenderer.h"
 #include "ui/popup/PopupWindow.h"
+
+namespace engine {
+class ComponentRegistry;
+}
 
 namespace VelmorLib::Popup {
 

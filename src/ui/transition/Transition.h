@@ -6,7 +6,6 @@
 #include <string_view>
 
 #include "engine/anim/Animator.h"
-#include "engine/content/ComponentRegistry.h"
 #include "engine/content/Fields.h"
 #include "engine/content/SceneManager.h"
 #include "engine/core/Component.h"

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "GameRegistration.h"
 #include "competitors/MPBoss.h"
 #include "competitors/MPDummy.h"
 #include "competitors/MPRecorder.h"
@@ -16,7 +17,6 @@
 #include "engine/physics/Layers.h"
 #include "engine/physics/PhysicsSettings.h"
 #include "game/support/ShippedContentFixture.h"
-#include "race/EngineModules.h"
 #include "race/Game.h"
 #include "race/RaceChannels.h"
 #include "race/SharedParticles.h"

@@ -19,6 +19,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
 #include "engine/physics/Body.h"
+#include "engine/sdl/RenderBackend.h"
 #include "race/Game.h"
 #include "race/RaceSimulation.h"
 #include "support/TestCourses.h"
@@ -124,7 +125,7 @@ TEST_F(GhostRace, PlotDrawsTheRunOverTheCourse) {
     SimReport report;
     auto samples = recording::LoadText(RecordRun(report));
     ASSERT_TRUE(samples) << samples.error();
-    auto image = PlotRecording(samples.value(), kStraight, 800);
+    auto image = PlotRecording(samples.value(), kStraight, engine::CreateHeadlessRenderer, 800);
     ASSERT_TRUE(image) << image.error();
     const engine::Image& png = image.value();
     EXPECT_EQ(png.width(), 800);
@@ -153,8 +154,9 @@ TEST_F(GhostRace, PlotDrawsTheRunOverTheCourse) {
     EXPECT_LT(ground.b, 100) << "solid course under the start";
     EXPECT_GT(sky.b, 200) << "open air above it";
 
-    EXPECT_FALSE(PlotRecording(samples.value(), "levels/test/none.scene.json"));
-    EXPECT_FALSE(PlotRecording({}, kStraight));
+    EXPECT_FALSE(
+        PlotRecording(samples.value(), "levels/test/none.scene.json", engine::CreateHeadlessRenderer));
+    EXPECT_FALSE(PlotRecording({}, kStraight, engine::CreateHeadlessRenderer));
 }
 
 TEST_F(GhostRace, RaceControllerPlacesItsLoopingGhosts) {

@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "GameRegistration.h"
 #include "engine/content/ObjectTemplate.h"
 #include "engine/core/Time.h"
 #include "engine/ui/RichText.h"
 #include "engine/ui/UiTestSupport.h"
 #include "hud/HUD.h"
 #include "hud/TrophyTrailHUD.h"
-#include "race/EngineModules.h"
 #include "race/Game.h"
 #include "race/RaceChannels.h"
 #include "ui/popup/PopupManager.h"
@@ -92,7 +92,7 @@ protected:
     static ButtonState Jump() { return HUD::buttonState()[HUD::kJump]; }
 };
 
-TEST_F(HudTest, CreationShowsEighthHidesHeaderAndFillsTheRaceLinks) {
+TEST_F(HudTest, CreationShowsEighthHidesHeaderAndServesTheRaceChannels) {
     HUD& hud = MakeHud();
     EXPECT_EQ(HUD::ST().Get(), &hud);
     EXPECT_EQ(hud.myRank->text, "<size=130>8</size>th");
@@ -112,7 +112,7 @@ TEST_F(HudTest, CreationShowsEighthHidesHeaderAndFillsTheRaceLinks) {
     engine::Destroy(&hud.gameObject());
     Frame();
     EXPECT_FALSE(HUD::ST());
-    EXPECT_FALSE(RaceChannels::Get().hudButtonState) << "no slot outlives the HUD";
+    EXPECT_FALSE(RaceChannels::Get().hudButtonState) << "nothing the HUD served outlives it";
 }
 
 TEST_F(HudTest, TapGivesPressedThenReleasedForOneFrameEach) {

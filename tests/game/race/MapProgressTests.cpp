@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/content/ComponentRegistry.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "GameRegistration.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
@@ -17,7 +18,6 @@
 #include "engine/physics/CapsuleCollider.h"
 #include "engine/physics/Layers.h"
 #include "engine/physics/PhysicsSettings.h"
-#include "race/EngineModules.h"
 #include "race/FinishLine.h"
 #include "race/Game.h"
 #include "race/LevelHandOver.h"

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/anim/Animator.h"
+#include "engine/content/FieldCodecs.h"
 #include "engine/content/ObjectTemplate.h"
 #include "engine/core/Random.h"
 #include "engine/physics/Body.h"

@@ -18,7 +18,7 @@
 #include "engine/ui/UiAssets.h"
 #include "engine/ui/UiInput.h"
 #include "game/support/DrawnSceneFixture.h"
-#include "race/EngineModules.h"
+#include "GameRegistration.h"
 #include "ui/gallery/UiGallery.h"
 #include "ui/popup/PopupManager.h"
 #include "ui/widgets/PopLog.h"
