@@ -20,9 +20,7 @@ protected:
         // Loads the shipped physics layers on every call: other suites reset the process-wide ones.
         ASSERT_TRUE(InitEngineModules());
     }
-    void TearDown() override {
-        EngineFixture::TearDown();
-    }
+    void TearDown() override { EngineFixture::TearDown(); }
 };
 
 }  // namespace korvex::test
