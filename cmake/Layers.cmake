@@ -27,5 +27,6 @@ korvex_layer(demo DIRS demo USES engine)
 korvex_layer(game FILES GameRegistration.cpp GameRegistration.h USES hud online)
 korvex_layer(korvex EXECUTABLE FILES main.cpp USES game demo engine_sdl)
 
-# "file|header" includes allowed against the table; none are, and none should be added.
+# Includes allowed against the table, each as "file|header". Keep it empty: a lower layer that
+# must tell a higher one something owns the event for it.
 set(KORVEX_LAYER_EXCEPTIONS)

@@ -311,8 +311,12 @@ void MPDummy::OnFrame() {
     const float t = Game::gameTime() + (loopGhost ? timeShift : 0.0f);
     const float dt = engine::Time::Delta();
     if (nextRecord.time <= t) {
-        // Nothing more to play (a one-sample recording), or the run just ended.
-        if (!Advance() || hasFinished) return;
+        if (!Advance()) {
+            // The last sample is the recorded finish: the run ends at its time, not one sample
+            // early. A lone sample is no run and never finishes.
+            if (originalRecord.size() > 1) Finish();
+            return;
+        }
     } else {
         transform().SetPosition(engine::Vec3(transform().position2D() + positionIncrement * dt, 0));
     }
@@ -455,12 +459,6 @@ void MPDummy::ProcessRecord(const MPRecord& previous, MPRecord current, const MP
             if (auto* ps = ref.Get()) current.trail ? ps->Play() : ps->Stop();
     }
 
-    // 15. The last sample was taken: the ghost is done.
-    if (recordQueue.empty()) {
-        Finish();
-        return;
-    }
-
     // 16. Tilt toward the ground.
     Tilt(engine::Time::Delta());
 }
@@ -478,13 +476,12 @@ void MPDummy::Finish() {
             ps->Stop();
             ps->gameObject().SetParent(parent, true);
         }
-    // Ranked by the order of finishing: behind whoever finished before, ahead of whoever is
-    // still running. Left at 0, every finished ghost would tie for first.
-    finishedRank = 0;
-    if (const Game* game = Game::ST().Get())
-        for (const auto& runner : game->rankedPlayers)
-            if (runner && runner.Get() != this && runner->hasFinished) ++finishedRank;
+    transform().SetPosition(engine::Vec3(record.position, 0));
+    // Placed by its time among all finishers. Left at 0, every finished ghost would tie for first.
+    Game* game = Game::ST().Get();
+    if (game) game->PlaceFinisher(*this);
     hasFinished = true;
+    if (game) game->UpdatePlayerRank();
     if (engine::Transform* hook = myHook.Get()) hook->gameObject().SetActive(false);
     gameObject().SetActive(false);
     if (onFinish) onFinish();

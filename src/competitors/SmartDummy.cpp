@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "competitors/Subscription.h"
+#include "engine/content/ContentErrors.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Random.h"
 #include "engine/core/Time.h"
@@ -32,7 +33,8 @@ void SmartDummy::OnStart() {
         });
     }
     if (auto course = CheckBotCourse(); !course)
-        engine::Log::Error("SmartDummy \"" + gameObject().name() + "\" has no route: " + course.error());
+        engine::ReportContentError("SmartDummy \"" + gameObject().name() +
+                                   "\" has no route: " + course.error());
     else if (BotPath* botPath = BotPath::Find())
         path = BuildRoute(botPath->firstNode.Get(), engine::Rng());
     currentNode = 0;

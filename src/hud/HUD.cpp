@@ -261,10 +261,8 @@ void HUD::OnFrame() {
         if (a < 1.0f / 255) a = 0;
     }
     if (engine::Input::GetButtonDown("Cancel")) PauseClicked();
-    if (game) {
-        const bool over = game->isLevelFinished || (player && player->HasFinished());
-        UpdateTimer(over ? game->finishTime : Game::gameTime());
-    }
+    // The clock runs on through a run-out that starts before the line.
+    if (game) UpdateTimer(game->isLevelFinished ? game->finishTime : Game::gameTime());
     if (boostActive &&
         (boostDuration <= 0 || 1 - (engine::Time::GameTime() - boostActivatedTime) / boostDuration <= 0))
         boostActive = false;
@@ -376,12 +374,18 @@ void HUD::PauseClicked() {
     VelmorLib::Popup::PopupManager::Get().OpenPopup(
         pausePopup, VelmorLib::Popup::PopupManager::kOrdinaryLayer,
         [self = RefTo<HUD>()](VelmorLib::Popup::PopupWindow* popup) {
+            auto resume = [self] {
+                if (HUD* hud = self.Get()) {
+                    hud->isPaused = false;
+                    hud->gameObject().SetActive(true);
+                }
+            };
             // Without a pause window nothing would ever bring the HUD back.
-            if (popup) return;
-            if (HUD* hud = self.Get()) {
-                hud->isPaused = false;
-                hud->gameObject().SetActive(true);
+            if (!popup) {
+                resume();
+                return;
             }
+            popup->OnClose = [resume](VelmorLib::Popup::PopupWindow&) { resume(); };
         });
     // An unknown address answers at once, and the HUD must then stay.
     if (isPaused) gameObject().SetActive(false);

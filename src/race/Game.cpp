@@ -332,6 +332,24 @@ int Game::GetPlayerRank(const PlayerEntity* player) const {
     return -1;
 }
 
+float Game::RaceTimeNow() const {
+    return isRunning() ? engine::Time::GameTime() - gameStartTime : 0.0f;
+}
+
+void Game::PlaceFinisher(PlayerEntity& runner) {
+    std::erase_if(finishers_, [](const Finisher& f) { return !f.runner; });
+    for (const Finisher& f : finishers_)
+        if (f.runner == &runner) return;
+    const Finisher entry{runner.RefTo<PlayerEntity>(), runner.finishTime, runner.progress};
+    // Behind every finisher that was as fast and got as far: equal runners keep their order.
+    auto at = std::find_if(finishers_.begin(), finishers_.end(), [&](const Finisher& f) {
+        return entry.time < f.time || (entry.time == f.time && entry.progress > f.progress);
+    });
+    at = finishers_.insert(at, entry);
+    for (auto it = at; it != finishers_.end(); ++it)
+        it->runner->finishedRank = static_cast<int>(it - finishers_.begin());
+}
+
 bool Game::RanksAhead(float progressA, float progressB) {
     // NaN is a class of its own below everything, so it can never reach the sort's comparison.
     if (std::isnan(progressB)) return !std::isnan(progressA);
@@ -383,16 +401,19 @@ void Game::NextLap() {
 void Game::LevelFinished() {
     if (isLevelFinished) return;
     isLevelFinished = true;
+    float time = RaceTimeNow();
     if (Stickman* player = mainPlayer.Get()) {
+        // A crossing has stamped the runner already; an exit door ends the race where it is.
+        if (player->finishTime < 0) player->finishTime = time;
+        time = player->finishTime;
+        PlaceFinisher(*player);
         player->hasFinished = true;
-        // The finish sequence stamps the runner's time as it starts the run-out; without one
-        // the standings still need it.
-        if (player->finishTime < 0) player->finishTime = gameTime();
+        UpdatePlayerRank();
     }
-    finishTime = gameTime();
+    finishTime = time;
     InvokeAll(OnFinish);
     if (const auto& finished = RaceChannels::Get().levelControllerLevelFinished)
-        StartRoutine(finished(gameTime()));
+        StartRoutine(finished(finishTime));
 }
 
 void Game::CollectDiamond() {
@@ -441,11 +462,11 @@ std::vector<CompetitorRunData> Game::CalculatePlayersRank(float playerBestTime, 
 
     const KorvexSettings* settings = KorvexSettings::GetDefaultSettings();
     std::vector<CompetitorRunData> records;
-    for (size_t i = 0; i < rankedPlayers.size(); ++i) {
-        const PlayerEntity* runner = rankedPlayers[i].Get();
+    for (const auto& ref : rankedPlayers) {
+        const PlayerEntity* runner = ref.Get();
         if (!runner || !runner->hasFinished) continue;
         CompetitorRunData row;
-        row.rank = static_cast<int32_t>(i);
+        row.rank = static_cast<int32_t>(runner->finishedRank);
         row.isPlayer = runner->isMainPlayer;
         row.diamonds = runner->isMainPlayer ? diamondCount : 0;
         row.totalDiamonds = totalDiamonds;
@@ -460,17 +481,21 @@ std::vector<CompetitorRunData> Game::CalculatePlayersRank(float playerBestTime, 
         row.trophies = runner->isMainPlayer ? trophies : 0;
         records.push_back(std::move(row));
     }
+    // The list is not re-sorted once the player is in, and ghosts never sort it: the places
+    // give the order.
+    std::stable_sort(records.begin(), records.end(),
+                     [](const CompetitorRunData& a, const CompetitorRunData& b) { return a.rank < b.rank; });
 
-    const int ranked = static_cast<int>(rankedPlayers.size());
-    const int recordCount = static_cast<int>(records.size());
-    const int a = std::min(maxPlayers, recordCount);
+    // The window is taken from the finishers themselves; a player still running stands after
+    // the last of them.
+    const int count = static_cast<int>(records.size());
+    const int a = std::min(maxPlayers, count);
     if (a <= 0) return {};
-    int b = std::clamp(playerRank - 2, 0, a);
-    if (ranked - b < a) b = std::clamp(ranked - a, 0, ranked);
-    std::vector<CompetitorRunData> window;
-    for (int i = b; i < std::min(ranked, a + b) && i < recordCount; ++i)
-        window.push_back(records[static_cast<size_t>(i)]);
-    return window;
+    const auto player =
+        std::find_if(records.begin(), records.end(), [](const auto& r) { return r.isPlayer; });
+    const int playerIndex = static_cast<int>(player - records.begin());
+    const int b = std::clamp(playerIndex - 2, 0, count - a);
+    return {records.begin() + b, records.begin() + b + a};
 }
 
 engine::Routine Game::EndgameDialog() {

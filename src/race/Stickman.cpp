@@ -376,6 +376,7 @@ void Stickman::LateUpdateMe() {
     // Ground
     const GroundUnderFeet ground = ProbeGround(pos, facingLeft, layerMaskScenario);
     groundSlope = ground.slope;
+    groundVelocity = ground.velocity;
     bool grounded = ground.grounded;
 
     // Magnet floor
@@ -625,7 +626,10 @@ void Stickman::FixedUpdateMe() {
             body->SetVelocity({std::max(v.x, 3.0f), v.y});
         }
     } else {
-        body->AddForce({-v.x * skills.friction, 0});
+        // Friction and braking act against the runner's speed over the ground, so a moving
+        // platform carries whoever stands on it.
+        const float overGround = v.x - (isGrounded ? groundVelocity.x : 0.0f);
+        body->AddForce({-overGround * skills.friction, 0});
         float drive;
         if (dashingForce > 0) {
             drive = 0.667f * dashingForce * Facing();
@@ -633,7 +637,8 @@ void Stickman::FixedUpdateMe() {
         } else {
             float cmd = movHorizontal;
             // With no command the runner brakes actively.
-            if (std::fabs(cmd) < 0.1f && std::fabs(v.x) > 0.05f) cmd = engine::math::Clamp(-v.x, -1.0f, 1.0f);
+            if (std::fabs(cmd) < 0.1f && std::fabs(overGround) > 0.05f)
+                cmd = engine::math::Clamp(-overGround, -1.0f, 1.0f);
             drive = cmd * skills.force * (haltCommands ? 0.5f : 1.0f) * (isMagnetFloor ? 2.0f : 1.0f);
         }
         if (isBoosting && !haltCommands) drive += movHorizontal * skills.boostForce;
@@ -715,7 +720,8 @@ void Stickman::FinishJump() {
     movHook = false;
     inputBlocked = true;
     movHorizontal = 0;
-    finishTime = Game::gameTime();
+    // The time is the finish line's to give: a course's jump trigger starts the run-out before
+    // the line.
 }
 
 void Stickman::DashForward(float power, float decay) {

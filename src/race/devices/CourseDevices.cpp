@@ -1,5 +1,7 @@
 #include "race/devices/CourseDevices.h"
 
+#include <algorithm>
+
 #include "engine/core/Context.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
@@ -72,7 +74,9 @@ void BolaPreguica::OnFrame() {
     const float dt = engine::Time::Delta();
     const Mover* m = mover.Get();
     const float target = m && !m->forward ? -rotationVelocity : rotationVelocity;
-    rotationSpeed += (target - rotationSpeed) * accelerationFactor * 60 * dt;
+    // Past 1 the ease overshoots the target and, on long frames, swings ever wider.
+    const float ease = std::min(accelerationFactor * 60 * dt, 1.0f);
+    rotationSpeed += (target - rotationSpeed) * ease;
     if (engine::Transform* sprite = childSprite.Get())
         sprite->SetLocalRotation(sprite->localRotation() + rotationSpeed * dt);
 }

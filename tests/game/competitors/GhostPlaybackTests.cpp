@@ -211,33 +211,41 @@ TEST_F(GhostScene, LoopGhostReplaysItsStretch) {
     EXPECT_FALSE(ghost.hasFinished);
 }
 
-TEST_F(GhostScene, FinishesOnItsLastSamples) {
+TEST_F(GhostScene, FinishesAtItsLastSampleNotBefore) {
     MPDummy& ghost = Ghost(Straight(1));
     int finished = 0;
     ghost.onFinish = [&] { ++finished; };
-    RaceTo(0.9f);
-    EXPECT_FALSE(ghost.hasFinished);
-    RaceTo(1.2f);
+    RaceTo(0.98f);
+    EXPECT_FALSE(ghost.hasFinished) << "past its last but one sample it still runs to the last";
+    EXPECT_TRUE(ghost.gameObject().activeSelf());
+    RaceTo(1.02f);
     EXPECT_TRUE(ghost.hasFinished);
     EXPECT_FALSE(ghost.gameObject().activeSelf());
     EXPECT_EQ(finished, 1);
     EXPECT_EQ(ghost.finishTime, 1.0f);
+    EXPECT_NEAR(X(ghost), 10, 1e-4f) << "it ends where its run ended";
     for (auto& trail : ghost.myTrails) {
         ASSERT_TRUE(trail);
         EXPECT_EQ(trail->gameObject().parent(), ghost.gameObject().parent()) << "the trail fades where it is";
     }
 }
 
-TEST_F(GhostScene, RanksByTheOrderOfFinishing) {
+TEST_F(GhostScene, PlacesFollowTheRecordedTimes) {
     Game& game = RaceController(1);
     MPDummy& early = Ghost(Straight(0.5f));
     MPDummy& late = Ghost(Straight(1));
-    game.rankedPlayers = {late.RefTo<PlayerEntity>(), early.RefTo<PlayerEntity>()};
+    MPDummy& given = Ghost(Straight(0.25f));
+    // The time the controller hands over is the run's: it vanishes first but finished last.
+    given.SetFinishTime(1.5f);
+    game.rankedPlayers = {late.RefTo<PlayerEntity>(), early.RefTo<PlayerEntity>(),
+                          given.RefTo<PlayerEntity>()};
     RaceTo(1.2f);
-    ASSERT_TRUE(early.hasFinished && late.hasFinished);
+    ASSERT_TRUE(early.hasFinished && late.hasFinished && given.hasFinished);
     EXPECT_EQ(early.finishedRank, 0);
     EXPECT_EQ(late.finishedRank, 1);
+    EXPECT_EQ(given.finishedRank, 2);
     EXPECT_GT(early.GetProgress(), late.GetProgress());
+    EXPECT_GT(late.GetProgress(), given.GetProgress());
 }
 
 TEST_F(GhostScene, SingleSampleNeverFinishes) {

@@ -8,12 +8,15 @@
 #include "GameRegistration.h"
 #include "engine/content/ObjectTemplate.h"
 #include "engine/core/Time.h"
+#include "engine/input/Input.h"
 #include "engine/ui/RichText.h"
 #include "engine/ui/UiTestSupport.h"
 #include "hud/HUD.h"
 #include "hud/TrophyTrailHUD.h"
 #include "race/Game.h"
 #include "race/RaceChannels.h"
+#include "race/Stickman.h"
+#include "ui/popup/PausePopup.h"
 #include "ui/popup/PopupManager.h"
 
 namespace korvex::test {
@@ -264,6 +267,81 @@ TEST_F(HudTest, PauseWithoutAPauseWindowComesBack) {
     engine().StepFrames(5);
     EXPECT_FALSE(hud.IsPaused());
     EXPECT_TRUE(hud.gameObject().activeSelf());
+}
+
+/// The pause popup the HUD opened, once it is loaded.
+VelmorLib::Popup::PausePopup* OpenPausePopup() {
+    auto* manager = VelmorLib::Popup::PopupManager::Instance().Get();
+    if (!manager) return nullptr;
+    for (const auto& popup : manager->loadedPopups())
+        if (auto* pause = dynamic_cast<VelmorLib::Popup::PausePopup*>(popup.Get()); pause && pause->isOpen)
+            return pause;
+    return nullptr;
+}
+
+TEST_F(HudTest, PauseButtonAndEscapeStopTheRaceUntilThePopupCloses) {
+    Game& game = MakeGame();
+    HUD& hud = MakeHud();
+    // The header with the button shows when the race starts.
+    for (auto& started : game.onGameStart) started();
+    Frame();
+    engine::Time::SetScale(0.5f);
+    auto* button = hud.pauseButton->GetComponent<engine::RectNode>();
+    ASSERT_NE(button, nullptr);
+    const engine::Vec2 centre = Screen(button->GetWorldRect().centre());
+
+    // Once by the button, once by Escape; each closed by another way.
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "button" : "Escape");
+        if (round == 0) {
+            Tap(centre);
+        } else {
+            engine::Input::InjectKey(engine::Key::Escape, true);
+            Frame();
+            engine::Input::InjectKey(engine::Key::Escape, false);
+        }
+        EXPECT_TRUE(hud.IsPaused());
+        EXPECT_FALSE(hud.gameObject().activeSelf());
+        for (int i = 0; i < 5 && !OpenPausePopup(); ++i) Frame();
+        VelmorLib::Popup::PausePopup* popup = OpenPausePopup();
+        ASSERT_NE(popup, nullptr) << "\"Pause Popup\" opened through the popup manager";
+        Frame();
+        EXPECT_EQ(engine::Time::Scale(), 0) << "the race stands still";
+        EXPECT_TRUE(OpenPausePopup()) << "the press that opened it does not close it";
+
+        if (round == 0) {
+            popup->PauseClose();
+        } else {
+            engine::Input::InjectKey(engine::Key::Escape, true);
+            Frame();
+            engine::Input::InjectKey(engine::Key::Escape, false);
+        }
+        Frame();
+        EXPECT_FLOAT_EQ(engine::Time::Scale(), 0.5f) << "it runs on at the speed it had";
+        EXPECT_FALSE(hud.IsPaused());
+        EXPECT_TRUE(hud.gameObject().activeSelf());
+        for (int i = 0; i < 30 && OpenPausePopup(); ++i) Frame();
+    }
+}
+
+TEST_F(HudTest, TimerRunsThroughARunOutAndShowsTheFinishOnceOver) {
+    Game& game = MakeGame();
+    auto& runner = Spawn("Player");
+    game.mainPlayer = runner.AddComponent<Stickman>()->RefTo<Stickman>();
+    HUD& hud = MakeHud();
+    Game::gameTime() = 5.25f;
+    // A jump trigger before the line: the runner is in its run-out, the race is not over.
+    game.mainPlayer->FinishJump();
+    Frame();
+    EXPECT_EQ(hud.myTime->text, "05.25");
+    Game::gameTime() = 6.5f;
+    Frame();
+    EXPECT_EQ(hud.myTime->text, "06.50");
+    game.isLevelFinished = true;
+    game.finishTime = 6.75f;
+    Game::gameTime() = 9;
+    Frame();
+    EXPECT_EQ(hud.myTime->text, "06.75");
 }
 
 TEST_F(HudTest, HidingLetsGoOfHeldControls) {

@@ -253,9 +253,73 @@ INSTANTIATE_TEST_SUITE_P(
                       WindowCase{"EightPlayerThird", 8, 8, 2, 4, {0, 1, 2, 3}},
                       WindowCase{"EightPlayerFourth", 8, 8, 3, 4, {1, 2, 3, 4}},
                       WindowCase{"HalfStillRunning", 6, 3, 1, 4, {0, 1, 2}},
-                      // As the window is defined, a player still running finds its place past the records.
-                      WindowCase{"PlayerNotFinished", 6, 2, 5, 4, {}}, WindowCase{"NoRoom", 4, 4, 0, 0, {}},
-                      WindowCase{"NobodyFinished", 4, 0, 0, 4, {}}),
+                      // A player still running stands after the last finisher: nobody is dropped.
+                      WindowCase{"PlayerNotFinished", 6, 2, 5, 4, {0, 1}},
+                      WindowCase{"PlayerNotFinishedBehindThree", 4, 3, 3, 8, {0, 1, 2}},
+                      WindowCase{"PlayerNotFinishedBehindSix", 8, 6, 7, 4, {2, 3, 4, 5}},
+                      WindowCase{"NoRoom", 4, 4, 0, 0, {}}, WindowCase{"NobodyFinished", 4, 0, 0, 4, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RaceFixture, GamePlayersRankFollowsThePlacesNotTheList) {
+    // Once the player is in the list is no longer sorted, and a ghost never sorts it.
+    Game& game = MakeGame(1);
+    Go();
+    const int places[] = {2, 0, 1};
+    for (int i = 0; i < 3; ++i) {
+        auto& object = engine::GameObject::CreateIn("R" + std::to_string(places[i]));
+        auto* runner = object.AddComponent<PlayerEntity>();
+        runner->playerName = object.name();
+        runner->hasFinished = true;
+        runner->finishedRank = places[i];
+        game.rankedPlayers.push_back(runner->RefTo<PlayerEntity>());
+    }
+    std::vector<std::pair<int, std::string>> rows;
+    for (const auto& row : game.CalculatePlayersRank(-1, 4, false, -1))
+        rows.emplace_back(row.rank, row.playerName);
+    EXPECT_THAT(rows, ElementsAre(std::pair{0, std::string("R0")}, std::pair{1, std::string("R1")},
+                                  std::pair{2, std::string("R2")}));
+}
+
+// --- places of the finishers -----------------------------------------------------------------
+
+struct PlaceCase {
+    const char* name;
+    /// Time and progress of each finisher, in the order they are placed.
+    std::vector<std::pair<float, float>> finishers;
+    std::vector<int> places;
+};
+
+class GameFinisherPlaces : public RaceFixture, public ::testing::WithParamInterface<PlaceCase> {};
+
+TEST_P(GameFinisherPlaces, EveryFinisherHasItsOwnPlaceByTimeThenProgress) {
+    const PlaceCase& c = GetParam();
+    Game& game = MakeGame(1);
+    Go();
+    std::vector<PlayerEntity*> runners;
+    for (auto [time, progress] : c.finishers) {
+        auto* runner = engine::GameObject::CreateIn("R").AddComponent<PlayerEntity>();
+        runner->finishTime = time;
+        runner->progress = progress;
+        game.PlaceFinisher(*runner);
+        runner->hasFinished = true;
+        runners.push_back(runner);
+    }
+    // Placing a runner again changes nothing.
+    game.PlaceFinisher(*runners.front());
+    std::vector<int> places;
+    for (const PlayerEntity* runner : runners) places.push_back(runner->finishedRank);
+    EXPECT_EQ(places, c.places);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , GameFinisherPlaces,
+    ::testing::Values(
+        PlaceCase{"InTurn", {{10, 1}, {11, 1}, {12, 1}}, {0, 1, 2}},
+        // Two in one frame, the one behind handled first: the one further on wins.
+        PlaceCase{"SameTimeFurtherAheadFirst", {{21.783f, 1}, {21.817f, 0.97f}, {21.817f, 0.99f}}, {0, 2, 1}},
+        PlaceCase{"SameTimeAndProgressKeepTheirTurn", {{10, 1}, {10, 1}}, {0, 1}},
+        // A ghost's recorded finish can come in after a slower runner's.
+        PlaceCase{"EarlierTimePlacedLater", {{10, 1}, {12, 1}, {11, 1}, {9, 1}}, {1, 3, 2, 0}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct TrophyCase {
