@@ -1,5 +1,4 @@
 #include "race/RaceSimulation.h"
-#include "engine/content/JsonText.h"
 
 #include <algorithm>
 #include <atomic>
@@ -14,6 +13,7 @@
 
 #include "engine/content/Content.h"
 #include "engine/content/ContentErrors.h"
+#include "engine/content/JsonText.h"
 #include "engine/content/SceneManager.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Time.h"

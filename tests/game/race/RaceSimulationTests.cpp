@@ -192,44 +192,6 @@ TEST_F(RaceShippedCourses, EveryCourseRacesTheSameAloneAndAmongOthersAtOnce) {
     }
 }
 
-// Two engines on two threads of one process, stepping at the same time: neither sees the other.
-TEST_F(RaceShippedCourses, TwoRacesOnTwoThreadsAtOnceEachGiveWhatTheyGiveAlone) {
-    const SimOptions races[2] = {{"levels/world1/level4.scene.json", 3, 240, std::nullopt},
-                                 {"levels/world2/level2.scene.json", 8, 240, std::nullopt}};
-    std::string alone[2];
-    for (int i = 0; i < 2; ++i) {
-        auto report = RunRaceSimulation(races[i]);
-        ASSERT_TRUE(report.ok()) << report.error();
-        alone[i] = WithoutWallClock(report.value());
-    }
-    ASSERT_NE(alone[0], alone[1]);
-    std::string atOnce[2];
-    {
-        std::vector<std::thread> threads;
-        for (int i = 0; i < 2; ++i)
-            threads.emplace_back([&, i] {
-                auto report = RunRaceSimulation(races[i]);
-                atOnce[i] = report ? WithoutWallClock(report.value()) : report.error();
-            });
-        for (std::thread& t : threads) t.join();
-    }
-    EXPECT_EQ(atOnce[0], alone[0]);
-    EXPECT_EQ(atOnce[1], alone[1]);
-}
-
-TEST_F(RaceShippedCourses, ABatchKeepsItsOrderAndGivesEachBadRaceItsOwnError) {
-    const std::vector<SimOptions> races = {{"levels/world1/level1.scene.json", 1, 240, std::nullopt},
-                                           {"levels/nowhere.scene.json", 1, 240, std::nullopt},
-                                           {"levels/world1/level1.scene.json", 7, 240, std::nullopt}};
-    const auto results = RunRaceSimulations(races, 3);
-    ASSERT_EQ(results.size(), 3u);
-    ASSERT_TRUE(results[0].ok() && results[2].ok());
-    EXPECT_EQ(results[0].value().seed, 1u);
-    EXPECT_EQ(results[2].value().seed, 7u);
-    ASSERT_FALSE(results[1].ok());
-    EXPECT_THAT(results[1].error(), ::testing::HasSubstr("levels/nowhere.scene.json"));
-}
-
 TEST_F(RaceShippedCourses, StandingsListEveryRunnerOnceInPlacesOneToN) {
     const auto courses = ShippedCourses();
     ASSERT_FALSE(courses.empty());
@@ -329,6 +291,44 @@ TEST_F(RaceShippedCourses, EveryCourseFiresAPistolThePlayerSees) {
         ASSERT_TRUE(report.ok()) << report.error();
         EXPECT_TRUE(seen);
     }
+}
+
+// Two engines on two threads of one process, stepping at the same time: neither sees the other.
+TEST_F(RaceShippedCourses, TwoRacesOnTwoThreadsAtOnceEachGiveWhatTheyGiveAlone) {
+    const SimOptions races[2] = {{"levels/world1/level4.scene.json", 3, 240, std::nullopt},
+                                 {"levels/world2/level2.scene.json", 8, 240, std::nullopt}};
+    std::string alone[2];
+    for (int i = 0; i < 2; ++i) {
+        auto report = RunRaceSimulation(races[i]);
+        ASSERT_TRUE(report.ok()) << report.error();
+        alone[i] = WithoutWallClock(report.value());
+    }
+    ASSERT_NE(alone[0], alone[1]);
+    std::string atOnce[2];
+    {
+        std::vector<std::thread> threads;
+        for (int i = 0; i < 2; ++i)
+            threads.emplace_back([&, i] {
+                auto report = RunRaceSimulation(races[i]);
+                atOnce[i] = report ? WithoutWallClock(report.value()) : report.error();
+            });
+        for (std::thread& t : threads) t.join();
+    }
+    EXPECT_EQ(atOnce[0], alone[0]);
+    EXPECT_EQ(atOnce[1], alone[1]);
+}
+
+TEST_F(RaceShippedCourses, ABatchKeepsItsOrderAndGivesEachBadRaceItsOwnError) {
+    const std::vector<SimOptions> races = {{"levels/world1/level1.scene.json", 1, 240, std::nullopt},
+                                           {"levels/nowhere.scene.json", 1, 240, std::nullopt},
+                                           {"levels/world1/level1.scene.json", 7, 240, std::nullopt}};
+    const auto results = RunRaceSimulations(races, 3);
+    ASSERT_EQ(results.size(), 3u);
+    ASSERT_TRUE(results[0].ok() && results[2].ok());
+    EXPECT_EQ(results[0].value().seed, 1u);
+    EXPECT_EQ(results[2].value().seed, 7u);
+    ASSERT_FALSE(results[1].ok());
+    EXPECT_THAT(results[1].error(), ::testing::HasSubstr("levels/nowhere.scene.json"));
 }
 
 }  // namespace
