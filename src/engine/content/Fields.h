@@ -283,6 +283,14 @@ struct FieldCodec<E> : PlainCopy<E> {
     }
 };
 
+/// The name content gives `value` ("Bomb"); empty for a value the enum does not name.
+template <NamedEnum E>
+std::string_view EnumName(E value) {
+    for (const auto& [v, name] : EngineEnumNames(E{}).values)
+        if (v == value) return name;
+    return {};
+}
+
 // ---------------------------------------------------------------------------------------------
 // Containers and nested structs
 

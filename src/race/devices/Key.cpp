@@ -4,6 +4,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/sprites/SpriteResolver.h"
+#include "race/Game.h"
 #include "race/RaceLinks.h"
 #include "race/Stickman.h"
 #include "race/devices/GhostKeyPickups.h"
@@ -71,6 +72,7 @@ void Key::TakeKey(bool real) {
         player->hasKey = true;
         // The recorder notes the pickup from the runner.
         player->KeyTaken();
+        Game::Report(RunnerEvent::Kind::Pickup, *player, "key");
     }
     const RaceLinks& links = RaceLinks::Get();
     if (links.hudShowKey) links.hudShowKey();

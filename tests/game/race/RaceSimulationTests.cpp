@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -145,7 +147,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BadLevel{"vale_ponte", 10, "which does not exist"},
                       BadLevel{"settings/physics", 10, "failed to load"},
                       BadLevel{"levels/test/no_game.scene.json", 10, "has no race controller"},
-                      BadLevel{"levels/test/straight.scene.json", 0, "more than 0 seconds"}));
+                      BadLevel{"levels/test/straight.scene.json", 0, "more than 0"},
+                      BadLevel{"levels/test/straight.scene.json", 4000, "at most 3600 seconds"}));
 
 // --- the shipped courses -----------------------------------------------------------------------
 
@@ -177,6 +180,46 @@ TEST_F(RaceShippedCourses, EveryCourseRacesTheSameTwice) {
             std::regex_replace(SimReportJson(first.value()), std::regex("\"wallSeconds\":[^,]*,"), ""),
             std::regex_replace(SimReportJson(second.value()), std::regex("\"wallSeconds\":[^,]*,"), ""));
         EXPECT_GT(first.value().frames, 60u);
+    }
+}
+
+TEST_F(RaceShippedCourses, ReportsWhatTheRunnersDidWithRunnerAndTime) {
+    struct Course {
+        const char* level;
+        std::vector<std::string> kinds;
+    };
+    // The hook-and-weapons course and the course that carries every pickup.
+    for (const Course& course : {Course{"levels/world2/level1.scene.json", {"hook", "skillPickup", "skillFire", "hit"}},
+                                 Course{"levels/world2/level2.scene.json", {"pickup"}}}) {
+        SCOPED_TRACE(course.level);
+        auto run = RunRaceSimulation({course.level, 1, 240, std::nullopt});
+        ASSERT_TRUE(run.ok()) << run.error();
+        const SimReport& report = run.value();
+        std::set<std::string> runners;
+        for (const SimRunner& r : report.runners) runners.insert(r.name);
+        std::set<std::string> seen;
+        std::map<std::string, std::vector<std::string>> held;  // skills taken and not yet fired
+        float last = 0;
+        for (const SimEvent& e : report.events) {
+            EXPECT_GE(e.t, last) << e.type << " out of order";
+            last = e.t;
+            if (e.type == "checkpoint" || e.type == "lap" || e.type == "finish") continue;
+            seen.insert(e.type);
+            EXPECT_TRUE(runners.count(e.runner)) << e.type << " by \"" << e.runner << "\", no runner of the race";
+            if (e.type == "skillPickup") held[e.runner].push_back(e.detail);
+            if (e.type == "skillFire") {
+                auto& skills = held[e.runner];
+                EXPECT_NE(std::find(skills.begin(), skills.end(), e.detail), skills.end())
+                    << e.runner << " fired " << e.detail << " without taking it";
+                skills.clear();
+            }
+            if (e.type == "pickup") EXPECT_THAT((std::vector<std::string>{"diamond", "star", "key"}),
+                                                ::testing::Contains(e.detail));
+        }
+        for (const std::string& kind : course.kinds) EXPECT_TRUE(seen.count(kind)) << "no " << kind << " event";
+        const std::string json = SimReportJson(report);
+        for (const std::string& kind : course.kinds)
+            EXPECT_THAT(json, HasSubstr("\"type\":\"" + kind + "\",\"runner\":\""));
     }
 }
 
