@@ -43,11 +43,12 @@ int main(int argc, char** argv) {
     std::string recordFile;
 
     CLI::App app{"Plays one Korvex race headless and prints the standings"};
-    app.add_option("--level", options.level, "Level scene path (levels/...scene.json) or level id")
+    app.add_option("--level", options.level, "Level id, content address or file path of a level scene")
         ->required();
-    app.add_option("--seed", options.seed, "Seed of the engine random source");
+    app.add_option("--seed", options.seed, "Seed of the engine random source")
+        ->check(korvex::tools::NotNegative<uint64_t>());
     app.add_option("--max-seconds", options.maxSeconds, "Give up after this much game time")
-        ->check(CLI::PositiveNumber);
+        ->check(korvex::tools::Within(0.0f, korvex::kLongestSimSeconds, true));
     app.add_option("--input", inputFile, "Input timeline: JSON array of {t, horizontal, jump, fire, skill}");
     app.add_flag("--json", json, "Print one JSON object");
     app.add_flag("--verbose", verbose, "Let the game's log through to stderr");

@@ -49,8 +49,11 @@ struct ServiceConfig {
     SyncMode sync = SyncMode::Full;
     /// Put in front of catalogue image paths; empty leaves them relative to the service.
     std::string imageBaseUrl;
-    /// HTTP worker threads. A keep-alive connection holds one while it is open.
+    /// HTTP worker threads, kMinThreads..kMaxThreads. A keep-alive connection holds one while it
+    /// is open.
     int threads = 128;
+    static constexpr int kMinThreads = 2;
+    static constexpr int kMaxThreads = 1024;
     /// One line per request (method, path without query, status, time).
     bool accessLog = false;
     Limits limits;
