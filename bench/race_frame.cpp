@@ -29,17 +29,18 @@
 #include "RaceBench.h"
 #include "engine/content/Clone.h"
 #include "engine/content/Content.h"
+#include "engine/content/FieldCodecs.h"
 #include "engine/content/SceneManager.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Time.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/WorldInternals.h"
-#include "engine/render/RenderBackend.h"
 #include "engine/render/RenderSystem.h"
+#include "engine/sdl/RenderBackend.h"
+#include "persistence/settings/SkillSO.h"
 #include "race/Game.h"
 #include "race/PlayerControl.h"
 #include "race/Stickman.h"
-#include "persistence/settings/SkillSO.h"
 
 namespace {
 
@@ -111,8 +112,8 @@ void Drive(const std::vector<korvex::Stickman*>& runners, std::vector<float>& la
         if (!r.gameObject().activeInHierarchy()) continue;
         r.MovementInput(1);
         const bool press =
-            (r.isWall || r.movVelocity < 1.5f) && korvex::Game::gameTime - lastJump[i] >= 0.25f;
-        if (press) lastJump[i] = korvex::Game::gameTime;
+            (r.isWall || r.movVelocity < 1.5f) && korvex::Game::gameTime() - lastJump[i] >= 0.25f;
+        if (press) lastJump[i] = korvex::Game::gameTime();
         r.JumpInput(press);
     }
 }
@@ -159,7 +160,7 @@ public:
             error_ = r.error();
             return;
         }
-        game_ = korvex::Game::ST.Get();
+        game_ = korvex::Game::ST().Get();
         korvex::Stickman* player = game_ ? game_->mainPlayer.Get() : nullptr;
         if (!player) {
             error_ = course + " has no race controller with a player";
@@ -201,7 +202,7 @@ public:
     }
 
     const std::string& error() const { return error_; }
-    bool Over() const { return game_->IsLevelFinished() || korvex::Game::gameTime > kRaceSeconds; }
+    bool Over() const { return game_->IsLevelFinished() || korvex::Game::gameTime() > kRaceSeconds; }
     void Frame() {
         Drive(runners_, lastJump_);
         if (armed_) Arm(runners_, skills_, nextSkill_);

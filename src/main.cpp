@@ -11,6 +11,7 @@
 #include <memory>
 #include <thread>
 
+#include "GameRegistration.h"
 #include "demo/DemoComponents.h"
 #include "demo/ShapeView.h"
 #include "engine/audio/Audio.h"
@@ -21,16 +22,16 @@
 #include "engine/core/Engine.h"
 #include "engine/input/Input.h"
 #include "engine/input/InputSystem.h"
-#include "engine/input/SdlInput.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/platform/DataFolder.h"
 #include "engine/platform/Log.h"
 #include "engine/platform/Preferences.h"
-#include "engine/render/RenderBackend.h"
 #include "engine/render/RenderSystem.h"
+#include "engine/sdl/RenderBackend.h"
+#include "engine/sdl/SdlInput.h"
+#include "engine/sdl/SdlMixerAudio.h"
 #include "persistence/settings/GameSettings.h"
 #include "persistence/settings/KorvexSettings.h"
-#include "race/EngineModules.h"
 #include "race/Game.h"
 #include "race/RaceSimulation.h"
 #include "race/ScriptedKeys.h"
@@ -60,21 +61,21 @@ int Fail(const std::string& message) {
 // The clock an input timeline is played on: in a race, race time (nothing before the start,
 // as in the simulation); elsewhere, the scene's game time.
 std::optional<float> TimelineTime(double sceneStart) {
-    if (!korvex::Game::ST) return static_cast<float>(engine::Time::GameTime() - sceneStart);
-    if (!korvex::Game::isRunning) return std::nullopt;
-    return korvex::Game::gameTime;
+    if (!korvex::Game::ST().Get()) return static_cast<float>(engine::Time::GameTime() - sceneStart);
+    if (!korvex::Game::isRunning()) return std::nullopt;
+    return korvex::Game::gameTime();
 }
 
 // How far the race went, so a run in a window or headless can be checked for motion.
 void PrintRace() {
-    const korvex::Game* game = korvex::Game::ST.Get();
+    const korvex::Game* game = korvex::Game::ST().Get();
     const korvex::Stickman* player = game ? game->mainPlayer.Get() : nullptr;
     if (!player) return;
     if (game->IsLevelFinished())
         std::printf("race: finished in %.3f s\n", static_cast<double>(game->GetFinishTime()));
     else
         std::printf("race: %.3f s of race time, the player at %.1f %% of the course\n",
-                    static_cast<double>(korvex::Game::gameTime), static_cast<double>(player->progress * 100));
+                    static_cast<double>(korvex::Game::gameTime()), static_cast<double>(player->progress * 100));
 }
 
 }  // namespace
@@ -170,12 +171,13 @@ int main(int argc, char** argv) {
         renderer = std::move(created.value());
     }
 
-    engine::InputSystem input(engine::InputSystemDef{.pollSdl = windowed});
+    engine::SdlInput windowInput;
+    engine::InputSystem input(engine::InputSystemDef{.source = windowed ? &windowInput : nullptr});
     eng.AddSystem(&input);
     engine::PhysicsWorld::Current();
     engine::AudioSystem audio;
     eng.AddSystem(&audio);
-    if (windowed) engine::Audio::Open(engine::AudioOutput::Sdl);
+    if (windowed) engine::OpenSdlAudio();
     engine::SceneManager scenes(eng);
 
     auto rendering = std::make_unique<engine::RenderSystem>(std::move(renderer));
@@ -192,7 +194,7 @@ int main(int argc, char** argv) {
     if (!load->error.empty()) return Fail(load->error);
     engine::Log::Info("Scene \"" + scenes.ActiveSceneName() + "\" running");
     // A course draws itself; the bare physics view is for scenes that do not.
-    if (korvex::CourseView::ST) rendering->RemoveDrawer(&shapes);
+    if (korvex::CourseView::ST()) rendering->RemoveDrawer(&shapes);
 
     // Windowed, the presses travel through SDL's queue like a keyboard's; headless, straight in.
     std::optional<korvex::ScriptedKeys> keys;

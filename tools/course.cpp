@@ -18,7 +18,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "ToolSupport.h"
+#include "CommandLine.h"
 #include "race/terrain/Parallax.h"
 
 namespace {
@@ -1183,8 +1183,10 @@ int main(int argc, char** argv) {
     for (const auto& [relativePath, text] : files) {
         std::filesystem::path path = std::filesystem::path(outDir) / relativePath;
         if (check) {
-            const auto current = korvex::tools::ReadWholeFile(path.string());
-            if (!current || *current != text) {
+            std::ifstream in(path, std::ios::binary);
+            std::ostringstream current;
+            current << in.rdbuf();
+            if (!in || current.str() != text) {
                 std::error_code ec;
                 std::cout << (std::filesystem::exists(path, ec) ? "differs: " : "missing: ") << path.string()
                           << "\n";

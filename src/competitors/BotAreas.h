@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "competitors/BotPath.h"
-#include "engine/content/ComponentRegistry.h"
+#include "engine/content/Fields.h"
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
 

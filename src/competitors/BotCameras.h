@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/camera/VirtualCamera.h"
-#include "engine/content/ComponentRegistry.h"
+#include "engine/content/Fields.h"
 #include "engine/content/ObjectTemplate.h"
 #include "engine/core/Component.h"
 #include "engine/core/Random.h"

@@ -3,7 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/content/ComponentRegistry.h"
 #include "engine/content/Fields.h"
 #include "engine/content/Result.h"
 #include "engine/core/Component.h"

@@ -9,7 +9,6 @@
 
 #include "competitors/MPRecord.h"
 #include "engine/anim/Animator.h"
-#include "engine/content/ComponentRegistry.h"
 #include "engine/content/Fields.h"
 #include "engine/core/Math.h"
 #include "engine/core/Ref.h"

@@ -5,7 +5,7 @@
 
 #include "competitors/BotPath.h"
 #include "engine/anim/Curve.h"
-#include "engine/content/ComponentRegistry.h"
+#include "engine/content/Fields.h"
 #include "engine/core/Math.h"
 #include "engine/core/Ref.h"
 #include "engine/particles/FloatCurveField.h"
@@ -62,6 +62,8 @@ public:
     void CollectSkill(const SkillSO* skill) override;
     void SkillInput(bool input) override;
     void UpdateMe() override;
+    /// Bots race only a course with exactly one sound bot path.
+    engine::Result<void> CheckCourse() const override;
 
     /// Speed, reaction delay and the runner values they drive, from difficultyFactor.
     void CalculateDifficulty();

@@ -5,6 +5,7 @@
 
 #include "demo/ClickResponder.h"
 #include "demo/PoseParade.h"
+#include "engine/content/ComponentRegistry.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
 #include "engine/physics/Collider.h"

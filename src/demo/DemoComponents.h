@@ -2,8 +2,12 @@
 
 #include <string>
 
-#include "engine/content/ComponentRegistry.h"
+#include "engine/content/Fields.h"
 #include "engine/core/Component.h"
+
+namespace engine {
+class ComponentRegistry;
+}
 
 namespace demo {
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "engine/content/ComponentRegistry.h"
+#include "engine/content/Fields.h"
 #include "engine/core/Component.h"
 
 namespace korvex {

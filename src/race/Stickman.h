@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "engine/anim/Animator.h"
-#include "engine/content/ComponentRegistry.h"
 #include "engine/content/Fields.h"
 #include "engine/core/Math.h"
 #include "engine/core/Ref.h"

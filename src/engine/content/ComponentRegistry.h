@@ -9,23 +9,11 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/content/FieldCodecs.h"
 #include "engine/content/Fields.h"
 #include "engine/core/ComponentType.h"
 
-/// Declares the void() methods of a component that content may call by name (animation
-/// events, interface callbacks): ENGINE_METHODS(Spinner, Spin). Place it in a public section.
-#define ENGINE_METHODS(Type, ...)                                                     \
-    using EngineMethodsOwner = Type;                                                  \
-    static void EngineMethodList([[maybe_unused]] ::engine::MethodTable& engineOut) { \
-        ENGINE_FOR_EACH(ENGINE_PP_METHOD, Type, __VA_ARGS__)                          \
-    }
-#define ENGINE_PP_METHOD(Type, method) \
-    engineOut.emplace(#method, [](::engine::Component& c) { static_cast<Type&>(c).method(); });
-
 namespace engine {
-
-/// What ENGINE_METHODS fills: method name to a call on a component of the declaring type.
-using MethodTable = decltype(ComponentType::methods);
 
 namespace detail {
 template <typename T>
@@ -94,7 +82,7 @@ const ComponentType* ComponentRegistry::Register(std::string name) {
         };
     }
     // A class without its own lists inherits its base's; those come through `base`, not copies.
-    if constexpr (detail::OwnsFieldList<T>) type->fields = T::EngineFieldList();
+    if constexpr (detail::OwnsFieldList<T>) type->fields = FieldListOf<T>();
     if constexpr (detail::OwnsMethodList<T>) T::EngineMethodList(type->methods);
     const std::type_info* base = nullptr;
     if constexpr (!std::is_void_v<Base>) base = &typeid(Base);

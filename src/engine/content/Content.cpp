@@ -6,6 +6,7 @@
 #include <set>
 #include <sstream>
 
+#include "engine/content/FieldCodecs.h"
 #include "engine/content/ObjectBuilder.h"
 #include "engine/content/ObjectTemplate.h"
 #include "engine/platform/Log.h"

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "engine/content/Fields.h"
 #include "engine/content/Result.h"
@@ -52,12 +52,9 @@ public:
 
     /// A settings asset: a plain struct with ENGINE_FIELDS read from the file's top-level object.
     /// Loaded once; the pointer stays valid until the process ends.
+    /// Defined in FieldCodecs.h, which the caller includes: reading is for loading code only.
     template <typename T>
-    static Result<const T*> LoadAsset(std::string_view address) {
-        auto asset = detail::LoadAsset(address, AssetKindOf<T>());
-        if (!asset) return Failure(asset.error());
-        return static_cast<const T*>(asset.value());
-    }
+    static Result<const T*> LoadAsset(std::string_view address);
 
     /// An object template, parsed on first use and cached.
     static Result<const ObjectTemplate*> LoadTemplate(std::string_view address);

@@ -1,4 +1,4 @@
-#include "engine/content/Fields.h"
+#include "engine/content/FieldCodecs.h"
 
 #include <cxxabi.h>
 

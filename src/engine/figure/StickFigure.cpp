@@ -6,6 +6,7 @@
 
 #include "engine/anim/Animator.h"
 #include "engine/content/Content.h"
+#include "engine/content/FieldCodecs.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
 #include "engine/platform/Log.h"

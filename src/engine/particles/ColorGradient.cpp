@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/content/FieldCodecs.h"
+
 namespace engine {
 
 ColorGradient ColorGradient::Between(Color start, Color end) {

@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/content/FieldCodecs.h"
+
 namespace engine {
 
 Result<void> FieldCodec<FloatCurve>::Read(const nlohmann::json& j, FloatCurve& out, ReadContext& ctx) {

@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/content/FieldCodecs.h"
+
 namespace engine {
 
 Result<void> FieldCodec<FloatRange>::Read(const nlohmann::json& j, FloatRange& out, ReadContext& ctx) {

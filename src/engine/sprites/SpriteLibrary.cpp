@@ -1,6 +1,7 @@
 #include "engine/sprites/SpriteLibrary.h"
 
 #include "engine/content/Content.h"
+#include "engine/content/FieldCodecs.h"
 #include "engine/platform/Log.h"
 #include "engine/sprites/ObjectPath.h"
 

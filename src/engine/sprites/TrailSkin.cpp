@@ -4,6 +4,7 @@
 #include <set>
 
 #include "engine/content/Content.h"
+#include "engine/content/FieldCodecs.h"
 #include "engine/platform/Log.h"
 
 namespace engine {

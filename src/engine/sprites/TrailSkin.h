@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/content/Fields.h"
+#include "engine/core/Math.h"
 
 namespace engine {
 

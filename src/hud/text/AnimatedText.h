@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/content/ComponentRegistry.h"
 #include "engine/content/Fields.h"
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
@@ -14,9 +13,6 @@ class Label;
 }
 
 namespace korvex {
-
-/// Classic 2D gradient noise mapped to about [0, 1]; smooth, so wobbling letters drift.
-float PerlinNoise(float x, float y);
 
 /// One letter of a marked-up text, animated around where it was placed. On an interface box
 /// it moves the box's anchored position instead of its transform.

@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "engine/content/ComponentRegistry.h"
 #include "engine/content/Fields.h"
 #include "engine/content/ObjectTemplate.h"
 #include "engine/core/Component.h"

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/content/FieldCodecs.h"
 #include "engine/platform/Log.h"
 #include "persistence/save/KorvexSave.h"
 

@@ -1,5 +1,6 @@
 #include "persistence/settings/KorvexCatalog.h"
 
+#include "engine/content/FieldCodecs.h"
 #include "persistence/settings/SettingsValidation.h"
 
 namespace korvex {

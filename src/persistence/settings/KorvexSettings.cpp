@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/content/FieldCodecs.h"
 #include "persistence/settings/KorvexCatalog.h"
 #include "persistence/settings/SettingsValidation.h"
 

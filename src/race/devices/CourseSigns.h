@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/content/ComponentRegistry.h"
+#include "engine/content/Fields.h"
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
 #include "engine/sprites/SpriteRenderer.h"

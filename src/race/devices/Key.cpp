@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/Context.h"
 #include "engine/core/GameObject.h"
 #include "engine/sprites/SpriteResolver.h"
 #include "race/Game.h"
@@ -11,6 +12,14 @@
 #include "race/devices/RunnerContact.h"
 
 namespace korvex {
+
+struct Key::Statics {
+    engine::Ref<Key> ST;
+};
+
+auto Key::ST() -> engine::Ref<Key>& {
+    return engine::EngineState<Statics>().ST;
+}
 
 namespace {
 
@@ -29,7 +38,7 @@ void ShowSpriteLabel(engine::SpriteRenderer* renderer, const std::string& label)
 }
 
 void Key::OnCreate() {
-    ST = RefTo<Key>();
+    ST() = RefTo<Key>();
     LinkGhostKeyPickups();
     mySR = RendererOf(gameObject(), "Sprite");
     mySR2 = RendererOf(gameObject(), "Sprite 2");
@@ -42,7 +51,7 @@ void Key::OnCreate() {
 }
 
 void Key::OnDestroy() {
-    if (ST.Get() == this) ST = {};
+    if (ST().Get() == this) ST() = {};
     UnlinkGhostKeyPickupsWhenKeyless();
 }
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "engine/anim/Animator.h"
-#include "engine/content/ComponentRegistry.h"
+#include "engine/content/Fields.h"
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Math.h"
@@ -38,7 +38,7 @@ protected:
 /// Shoots a robot key at the player's runner when it comes by; the robot door opens for it.
 class KeyDispenser : public engine::Component {
 public:
-    static inline engine::Ref<KeyDispenser> Instance;
+    static engine::Ref<KeyDispenser>& Instance();
 
     /// Where the robot key leaves.
     engine::Ref<engine::GameObject> keyOrigin;
@@ -61,6 +61,10 @@ protected:
     void OnDestroy() override;
     void OnStart() override;
     void OnTriggerEnter(engine::Collider& other) override;
+
+private:
+    // Kept per engine (engine::EngineState): two races never share it.
+    struct Statics;
 };
 
 }  // namespace korvex

@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "engine/content/Content.h"
+#include "engine/content/FieldCodecs.h"
 
 namespace korvex {
 

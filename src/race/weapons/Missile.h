@@ -3,7 +3,6 @@
 #include <span>
 
 #include "engine/anim/Curve.h"
-#include "engine/content/ComponentRegistry.h"
 #include "engine/content/Fields.h"
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"

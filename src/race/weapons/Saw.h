@@ -2,7 +2,6 @@
 
 #include <optional>
 
-#include "engine/content/ComponentRegistry.h"
 #include "engine/content/Fields.h"
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "engine/anim/Animator.h"
-#include "engine/content/ComponentRegistry.h"
 #include "engine/content/Fields.h"
 #include "engine/core/Component.h"
 #include "engine/core/Random.h"

@@ -3,7 +3,6 @@
 #include <string>
 
 #include "engine/audio/AudioSource.h"
-#include "engine/content/ComponentRegistry.h"
 #include "engine/content/Fields.h"
 #include "engine/core/Component.h"
 

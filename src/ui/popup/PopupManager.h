@@ -6,7 +6,6 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/content/ComponentRegistry.h"
 #include "engine/content/Fields.h"
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
@@ -15,13 +14,17 @@
 #include "ui/popup/BlurRenderer.h"
 #include "ui/popup/PopupWindow.h"
 
+namespace engine {
+class ComponentRegistry;
+}
+
 namespace VelmorLib::Popup {
 
 /// Process-wide: loads popups from content labelled "popups" (or any template address), one
 /// canvas per layer order, and releases each popup the frame after its close animation ended.
 class PopupManager : public engine::Component {
 public:
-    static inline engine::Ref<PopupManager> Instance;
+    static engine::Ref<PopupManager>& Instance();
     static constexpr int kOrdinaryLayer = 50;
     static constexpr int kTopLayer = 100;
 
@@ -63,6 +66,10 @@ private:
     std::map<std::string, std::string> resourceLocationMap_;
     std::vector<engine::Ref<PopupWindow>> loadedPopups_;
     std::map<int, engine::Ref<engine::GameObject>> createdCanvases_;
+
+private:
+    // Kept per engine (engine::EngineState): two races never share it.
+    struct Statics;
 };
 
 }  // namespace VelmorLib::Popup

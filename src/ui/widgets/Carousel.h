@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/content/ComponentRegistry.h"
 #include "engine/content/Fields.h"
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"

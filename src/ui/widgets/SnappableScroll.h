@@ -1,6 +1,5 @@
 #pragma once
 
-#include "engine/content/ComponentRegistry.h"
 #include "engine/content/Fields.h"
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"

@@ -3,7 +3,6 @@
 #include <functional>
 #include <vector>
 
-#include "engine/content/ComponentRegistry.h"
 #include "engine/content/Fields.h"
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"

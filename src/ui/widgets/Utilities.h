@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "engine/anim/Animator.h"
-#include "engine/content/ComponentRegistry.h"
 #include "engine/content/Fields.h"
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
@@ -14,6 +13,7 @@
 #include "engine/ui/ScrollView.h"
 
 namespace engine {
+class ComponentRegistry;
 class SpriteRenderer;
 }
 

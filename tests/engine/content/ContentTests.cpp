@@ -2,6 +2,7 @@
 
 #include "engine/content/Content.h"
 #include "engine/content/ContentFixture.h"
+#include "engine/content/FieldCodecs.h"
 #include "engine/content/ObjectTemplate.h"
 #include "support/TempFolder.h"
 

@@ -6,6 +6,7 @@
 
 #include "engine/anim/AnimatorController.h"
 #include "engine/content/Content.h"
+#include "engine/content/FieldCodecs.h"
 #include "engine/figure/StickSkeleton.h"
 
 namespace {

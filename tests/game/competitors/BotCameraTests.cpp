@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/content/ComponentRegistry.h"
 #include "engine/content/ObjectTemplate.h"
 #include "game/competitors/BotFixture.h"
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/anim/Animator.h"
+#include "engine/content/FieldCodecs.h"
 #include "engine/content/ObjectTemplate.h"
 #include "engine/core/Random.h"
 #include "engine/physics/Body.h"
@@ -515,9 +516,9 @@ TEST_F(WeaponTest, ExplosionRayCountsAndOneQueuedExplosionPerFrame) {
     EffectPresets::Explosion({{0, 0}, 2});
     EffectPresets::Explosion({{0, 0}, 3});
     Frames(1);
-    EXPECT_EQ(EffectPresets::explosionQueue.size(), 1u);
+    EXPECT_EQ(EffectPresets::explosionQueue().size(), 1u);
     Frames(1);
-    EXPECT_TRUE(EffectPresets::explosionQueue.empty());
+    EXPECT_TRUE(EffectPresets::explosionQueue().empty());
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/content/FieldCodecs.h"
 #include "persistence/settings/DictCollections.h"
 #include "support/LogCapture.h"
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/content/Content.h"
+#include "engine/content/FieldCodecs.h"
 #include "game/persistence/settings/SettingsFixture.h"
 #include "game/support/EffectNames.h"
 #include "persistence/settings/GameSettings.h"
