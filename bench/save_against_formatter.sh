@@ -14,7 +14,8 @@ done
 work=$(mktemp -d) || exit 1
 trap 'rm -rf "$work"' EXIT
 # Named after the library the save stream names, so the formatter finds the classes unaided.
-mcs -optimize+ -nologo -out:"$work/Korvex.exe" "$here/formatter/SaveFormatter.cs" > "$work/mcs.txt" 2>&1 ||
+mcs -optimize+ -nologo -out:"$work/Korvex.exe" "$here/formatter/SaveFormatter.cs" \
+  "$here/../tests/data/save/SaveClasses.cs" > "$work/mcs.txt" 2>&1 ||
   { cat "$work/mcs.txt"; exit 1; }
 "$bin/save_io" --write-records "$work" || exit 1
 files="levels37 fresh levels300"

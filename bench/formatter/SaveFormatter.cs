@@ -3,62 +3,15 @@
 //   mono SaveFormatter.exe ROUNDS FILE...
 // Prints one line per file: "<file> <load microseconds> <save microseconds> <bytes saved>
 // <levels> <inventory stacks>", the last two from the record read, to show it was read whole.
-// The classes below carry the names and members the save stream names; built as the library
-// "Korvex" 1.0.0.0, the formatter finds them without a binder.
+// Built with the save's classes (tests/data/save/SaveClasses.cs) as the library "Korvex"
+// 1.0.0.0, the one the save stream names, so the formatter finds them without a binder.
 using System;
-using System.Collections.Generic;
 using System.Diagnostics;
 using System.IO;
 using System.Reflection;
 using System.Runtime.Serialization.Formatters.Binary;
 
 [assembly: AssemblyVersion("1.0.0.0")]
-
-namespace VelmorLib.Saving {
-
-[Serializable]
-public class SaveGame {
-    public int currency;
-    public float timePlayed;
-    public ComposedLevelDataList levels;
-    public List<InventoryItem> inventory;
-#pragma warning disable 0169, 0649  // set and read by the formatter
-    private bool dirty;
-#pragma warning restore 0649
-
-    [Serializable]
-    public class LevelData {
-        public bool unlocked;
-        public bool finished;
-        public bool[] ranking;
-        public Dictionary<string, string> customData;
-    }
-
-    [Serializable]
-    public class InventoryItem {
-        public string itemId;
-        public int amount;
-    }
-}
-
-[Serializable]
-public class ComposedLevelDataList {
-    public List<Wrapper> levels;
-
-    [Serializable]
-    public class Wrapper {
-        public List<SaveGame.LevelData> list;
-    }
-}
-
-}  // namespace VelmorLib.Saving
-
-[Serializable]
-public class KorvexSave : VelmorLib.Saving.SaveGame {
-    public bool fetchedFromCloud;
-    public Dictionary<string, string> userData;
-    public int sessionCount;
-}
 
 public static class SaveFormatter {
     // Enough calls per timing that the clock's grain does not show.
