@@ -33,6 +33,10 @@ public:
 
     /// Starts a new recording, dropping samples not yet encoded.
     void StartRecording();
+    /// The player's runner finished at race time `raceTime`: its last sample is taken at that
+    /// moment and the run is complete; the samples wait for StopAndReturnBase64.
+    void RecordFinish(float raceTime);
+    bool RunComplete() const { return runComplete_; }
     /// Ends the recording and gives its Base64 text; empty when none was running.
     std::string StopAndReturnBase64();
     /// Loads a recording shipped as content (raw bytes at `address` under the content root).
@@ -58,6 +62,11 @@ protected:
     void OnDestroy() override;
 
 private:
+    /// Samples `player` into the queue at race time `raceTime`; false when the layout is full.
+    bool Sample(float raceTime);
+
+    bool runComplete_ = false;
+
     // Kept per engine (engine::EngineState): two races never share it.
     struct Statics;
 };

@@ -1,14 +1,14 @@
 #include "race/PlayerControl.h"
 
 #include "engine/input/Input.h"
-#include "race/RaceLinks.h"
+#include "race/RaceChannels.h"
 #include "race/Stickman.h"
 
 namespace korvex {
 
 namespace {
 
-int HudButton(const RaceLinks& links, int button) {
+int HudButton(const RaceChannels& links, int button) {
     return links.hudButtonState ? links.hudButtonState(button) : PlayerControl::up;
 }
 
@@ -17,7 +17,7 @@ int HudButton(const RaceLinks& links, int button) {
 void PlayerControl::OnFrame() {
     Stickman* runner = stickman.Get();
     if (!runner) return;
-    const RaceLinks& links = RaceLinks::Get();
+    const RaceChannels& links = RaceChannels::Get();
     float analog = links.hudAnalogValue ? links.hudAnalogValue() : 0.0f;
     runner->MovementInput(engine::Input::GetAxis("Horizontal") + analog);
     runner->JumpInput(engine::Input::GetButtonDown("Jump") || HudButton(links, 0) == pressed);

@@ -104,6 +104,10 @@ engine::Result<SimReport> RunRaceSimulation(const SimOptions& options);
 /// The scene a --level value names: a scene path, a file under the content root or a level id.
 engine::Result<std::string> ResolveLevelScene(const std::string& level);
 
+/// Whether every runner of the live scene can race its course (bots need a sound path graph):
+/// the check the game and the tools make once a level is loaded.
+engine::Result<void> CheckRunnersCanRace();
+
 /// One JSON object; the same race gives the same text except "wallSeconds".
 std::string SimReportJson(const SimReport& report);
 /// Standings and counts for people.

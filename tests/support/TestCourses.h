@@ -10,7 +10,7 @@
 #include "engine/physics/PhysicsSettings.h"
 #include "engine/platform/DataFolder.h"
 #include "engine/platform/Log.h"
-#include "race/RaceLinks.h"
+#include "race/RaceChannels.h"
 #include "support/TempFolder.h"
 
 namespace korvex::test {
@@ -22,7 +22,6 @@ protected:
     void SetUp() override {
         engine::Log::SetStderrEnabled(false);
         engine::SetDataFolderOverride(data_.path());
-        RaceLinks::Reset();
         ASSERT_TRUE(InitEngineModules().ok());
     }
     void TearDown() override {
@@ -30,7 +29,6 @@ protected:
         engine::PhysicsSettings::ResetToDefaults();
         engine::ClearDataFolderOverride();
         engine::Log::SetStderrEnabled(true);
-        RaceLinks::Reset();
     }
 
     /// Makes root_ the content root: links to every entry of the shipped content but `as`, and

@@ -6,7 +6,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/sprites/SpriteResolver.h"
 #include "race/Game.h"
-#include "race/RaceLinks.h"
+#include "race/RaceChannels.h"
 #include "race/Stickman.h"
 #include "race/devices/GhostKeyPickups.h"
 #include "race/devices/RunnerContact.h"
@@ -39,7 +39,7 @@ void ShowSpriteLabel(engine::SpriteRenderer* renderer, const std::string& label)
 
 void Key::OnCreate() {
     ST() = RefTo<Key>();
-    LinkGhostKeyPickups();
+    ServeGhostKeyPickups(*this);
     mySR = RendererOf(gameObject(), "Sprite");
     mySR2 = RendererOf(gameObject(), "Sprite 2");
     if (engine::GameObject* particles = gameObject().Find("Particles"))
@@ -52,7 +52,6 @@ void Key::OnCreate() {
 
 void Key::OnDestroy() {
     if (ST().Get() == this) ST() = {};
-    UnlinkGhostKeyPickupsWhenKeyless();
 }
 
 void Key::OnTriggerEnter(engine::Collider& other) {
@@ -83,7 +82,7 @@ void Key::TakeKey(bool real) {
         player->KeyTaken();
         Game::Report(RunnerEvent::Kind::Pickup, *player, "key");
     }
-    const RaceLinks& links = RaceLinks::Get();
+    const RaceChannels& links = RaceChannels::Get();
     if (links.hudShowKey) links.hudShowKey();
 }
 

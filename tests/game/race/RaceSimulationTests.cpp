@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "race/Game.h"
+#include "race/MapProgress.h"
+#include "race/StartPistol.h"
 #include "support/TestCourses.h"
 
 namespace korvex::test {
@@ -52,7 +55,7 @@ TEST_P(RaceSimBadInput, NamesTheProblem) {
 }
 
 INSTANTIATE_TEST_SUITE_P(, RaceSimBadInput,
-                         ::testing::Values(BadInput{"[", "not JSON"}, BadInput{"{}", "expected an array"},
+                         ::testing::Values(BadInput{"[", "not valid JSON"}, BadInput{"{}", "expected an array"},
                                            BadInput{"[3]", "entry 0 is not an object"},
                                            BadInput{R"([{"horizontal": 1}])", "has no \"t\""},
                                            BadInput{R"([{"t": -1}])", "negative"},
@@ -213,13 +216,115 @@ TEST_F(RaceShippedCourses, ReportsWhatTheRunnersDidWithRunnerAndTime) {
                     << e.runner << " fired " << e.detail << " without taking it";
                 skills.clear();
             }
-            if (e.type == "pickup") EXPECT_THAT((std::vector<std::string>{"diamond", "star", "key"}),
-                                                ::testing::Contains(e.detail));
+            if (e.type == "pickup") {
+                EXPECT_THAT((std::vector<std::string>{"diamond", "star", "key"}), ::testing::Contains(e.detail));
+            }
         }
         for (const std::string& kind : course.kinds) EXPECT_TRUE(seen.count(kind)) << "no " << kind << " event";
         const std::string json = SimReportJson(report);
         for (const std::string& kind : course.kinds)
             EXPECT_THAT(json, HasSubstr("\"type\":\"" + kind + "\",\"runner\":\""));
+    }
+}
+
+TEST_F(RaceShippedCourses, StandingsListEveryRunnerOnceInPlacesOneToN) {
+    const auto courses = ShippedCourses();
+    ASSERT_FALSE(courses.empty());
+    for (const std::string& course : courses) {
+        for (uint64_t seed : {1u, 7u}) {
+            SCOPED_TRACE(course + " seed " + std::to_string(seed));
+            auto report = RunRaceSimulation({course, seed, 240, std::nullopt});
+            ASSERT_TRUE(report.ok()) << report.error();
+            const SimReport& r = report.value();
+            std::multiset<std::string> runners, listed;
+            for (const SimRunner& runner : r.runners) {
+                EXPECT_TRUE(runner.finished) << runner.name;
+                runners.insert(runner.name);
+            }
+            for (size_t i = 0; i < r.standings.size(); ++i) {
+                EXPECT_EQ(r.standings[i].rank, static_cast<int>(i)) << r.standings[i].playerName;
+                if (i > 0)
+                    EXPECT_GE(r.standings[i].time, r.standings[i - 1].time) << "places follow the times";
+                listed.insert(r.standings[i].playerName);
+                if (r.standings[i].isPlayer) EXPECT_FLOAT_EQ(r.standings[i].time, r.finishTime);
+            }
+            EXPECT_EQ(listed, runners);
+        }
+    }
+}
+
+TEST_F(RaceShippedCourses, StandingsKeepTheWinnerWhenThePlayerDoesNotFinish) {
+    // Right only, never a jump: the player stalls at the first step while the bots finish.
+    auto report =
+        RunRaceSimulation({"levels/world1/level1.scene.json", 1, 40, std::vector<SimInput>{{0, 1}}});
+    ASSERT_TRUE(report.ok()) << report.error();
+    const SimReport& r = report.value();
+    ASSERT_FALSE(r.finished);
+    std::vector<std::string> names;
+    for (const auto& row : r.standings) names.push_back(row.playerName);
+    EXPECT_THAT(names, ::testing::UnorderedElementsAre("Bia", "Caio", "Duda"));
+    for (size_t i = 0; i < r.standings.size(); ++i) EXPECT_EQ(r.standings[i].rank, static_cast<int>(i));
+}
+
+TEST_F(RaceShippedCourses, NoRunnerLeavesTheCourse) {
+    struct Drive {
+        const char* name;
+        std::optional<std::vector<SimInput>> input;
+    };
+    std::vector<SimInput> leftAndJump, rightAndJump;
+    for (int i = 0; i < 60; ++i) {
+        // Jumps twice in a row to try a double jump over whatever stands in the way.
+        const float t = static_cast<float>(i) * 0.5f;
+        leftAndJump.push_back({t, -1, true});
+        leftAndJump.push_back({t + 0.25f, -1, true});
+        rightAndJump.push_back({t, 1, true});
+        rightAndJump.push_back({t + 0.25f, 1, true});
+    }
+    const std::vector<Drive> drives = {{"holding left", std::vector<SimInput>{{0, -1}}},
+                                       {"left, jumping", leftAndJump},
+                                       {"right, jumping", rightAndJump},
+                                       {"the default driver", std::nullopt}};
+    for (const std::string& course : ShippedCourses()) {
+        for (const Drive& drive : drives) {
+            SCOPED_TRACE(course + ", " + drive.name);
+            SimOptions options{course, 1, 30, drive.input};
+            std::vector<std::string> outside;
+            options.finish = [&](Game& game, SimReport&) {
+                const MapBounds bounds = MapProgress::mapBounds();
+                for (const auto& ref : game.rankedPlayers) {
+                    const PlayerEntity* runner = ref.Get();
+                    if (!runner) continue;
+                    const engine::Vec2 at = runner->transform().position2D();
+                    if (at.x < bounds.min().x || at.x > bounds.max().x || at.y < bounds.min().y ||
+                        at.y > bounds.max().y)
+                        outside.push_back(runner->playerName + " at " + std::to_string(at.x) + ", " +
+                                          std::to_string(at.y));
+                }
+            };
+            auto report = RunRaceSimulation(options);
+            ASSERT_TRUE(report.ok()) << report.error();
+            EXPECT_THAT(outside, ::testing::IsEmpty());
+        }
+    }
+}
+
+TEST_F(RaceShippedCourses, EveryCourseFiresAPistolThePlayerSees) {
+    for (const std::string& course : ShippedCourses()) {
+        SCOPED_TRACE(course);
+        SimOptions options{course, 1, 2, std::nullopt};
+        bool seen = false;
+        options.finish = [&](Game& game, SimReport&) {
+            engine::Animator* animator = game.pistolAnimator.Get();
+            ASSERT_NE(animator, nullptr);
+            const auto* pistol = animator->GetComponent<StartPistol>();
+            ASSERT_NE(pistol, nullptr) << "the pistol is drawn";
+            EXPECT_EQ(pistol->lights.size(), 3u);
+            EXPECT_TRUE(animator->IsInState("Fired")) << "its shot started the race";
+            seen = true;
+        };
+        auto report = RunRaceSimulation(options);
+        ASSERT_TRUE(report.ok()) << report.error();
+        EXPECT_TRUE(seen);
     }
 }
 
