@@ -427,10 +427,10 @@ const char* RunnerEventName(RunnerEvent::Kind kind) {
     return "";
 }
 
-void Game::Report(RunnerEvent::Kind kind, const PlayerEntity& runner, std::string what) {
+void Game::Report(RunnerEvent::Kind kind, const PlayerEntity& runner, std::string what, const PlayerEntity* by) {
     Game* game = ST().Get();
     if (!game || game->onRunnerEvent.empty()) return;
-    const RunnerEvent event{kind, runner, std::move(what)};
+    const RunnerEvent event{kind, runner, std::move(what), by};
     for (size_t i = 0; i < game->onRunnerEvent.size(); ++i)
         if (game->onRunnerEvent[i]) game->onRunnerEvent[i](event);
 }

@@ -104,7 +104,8 @@ public:
     /// Told every RunnerEvent of this race as it happens.
     std::vector<std::function<void(const RunnerEvent&)>> onRunnerEvent;
     /// Tells the current race's onRunnerEvent; nothing without a race.
-    static void Report(RunnerEvent::Kind kind, const PlayerEntity& runner, std::string what = {});
+    static void Report(RunnerEvent::Kind kind, const PlayerEntity& runner, std::string what = {},
+                       const PlayerEntity* by = nullptr);
     float gameStartTime = 0;
     float nextRankUpdate = 0;
     /// Index of the last checkpoint passed in order; -1 before the first.

@@ -155,7 +155,8 @@ public:
     /// began (as AfterFrame stamps its own).
     void Listen(Game& game, std::vector<SimEvent>& out) {
         game.onRunnerEvent.push_back([this, &out](const RunnerEvent& e) {
-            out.push_back({frameStart_, RunnerEventName(e.kind), RunnerName(e.runner), 0, e.what});
+            out.push_back({frameStart_, RunnerEventName(e.kind), RunnerName(e.runner), 0, e.what,
+                           e.by ? RunnerName(*e.by) : std::string()});
         });
     }
     void BeforeFrame(float t) { frameStart_ = t; }
@@ -395,6 +396,7 @@ std::string SimReportJson(const SimReport& report) {
             item["runner"] = e.runner;
             const char* field = e.type == "hit" ? "cause" : e.type == "pickup" ? "item" : "skill";
             if (e.type != "hook") item[field] = e.detail;
+            if (e.type == "hit" && !e.by.empty()) item["by"] = e.by;
         }
         events.push_back(std::move(item));
     }

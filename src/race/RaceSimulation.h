@@ -58,12 +58,14 @@ struct SimOptions {
 struct SimEvent {
     float t = 0;
     /// "checkpoint" (value: its index), "lap" (value: the runner's laps), "finish" (value: the
-    /// runner's finished rank), or a RunnerEvent's name (detail: its `what`).
+    /// runner's finished rank), or a RunnerEvent's name (detail: its `what`; by: a hit's
+    /// attacker, empty for a hazard).
     std::string type;
     /// Empty for checkpoints, which only the player's runner counts.
     std::string runner;
     int value = 0;
     std::string detail;
+    std::string by;
 };
 
 /// How one runner of the race ended.

@@ -24,6 +24,8 @@ struct RunnerEvent {
     Kind kind;
     const PlayerEntity& runner;
     std::string what;
+    /// Hits: the runner whose weapon it was; null for a hazard of the course.
+    const PlayerEntity* by = nullptr;
 };
 
 /// The event's kind as reports name it: "hook", "skillPickup", "skillFire", "hit", "pickup".

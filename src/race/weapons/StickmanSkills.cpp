@@ -112,7 +112,7 @@ void Stickman::HitPlayer(PlayerEntity* owner, const std::string& cause) {
     haltCommands = true;
     isHit = true;
     hitRecoverTime = time + kStunSeconds * skills.recoverMultiplier;
-    Game::Report(RunnerEvent::Kind::Hit, *this, cause);
+    Game::Report(RunnerEvent::Kind::Hit, *this, cause, owner);
     CrossFade("Dizzy", 0.2f);
     if (engine::Transform* dizzy = myDizzy.Get()) dizzy->gameObject().SetActive(true);
 

@@ -192,7 +192,7 @@ TEST_F(RaceShippedCourses, ReportsWhatTheRunnersDidWithRunnerAndTime) {
         std::vector<std::string> kinds;
     };
     // The hook-and-weapons course and the course that carries every pickup.
-    for (const Course& course : {Course{"levels/world2/level1.scene.json", {"hook", "skillPickup", "skillFire", "hit"}},
+    for (const Course& course : {Course{"levels/world2/level1.scene.json", {"hook", "skillPickup", "skillFire", "hit", "hit by a runner"}},
                                  Course{"levels/world2/level2.scene.json", {"pickup"}}}) {
         SCOPED_TRACE(course.level);
         auto run = RunRaceSimulation({course.level, 1, 240, std::nullopt});
@@ -209,6 +209,11 @@ TEST_F(RaceShippedCourses, ReportsWhatTheRunnersDidWithRunnerAndTime) {
             if (e.type == "checkpoint" || e.type == "lap" || e.type == "finish") continue;
             seen.insert(e.type);
             EXPECT_TRUE(runners.count(e.runner)) << e.type << " by \"" << e.runner << "\", no runner of the race";
+            if (e.type == "hit" && !e.by.empty()) {
+                EXPECT_TRUE(runners.count(e.by)) << "hit by \"" << e.by << "\", no runner of the race";
+                EXPECT_NE(e.by, e.runner) << "a runner's own weapon counted as hitting it";
+                seen.insert("hit by a runner");
+            }
             if (e.type == "skillPickup") held[e.runner].push_back(e.detail);
             if (e.type == "skillFire") {
                 auto& skills = held[e.runner];
@@ -222,8 +227,10 @@ TEST_F(RaceShippedCourses, ReportsWhatTheRunnersDidWithRunnerAndTime) {
         }
         for (const std::string& kind : course.kinds) EXPECT_TRUE(seen.count(kind)) << "no " << kind << " event";
         const std::string json = SimReportJson(report);
-        for (const std::string& kind : course.kinds)
+        for (const std::string& kind : course.kinds) {
+            if (kind.find(' ') != std::string::npos) continue;
             EXPECT_THAT(json, HasSubstr("\"type\":\"" + kind + "\",\"runner\":\""));
+        }
     }
 }
 
