@@ -8,9 +8,9 @@
 #include <functional>
 #include <string>
 
+#include "GameRegistration.h"
 #include "engine/core/Engine.h"
 #include "engine/platform/Log.h"
-#include "GameRegistration.h"
 #include "race/Game.h"
 #include "race/RaceSimulation.h"
 

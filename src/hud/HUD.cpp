@@ -22,8 +22,8 @@
 #include "persistence/save/SaveGameManager.h"
 #include "persistence/settings/KorvexSettings.h"
 #include "persistence/settings/SkillSO.h"
-#include "race/LevelHandOver.h"
 #include "race/Game.h"
+#include "race/LevelHandOver.h"
 #include "race/RaceChannels.h"
 #include "race/Stickman.h"
 #include "ui/audio/SoundManager.h"
@@ -145,7 +145,8 @@ void HUD::OnCreate() {
 
     // Tied to this HUD: they end when it goes.
     RaceChannels& links = RaceChannels::Get();
-    links.hudUpdateLapCount.Subscribe(*this, [](HUD& hud, int lap, int total) { hud.UpdateLapCount(lap, total); });
+    links.hudUpdateLapCount.Subscribe(*this,
+                                      [](HUD& hud, int lap, int total) { hud.UpdateLapCount(lap, total); });
     links.hudUpdateDiamondCount.Subscribe(
         *this, [](HUD& hud, int count, int total) { hud.UpdateDiamondCount(count, total); });
     links.hudUpdateRank.Subscribe(*this, [](HUD& hud, int rank, bool force) { hud.UpdateRank(rank, force); });
@@ -154,19 +155,21 @@ void HUD::OnCreate() {
     links.hudIsPaused.Provide(*this, [](HUD& hud) { return hud.IsPaused(); });
     links.hudAnalogValue.Provide(*this, [](HUD&) { return analogValue(); });
     links.hudButtonState.Provide(*this, [](HUD&, int button) {
-        return button >= 0 && button < kButtonCount ? static_cast<int>(buttonState()[static_cast<size_t>(button)])
-                                                    : 0;
+        return button >= 0 && button < kButtonCount
+                   ? static_cast<int>(buttonState()[static_cast<size_t>(button)])
+                   : 0;
     });
     links.hudClearTutorial.Subscribe(*this, [](HUD& hud) {
         if (auto* animator = hud.GetComponent<engine::Animator>(); animator && animator->controllerData())
             animator->SetTrigger("Clear");
     });
     links.hudShowMessage.Subscribe(*this, [](HUD& hud, const std::string& text) { hud.ShowMessage(text); });
-    links.hudShowHitMessage.Subscribe(*this, [](HUD& hud, const std::string& victim, const std::string& cause) {
-        const KorvexSettings* settings = KorvexSettings::GetDefaultSettings();
-        hud.ShowMessage(
-            HitMessage(settings ? settings->hitMessagePattern : "Acertou {0}\n com {1}!", victim, cause));
-    });
+    links.hudShowHitMessage.Subscribe(
+        *this, [](HUD& hud, const std::string& victim, const std::string& cause) {
+            const KorvexSettings* settings = KorvexSettings::GetDefaultSettings();
+            hud.ShowMessage(
+                HitMessage(settings ? settings->hitMessagePattern : "Acertou {0}\n com {1}!", victim, cause));
+        });
     links.hudActivateDamageOverlay.Subscribe(*this, [](HUD& hud) { hud.ActivateDamageOverlay(); });
     links.hudShowKey.Subscribe(*this, [](HUD& hud) { hud.ShowKey(); });
 }
@@ -540,6 +543,13 @@ void RegisterHudComponents(engine::ComponentRegistry& registry) {
     registry.Register<ScrollableText>("ScrollableText");
     registry.Register<BillboardText>("BillboardText");
     registry.Register<SampleText>("SampleText");
+    // The race plays its sounds through the interface's sound manager, which knows no race.
+    RaceChannels::SetSoundOutput({
+        .play = [](const std::string& name,
+                   float volume) { VelmorLib::Audio::SoundManager::PlaySFX(name, volume); },
+        .play3D = [](const std::string& name, const engine::Transform& at,
+                     float volume) { VelmorLib::Audio::SoundManager::Play3DSFX(name, at, volume); },
+    });
 }
 
 }  // namespace korvex

@@ -111,8 +111,8 @@ void Game::OnStart() {
     if (RaceChannels::GhostMaker makeGhost = RaceChannels::ghostMaker()) {
         for (size_t i = 0; i < ghostLoops.size(); ++i) {
             const GhostLoops& loop = ghostLoops[i];
-            makeGhost(loop.competitor, loop.recording, static_cast<int>(i), true, loop.startTime, loop.endTime,
-                      "stickman_head", "stickman_body", "default_trail");
+            makeGhost(loop.competitor, loop.recording, static_cast<int>(i), true, loop.startTime,
+                      loop.endTime, "stickman_head", "stickman_body", "default_trail");
         }
     }
     if (mainPlayer) mainPlayer->SetInputBlocked(true);
@@ -447,7 +447,8 @@ void Game::CollectStar(const engine::GameObject& star) {
         if (!LevelHandOver::Challenge() && saveGame) {
             // Written through at once: a star counts in the save whether or not the race ends.
             saveGame->RegisterLevelData(LevelHandOver::WorldIndex(), LevelHandOver::LevelIndex());
-            saveGame->GetLevelData(LevelHandOver::WorldIndex(), LevelHandOver::LevelIndex()).ranking[i] = true;
+            saveGame->GetLevelData(LevelHandOver::WorldIndex(), LevelHandOver::LevelIndex()).ranking[i] =
+                true;
         }
         return;
     }

@@ -122,9 +122,9 @@ struct RaceChannels {
     static void SetSoundOutput(SoundOutput output);
     /// Makes a looping decorative ghost (the race controller's ghostLoops); null when it could not
     /// be made. The competitors register theirs with their types; without one there are none.
-    using GhostMaker = PlayerEntity* (*)(const engine::ObjectTemplateRef& competitor, const std::string& recording,
-                                         int index, bool loop, float startTime, float endTime,
-                                         const std::string& hat, const std::string& body,
+    using GhostMaker = PlayerEntity* (*)(const engine::ObjectTemplateRef& competitor,
+                                         const std::string& recording, int index, bool loop, float startTime,
+                                         float endTime, const std::string& hat, const std::string& body,
                                          const std::string& trail);
     static void SetGhostMaker(GhostMaker maker);
     static GhostMaker ghostMaker();

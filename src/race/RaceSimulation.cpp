@@ -1,7 +1,7 @@
 #include "race/RaceSimulation.h"
-#include "engine/content/JsonText.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -13,6 +13,7 @@
 
 #include "engine/content/Content.h"
 #include "engine/content/ContentErrors.h"
+#include "engine/content/JsonText.h"
 #include "engine/content/SceneManager.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Time.h"
@@ -367,6 +368,34 @@ engine::Result<SimReport> RunRaceSimulation(const SimOptions& options) {
     // Objects report from OnDestroy; they go while the engine still stands.
     eng.SetActiveScene(std::make_unique<engine::Scene>("Empty"));
     return report;
+}
+
+std::vector<engine::Result<SimReport>> RunRaceSimulations(const std::vector<SimOptions>& races, int threads) {
+    if (threads <= 0) threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    threads = std::min<int>(threads, static_cast<int>(races.size()));
+    std::vector<std::optional<engine::Result<SimReport>>> results(races.size());
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        for (size_t i = next++; i < races.size(); i = next++) {
+            try {
+                results[i] = RunRaceSimulation(races[i]);
+            } catch (const std::exception& e) {
+                results[i] = engine::Failure("level \"" + races[i].level + "\": " + e.what());
+            }
+        }
+    };
+    if (threads <= 1) {
+        work();
+    } else {
+        std::vector<std::thread> pool;
+        pool.reserve(static_cast<size_t>(threads));
+        for (int t = 0; t < threads; ++t) pool.emplace_back(work);
+        for (std::thread& worker : pool) worker.join();
+    }
+    std::vector<engine::Result<SimReport>> out;
+    out.reserve(results.size());
+    for (auto& result : results) out.push_back(std::move(*result));
+    return out;
 }
 
 std::string SimReportJson(const SimReport& report) {

@@ -3,8 +3,8 @@
 #include "engine/core/Context.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Time.h"
-#include "race/effects/EffectPresets.h"
 #include "race/Stickman.h"
+#include "race/effects/EffectPresets.h"
 
 namespace korvex {
 

@@ -10,13 +10,12 @@
 #include "engine/physics/PhysicsSettings.h"
 #include "engine/platform/DataFolder.h"
 #include "engine/platform/Log.h"
-#include "race/RaceChannels.h"
 #include "support/TempFolder.h"
 
 namespace korvex::test {
 
-/// The ground the headless race simulation runs on: fresh engine modules, the race links
-/// cleared, the log kept off stderr and the data folder in a temp folder.
+/// The ground the headless race simulation runs on: fresh engine modules, the log kept off
+/// stderr and the data folder in a temp folder. Each race brings its own engine.
 class RaceSimFixture : public ::testing::Test {
 protected:
     void SetUp() override {

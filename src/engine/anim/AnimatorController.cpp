@@ -1,5 +1,4 @@
 #include "engine/anim/AnimatorController.h"
-#include "engine/content/JsonText.h"
 
 #include <algorithm>
 #include <climits>
@@ -14,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/content/Content.h"
+#include "engine/content/JsonText.h"
 
 namespace engine {
 

@@ -1,5 +1,4 @@
 #include "engine/content/Content.h"
-#include "engine/content/JsonText.h"
 
 #include <fstream>
 #include <map>
@@ -8,6 +7,7 @@
 #include <sstream>
 
 #include "engine/content/FieldCodecs.h"
+#include "engine/content/JsonText.h"
 #include "engine/content/ObjectBuilder.h"
 #include "engine/content/ObjectTemplate.h"
 #include "engine/platform/Log.h"

@@ -71,7 +71,9 @@ public:
     using Action = std::function<void(Args...)>;
 
     /// `action` runs on every send until the returned handle goes.
-    [[nodiscard]] Subscription Subscribe(Action action) { return listeners_.AddWithHandle(std::move(action)); }
+    [[nodiscard]] Subscription Subscribe(Action action) {
+        return listeners_.AddWithHandle(std::move(action));
+    }
     /// `action(owner, args...)` runs on every send while `owner` lives.
     template <typename Owner, typename F>
     void Subscribe(Owner& owner, F action) {

@@ -1,5 +1,4 @@
 #include "persistence/save/SaveJson.h"
-#include "engine/content/JsonText.h"
 
 #include <charconv>
 #include <cmath>
@@ -7,6 +6,7 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#include "engine/content/JsonText.h"
 #include "persistence/save/KorvexSave.h"
 
 namespace VelmorLib::Saving {

@@ -28,11 +28,13 @@ HookPoint* InRangeOfLive(engine::Vec2 pos, float facing) {
 void HookController::OnCreate() {
     ST() = RefTo<HookController>();
     RaceChannels& channels = RaceChannels::Get();
-    channels.hookPointInRange.Provide(
-        *this, [](HookController&, engine::Vec2 pos, float facing) { return InRangeOfLive(pos, facing) != nullptr; });
-    channels.ghostHookInRange.Provide(*this, [](HookController&, engine::Vec2 pos, float facing) -> engine::Component* {
-        return InRangeOfLive(pos, facing);
+    channels.hookPointInRange.Provide(*this, [](HookController&, engine::Vec2 pos, float facing) {
+        return InRangeOfLive(pos, facing) != nullptr;
     });
+    channels.ghostHookInRange.Provide(
+        *this, [](HookController&, engine::Vec2 pos, float facing) -> engine::Component* {
+            return InRangeOfLive(pos, facing);
+        });
     channels.ghostSetInRange.Subscribe(*this, [](HookController&, engine::Component& point, bool inRange) {
         if (auto* hook = dynamic_cast<HookPoint*>(&point)) hook->SetInRange(inRange);
     });

@@ -126,7 +126,8 @@ TEST_F(GhostScene, EventSampleCountsALapOrTakesTheKey) {
         SCOPED_TRACE(laps);
         Game& game = RaceController(laps);
         int keyTakes = 0;
-        const auto takeKeyAsGhostServed = RaceChannels::Get().takeKeyAsGhost.Provide([&](engine::Transform&) { ++keyTakes; });
+        const auto takeKeyAsGhostServed =
+            RaceChannels::Get().takeKeyAsGhost.Provide([&](engine::Transform&) { ++keyTakes; });
         std::vector<MPRecord> run = Straight(1);
         run[5].invulnerable = run[5].dizzy = true;
         Game::gameTime() = 0;
@@ -306,16 +307,15 @@ TEST_F(GhostScene, WatchedGhostHighlightsTheHookPointsInReach) {
     std::vector<std::string> calls;
     auto name = [](engine::Component& c) { return c.gameObject().name(); };
     RaceChannels& links = RaceChannels::Get();
-    const auto ghostHookInRangeServed = links.ghostHookInRange.Provide([&](engine::Vec2 at, float facing) -> engine::Component* {
-        EXPECT_EQ(facing, 1);
-        return at.x < 5 ? first : at.x >= 5.5f ? second : nullptr;
-    });
-    const auto ghostSetInRangeServed = links.ghostSetInRange.Subscribe([&](engine::Component& c, bool on) {
-        calls.push_back(name(c) + (on ? " in" : " out"));
-    });
-    const auto ghostSetHookedServed = links.ghostSetHooked.Subscribe([&](engine::Component& c, bool on) {
-        calls.push_back(name(c) + (on ? " hooked" : " free"));
-    });
+    const auto ghostHookInRangeServed =
+        links.ghostHookInRange.Provide([&](engine::Vec2 at, float facing) -> engine::Component* {
+            EXPECT_EQ(facing, 1);
+            return at.x < 5 ? first : at.x >= 5.5f ? second : nullptr;
+        });
+    const auto ghostSetInRangeServed = links.ghostSetInRange.Subscribe(
+        [&](engine::Component& c, bool on) { calls.push_back(name(c) + (on ? " in" : " out")); });
+    const auto ghostSetHookedServed = links.ghostSetHooked.Subscribe(
+        [&](engine::Component& c, bool on) { calls.push_back(name(c) + (on ? " hooked" : " free")); });
 
     std::vector<MPRecord> run = Straight(1);
     for (MPRecord& r : run) r.hook = r.time > 0.6f && r.time < 0.8f;
@@ -328,10 +328,11 @@ TEST_F(GhostScene, WatchedGhostHighlightsTheHookPointsInReach) {
 
 TEST_F(GhostScene, UnwatchedGhostLeavesHookPointsAlone) {
     int asked = 0;
-    const auto ghostHookInRangeServed = RaceChannels::Get().ghostHookInRange.Provide([&](engine::Vec2, float) -> engine::Component* {
-        ++asked;
-        return nullptr;
-    });
+    const auto ghostHookInRangeServed =
+        RaceChannels::Get().ghostHookInRange.Provide([&](engine::Vec2, float) -> engine::Component* {
+            ++asked;
+            return nullptr;
+        });
     Ghost(Straight(1));
     RaceTo(0.5f);
     EXPECT_EQ(asked, 0);

@@ -282,7 +282,8 @@ class BotHook : public BotFixture, public ::testing::WithParamInterface<HookCase
 TEST_P(BotHook, PressesOncePerHookPointComingIntoRange) {
     const HookCase& c = GetParam();
     bool inRange = false;
-    const auto hookPointInRangeServed = RaceChannels::Get().hookPointInRange.Provide([&inRange](engine::Vec2, float) { return inRange; });
+    const auto hookPointInRangeServed =
+        RaceChannels::Get().hookPointInRange.Provide([&inRange](engine::Vec2, float) { return inRange; });
     MakeBotRace();
     MakeNode(MakePath(), "Hook Node", {50, 1}).grabHook = c.grabHook;
     SmartDummy& bot = MakeBot("Bot", 1);

@@ -95,7 +95,7 @@ protected:
     static ButtonState Jump() { return HUD::buttonState()[HUD::kJump]; }
 };
 
-TEST_F(HudTest, CreationShowsEighthHidesHeaderAndFillsTheRaceLinks) {
+TEST_F(HudTest, CreationShowsEighthHidesHeaderAndServesTheRaceChannels) {
     HUD& hud = MakeHud();
     EXPECT_EQ(HUD::ST().Get(), &hud);
     EXPECT_EQ(hud.myRank->text, "<size=130>8</size>th");
@@ -115,7 +115,7 @@ TEST_F(HudTest, CreationShowsEighthHidesHeaderAndFillsTheRaceLinks) {
     engine::Destroy(&hud.gameObject());
     Frame();
     EXPECT_FALSE(HUD::ST());
-    EXPECT_FALSE(RaceChannels::Get().hudButtonState) << "no slot outlives the HUD";
+    EXPECT_FALSE(RaceChannels::Get().hudButtonState) << "nothing the HUD served outlives it";
 }
 
 TEST_F(HudTest, TapGivesPressedThenReleasedForOneFrameEach) {

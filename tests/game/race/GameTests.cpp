@@ -517,11 +517,13 @@ TEST_F(RaceFixture, GameStartSequenceRunsEachPartThenThePistolStartsTheRace) {
         steps.push_back("dialog " + address);
         co_await engine::NextFrame();
     });
-    const auto levelControllerInitializeServed = l.levelControllerInitialize.Provide([&]() -> engine::Routine {
-        steps.push_back("level controller");
-        co_return;
-    });
-    const auto levelControllerCompetitorsLoadedServed = l.levelControllerCompetitorsLoaded.Provide([&] { return competitorsLoaded; });
+    const auto levelControllerInitializeServed =
+        l.levelControllerInitialize.Provide([&]() -> engine::Routine {
+            steps.push_back("level controller");
+            co_return;
+        });
+    const auto levelControllerCompetitorsLoadedServed =
+        l.levelControllerCompetitorsLoaded.Provide([&] { return competitorsLoaded; });
     int started = 0;
     game.onGameStart.push_back([&] { ++started; });
     Go();
@@ -558,8 +560,10 @@ TEST_F(RaceFixture, GameShowsTheLoadingOverlayWhileTheSequenceRuns) {
     game.loadingOverlay = engine::ObjectTemplateRef("test/Loading", &overlay);
     game.parentCanvas = canvas.TransformRef();
     bool loaded = false;
-    const auto levelControllerInitializeServed = RaceChannels::Get().levelControllerInitialize.Provide([]() -> engine::Routine { co_return; });
-    const auto levelControllerCompetitorsLoadedServed = RaceChannels::Get().levelControllerCompetitorsLoaded.Provide([&] { return loaded; });
+    const auto levelControllerInitializeServed =
+        RaceChannels::Get().levelControllerInitialize.Provide([]() -> engine::Routine { co_return; });
+    const auto levelControllerCompetitorsLoadedServed =
+        RaceChannels::Get().levelControllerCompetitorsLoaded.Provide([&] { return loaded; });
     Go();
     engine().StepFrames(2);
     ASSERT_EQ(canvas.childCount(), 1u);
@@ -634,16 +638,17 @@ TEST_P(GamePowerupOffer, AppliesWhatThePlayerChoseAndReportsIt) {
     std::vector<const PowerupSO*> offered;
     auto& l = RaceChannels::Get();
     const auto isRewardedLoadedServed = l.isRewardedLoaded.Provide([] { return true; });
-    const auto choosePowerupsServed = l.choosePowerups.Provide([&](const std::string& popup,
-                           const std::vector<const PowerupSO*>& offer) -> engine::Task<PowerupChoice> {
-        EXPECT_EQ(popup, "popups/powerups");
-        offered = offer;
-        co_await engine::NextFrame();
-        PowerupChoice choice;
-        for (int i : c.chosen) choice.activePowerups.push_back(offer[static_cast<size_t>(i)]);
-        choice.availablePowerups = 5;
-        co_return choice;
-    });
+    const auto choosePowerupsServed = l.choosePowerups.Provide(
+        [&](const std::string& popup,
+            const std::vector<const PowerupSO*>& offer) -> engine::Task<PowerupChoice> {
+            EXPECT_EQ(popup, "popups/powerups");
+            offered = offer;
+            co_await engine::NextFrame();
+            PowerupChoice choice;
+            for (int i : c.chosen) choice.activePowerups.push_back(offer[static_cast<size_t>(i)]);
+            choice.availablePowerups = 5;
+            co_return choice;
+        });
     Go();
     engine().StepFrames(3);
     ASSERT_TRUE(Game::isRunning());
@@ -718,11 +723,11 @@ TEST_F(RaceFixture, GameFreezeIcesEveryCompetitor) {
     IceableRunner* ghostRunner = ghost.AddComponent<IceableRunner>();
     auto& l = RaceChannels::Get();
     const auto isRewardedLoadedServed = l.isRewardedLoaded.Provide([] { return true; });
-    const auto choosePowerupsServed = l.choosePowerups.Provide([](const std::string&,
-                          const std::vector<const PowerupSO*>& offer) -> engine::Task<PowerupChoice> {
-        EXPECT_EQ(offer.size(), 1u);
-        co_return PowerupChoice{offer, 1};
-    });
+    const auto choosePowerupsServed = l.choosePowerups.Provide(
+        [](const std::string&, const std::vector<const PowerupSO*>& offer) -> engine::Task<PowerupChoice> {
+            EXPECT_EQ(offer.size(), 1u);
+            co_return PowerupChoice{offer, 1};
+        });
     game.SetCompetitors({engine::Ref<PlayerEntity>(), ghostRunner->RefTo<PlayerEntity>()});
     Go();
     engine().StepFrames(1);
@@ -735,11 +740,11 @@ TEST_F(RaceFixture, GameNoOfferWithoutARewardedVideo) {
     bool asked = false;
     auto& l = RaceChannels::Get();
     const auto isRewardedLoadedServed = l.isRewardedLoaded.Provide([] { return false; });
-    const auto choosePowerupsServed = l.choosePowerups.Provide([&](const std::string&,
-                           const std::vector<const PowerupSO*>&) -> engine::Task<PowerupChoice> {
-        asked = true;
-        co_return PowerupChoice{};
-    });
+    const auto choosePowerupsServed = l.choosePowerups.Provide(
+        [&](const std::string&, const std::vector<const PowerupSO*>&) -> engine::Task<PowerupChoice> {
+            asked = true;
+            co_return PowerupChoice{};
+        });
     game.powerupCount = 2;
     Go();
     engine().StepFrames(1);
@@ -802,10 +807,11 @@ TEST_F(RaceFixture, GameLevelFinishedOnceHandsTheTimeOn) {
     Stickman& player = MakeRunner("Player", 0, true, 0);
     game.mainPlayer = player.RefTo<Stickman>();
     std::vector<float> handedOn;
-    const auto levelControllerLevelFinishedServed = RaceChannels::Get().levelControllerLevelFinished.Provide([&](float time) -> engine::Routine {
-        handedOn.push_back(time);
-        co_return;
-    });
+    const auto levelControllerLevelFinishedServed =
+        RaceChannels::Get().levelControllerLevelFinished.Provide([&](float time) -> engine::Routine {
+            handedOn.push_back(time);
+            co_return;
+        });
     int finished = 0;
     game.OnFinish.push_back([&] { ++finished; });
     Go();
@@ -829,10 +835,11 @@ TEST_F(RaceFixture, GameLevelFinishedOnceHandsTheTimeOn) {
 TEST_F(RaceFixture, GameEndgameDialogPlaysOnlyWhenSet) {
     Game& game = MakeGame(1);
     std::vector<std::string> played;
-    const auto playDialogServed = RaceChannels::Get().playDialog.Provide([&](const std::string& address) -> engine::Routine {
-        played.push_back(address);
-        co_return;
-    });
+    const auto playDialogServed =
+        RaceChannels::Get().playDialog.Provide([&](const std::string& address) -> engine::Routine {
+            played.push_back(address);
+            co_return;
+        });
     Go();
     engine().StepFrames(1);
     game.StartRoutine(game.EndgameDialog());

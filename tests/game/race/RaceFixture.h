@@ -52,19 +52,22 @@ struct LinkLog {
     std::vector<engine::Subscription> kept;
 
     void Attach(RaceChannels& links) {
-        kept.push_back(links.hudUpdateLapCount.Subscribe([this](int lap, int total) { laps.emplace_back(lap, total); }));
-        kept.push_back(links.hudUpdateDiamondCount.Subscribe([this](int count, int total) { diamonds.emplace_back(count, total); }));
+        kept.push_back(
+            links.hudUpdateLapCount.Subscribe([this](int lap, int total) { laps.emplace_back(lap, total); }));
+        kept.push_back(links.hudUpdateDiamondCount.Subscribe(
+            [this](int count, int total) { diamonds.emplace_back(count, total); }));
         kept.push_back(links.hudUpdateRank.Subscribe([this](int rank, bool) { ranks.push_back(rank); }));
-        kept.push_back(links.hudSetVisible.Subscribe([this](bool visible) { hudVisible.push_back(visible); }));
-        kept.push_back(links.playSfx.Subscribe([this](const std::string& name, float) { sounds.push_back(name); }));
-        kept.push_back(links.play3DSfx.Subscribe([this](const std::string& name, const engine::Transform&, float) {
-            sounds3D.push_back(name);
-        }));
-        kept.push_back(links.sendAnalyticsEvent.Subscribe([this](const std::string& name,
-                                          const std::vector<EventParameter>& parameters) {
-            events.push_back(name);
-            eventParameters.push_back(parameters);
-        }));
+        kept.push_back(
+            links.hudSetVisible.Subscribe([this](bool visible) { hudVisible.push_back(visible); }));
+        kept.push_back(
+            links.playSfx.Subscribe([this](const std::string& name, float) { sounds.push_back(name); }));
+        kept.push_back(links.play3DSfx.Subscribe(
+            [this](const std::string& name, const engine::Transform&, float) { sounds3D.push_back(name); }));
+        kept.push_back(links.sendAnalyticsEvent.Subscribe(
+            [this](const std::string& name, const std::vector<EventParameter>& parameters) {
+                events.push_back(name);
+                eventParameters.push_back(parameters);
+            }));
     }
 };
 

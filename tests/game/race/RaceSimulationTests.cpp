@@ -9,6 +9,7 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "race/Game.h"
@@ -168,21 +169,28 @@ std::vector<std::string> ShippedCourses() {
     return courses;
 }
 
+std::string WithoutWallClock(const SimReport& report) {
+    return std::regex_replace(SimReportJson(report), std::regex("\"wallSeconds\":[^,]*,"), "");
+}
+
 using RaceShippedCourses = RaceSimFixture;
 
-TEST_F(RaceShippedCourses, EveryCourseRacesTheSameTwice) {
+// Played once alone, then all at once on several threads: every course gives the same race.
+TEST_F(RaceShippedCourses, EveryCourseRacesTheSameAloneAndAmongOthersAtOnce) {
     const auto courses = ShippedCourses();
     if (courses.empty()) GTEST_SKIP() << "no courses under content/levels yet";
-    for (const std::string& course : courses) {
-        SCOPED_TRACE(course);
-        auto first = RunRaceSimulation({course, 5, 240, std::nullopt});
-        ASSERT_TRUE(first.ok()) << first.error();
-        auto second = RunRaceSimulation({course, 5, 240, std::nullopt});
-        ASSERT_TRUE(second.ok()) << second.error();
-        EXPECT_EQ(
-            std::regex_replace(SimReportJson(first.value()), std::regex("\"wallSeconds\":[^,]*,"), ""),
-            std::regex_replace(SimReportJson(second.value()), std::regex("\"wallSeconds\":[^,]*,"), ""));
-        EXPECT_GT(first.value().frames, 60u);
+    std::vector<SimOptions> races;
+    for (const std::string& course : courses) races.push_back({course, 5, 240, std::nullopt});
+    const auto together = RunRaceSimulations(races, 4);
+    ASSERT_EQ(together.size(), races.size());
+    for (size_t i = 0; i < races.size(); ++i) {
+        SCOPED_TRACE(courses[i]);
+        auto alone = RunRaceSimulation(races[i]);
+        ASSERT_TRUE(alone.ok()) << alone.error();
+        ASSERT_TRUE(together[i].ok()) << together[i].error();
+        EXPECT_EQ(WithoutWallClock(together[i].value()), WithoutWallClock(alone.value()));
+        EXPECT_EQ(together[i].value().level, courses[i]) << "results keep the batch's order";
+        EXPECT_GT(alone.value().frames, 60u);
     }
 }
 
@@ -333,6 +341,44 @@ TEST_F(RaceShippedCourses, EveryCourseFiresAPistolThePlayerSees) {
         ASSERT_TRUE(report.ok()) << report.error();
         EXPECT_TRUE(seen);
     }
+}
+
+// Two engines on two threads of one process, stepping at the same time: neither sees the other.
+TEST_F(RaceShippedCourses, TwoRacesOnTwoThreadsAtOnceEachGiveWhatTheyGiveAlone) {
+    const SimOptions races[2] = {{"levels/world1/level4.scene.json", 3, 240, std::nullopt},
+                                 {"levels/world2/level2.scene.json", 8, 240, std::nullopt}};
+    std::string alone[2];
+    for (int i = 0; i < 2; ++i) {
+        auto report = RunRaceSimulation(races[i]);
+        ASSERT_TRUE(report.ok()) << report.error();
+        alone[i] = WithoutWallClock(report.value());
+    }
+    ASSERT_NE(alone[0], alone[1]);
+    std::string atOnce[2];
+    {
+        std::vector<std::thread> threads;
+        for (int i = 0; i < 2; ++i)
+            threads.emplace_back([&, i] {
+                auto report = RunRaceSimulation(races[i]);
+                atOnce[i] = report ? WithoutWallClock(report.value()) : report.error();
+            });
+        for (std::thread& t : threads) t.join();
+    }
+    EXPECT_EQ(atOnce[0], alone[0]);
+    EXPECT_EQ(atOnce[1], alone[1]);
+}
+
+TEST_F(RaceShippedCourses, ABatchKeepsItsOrderAndGivesEachBadRaceItsOwnError) {
+    const std::vector<SimOptions> races = {{"levels/world1/level1.scene.json", 1, 240, std::nullopt},
+                                           {"levels/nowhere.scene.json", 1, 240, std::nullopt},
+                                           {"levels/world1/level1.scene.json", 7, 240, std::nullopt}};
+    const auto results = RunRaceSimulations(races, 3);
+    ASSERT_EQ(results.size(), 3u);
+    ASSERT_TRUE(results[0].ok() && results[2].ok());
+    EXPECT_EQ(results[0].value().seed, 1u);
+    EXPECT_EQ(results[2].value().seed, 7u);
+    ASSERT_FALSE(results[1].ok());
+    EXPECT_THAT(results[1].error(), ::testing::HasSubstr("levels/nowhere.scene.json"));
 }
 
 }  // namespace

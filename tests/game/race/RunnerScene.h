@@ -38,10 +38,11 @@ protected:
 
     void SetUp() override {
         ShippedContentFixture::SetUp();
-        Keep(RaceChannels::Get().play3DSfx.Subscribe([this](const std::string& name, const engine::Transform&, float volume) {
-            sounds.push_back(name);
-            volumes.push_back(volume);
-        }));
+        Keep(RaceChannels::Get().play3DSfx.Subscribe(
+            [this](const std::string& name, const engine::Transform&, float volume) {
+                sounds.push_back(name);
+                volumes.push_back(volume);
+            }));
         Spawn("Update Manager").AddComponent<UpdateManager>();
     }
     /// A solid box of the course, centred at `center`.

@@ -29,10 +29,11 @@ class ShippedCourseFixture : public ShippedContentFixture {
 protected:
     void SetUp() override {
         ShippedContentFixture::SetUp();
-        Keep(RaceChannels::Get().play3DSfx.Subscribe([this](const std::string& name, const engine::Transform&, float volume) {
-            sounds.insert(name);
-            if (volume > 0) playerSounds.insert(name);
-        }));
+        Keep(RaceChannels::Get().play3DSfx.Subscribe(
+            [this](const std::string& name, const engine::Transform&, float volume) {
+                sounds.insert(name);
+                if (volume > 0) playerSounds.insert(name);
+            }));
     }
     void TearDown() override {
         engine().SetActiveScene(std::make_unique<engine::Scene>("Empty"));

@@ -276,7 +276,8 @@ TEST_F(StickmanTest, FootstepsAreSilentWhileTheHudIsPausedAndSinksStaySilent) {
     r.myStickAnim->Footstep();
     EXPECT_TRUE(sounds.empty());
     std::vector<std::string> flat;
-    const auto playSfxServed = RaceChannels::Get().playSfx.Subscribe([&](const std::string& name, float) { flat.push_back(name); });
+    const auto playSfxServed =
+        RaceChannels::Get().playSfx.Subscribe([&](const std::string& name, float) { flat.push_back(name); });
     r.myStickAnim->PlayerArrive();
     EXPECT_EQ(flat, std::vector<std::string>{"player_arrive"});
     // Figures without sound take the event and do nothing.

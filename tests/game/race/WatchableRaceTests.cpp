@@ -33,9 +33,7 @@ int DarkPixels(const Image& image, int left, int top, int width, int height) {
 
 class WatchableRaceTest : public DrawnSceneFixture {
 protected:
-    void SetUp() override {
-        DrawnSceneFixture::SetUp();
-    }
+    void SetUp() override { DrawnSceneFixture::SetUp(); }
     void TearDown() override {
         DrawnSceneFixture::TearDown();
         engine::Time::SetScale(1);

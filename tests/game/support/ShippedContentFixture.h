@@ -5,7 +5,6 @@
 #include "GameRegistration.h"
 #include "engine/content/Content.h"
 #include "engine/core/Engine.h"
-#include "race/RaceChannels.h"
 #include "support/EngineFixture.h"
 
 namespace korvex::test {
@@ -21,9 +20,7 @@ protected:
         // Loads the shipped physics layers on every call: other suites reset the process-wide ones.
         ASSERT_TRUE(InitEngineModules());
     }
-    void TearDown() override {
-        EngineFixture::TearDown();
-    }
+    void TearDown() override { EngineFixture::TearDown(); }
 };
 
 }  // namespace korvex::test

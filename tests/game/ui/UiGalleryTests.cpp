@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "GameRegistration.h"
 #include "engine/content/SceneManager.h"
 #include "engine/input/Input.h"
 #include "engine/physics/PhysicsWorld.h"
@@ -18,7 +19,6 @@
 #include "engine/ui/UiAssets.h"
 #include "engine/ui/UiInput.h"
 #include "game/support/DrawnSceneFixture.h"
-#include "GameRegistration.h"
 #include "ui/gallery/UiGallery.h"
 #include "ui/popup/PopupManager.h"
 #include "ui/widgets/PopLog.h"

@@ -32,9 +32,8 @@ TEST_F(DeviceRace, AJumpTriggerStartsTheRunOutOfAnyRunner) {
 
 TEST_F(DeviceRace, ANoJumpAreaTellsTheBotsPartWhoIsInside) {
     std::vector<std::pair<PlayerEntity*, bool>> calls;
-    const auto setPreventJumpingServed = RaceChannels::Get().setPreventJumping.Subscribe([&](PlayerEntity& runner, bool prevent) {
-        calls.emplace_back(&runner, prevent);
-    });
+    const auto setPreventJumpingServed = RaceChannels::Get().setPreventJumping.Subscribe(
+        [&](PlayerEntity& runner, bool prevent) { calls.emplace_back(&runner, prevent); });
     Player();
     Stickman& bot = Bot();
     Place<NoJumpArea>("templates/devices/NoJumpArea", {8, 0});

@@ -1,5 +1,3 @@
-#include "GameRegistration.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,6 +6,7 @@
 #include "engine/audio/AudioTestFixture.h"
 #include "engine/content/Content.h"
 #include "game/ui/InterfaceTestSupport.h"
+#include "hud/LevelModules.h"
 #include "persistence/settings/DictCollections.h"
 #include "race/RaceChannels.h"
 #include "ui/audio/SoundManager.h"
@@ -17,10 +16,10 @@ namespace {
 
 using VelmorLib::Audio::SoundManager;
 
-using GameRegistration = AudioFixture;
+using HudRaceSound = AudioFixture;
 
-TEST_F(GameRegistration, RaceSoundsArePlayedByTheSoundManagerWhileOneLives) {
-    ASSERT_TRUE(InitEngineModules());
+TEST_F(HudRaceSound, RaceSoundsArePlayedByTheSoundManagerWhileOneLives) {
+    ASSERT_TRUE(InitLevelModules());
     ClearSoundPreferences();
     const std::filesystem::path root = temp().path() / "content";
     WriteSilentWav(root / "sounds" / "soft.wav", 800);
