@@ -36,6 +36,7 @@ expect_refused "cannot write" "$bin/korvex" --headless --level "$level" --frames
 expect_refused 'is not a whole number from 0 to 18446744073709551615' "$bin/korvex-sim" --level "$level" --seed -1
 expect_refused 'is not a number more than 0 and at most 3600' "$bin/korvex-sim" --level "$level" --max-seconds 0
 expect_refused 'is not a number more than 0 and at most 3600' "$bin/korvex-sim" --level "$level" --max-seconds 1e999
+expect_refused 'is not a whole number from 1 to 1024' "$bin/korvex-sim" --level "$level" --threads 0
 expect_refused '--level is required' "$bin/korvex-sim"
 expect_refused 'no level "nowhere"' "$bin/korvex-sim" --level nowhere
 expect_refused 'not expected' "$bin/korvex-course" --fast
