@@ -5,7 +5,8 @@
 namespace engine {
 
 namespace {
-ContentErrorCollector* g_open = nullptr;
+// Per thread: a batch of races brings content to life on one thread per race at once.
+thread_local ContentErrorCollector* g_open = nullptr;
 }  // namespace
 
 ContentErrorCollector::ContentErrorCollector() : outer_(g_open) {

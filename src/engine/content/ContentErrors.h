@@ -14,7 +14,8 @@ void ReportContentError(std::string message);
 
 /// Gathers the content errors reported while it lives, so a load can fail with them (the game
 /// and the tools open one around loading a level and its first frame). Collectors nest; the
-/// innermost gathers. Main thread only, as content comes to life there.
+/// innermost gathers. A collector gathers what its own thread reports (each race of a batch
+/// runs on a thread of its own).
 class ContentErrorCollector {
 public:
     ContentErrorCollector();
