@@ -23,7 +23,7 @@ class ComponentRegistry;
 }
 
 namespace korvex {
-class NormalLevelSO;
+struct NormalLevelSO;
 namespace backend {
 class Server;
 }
