@@ -1,20 +1,18 @@
 #include "race/GroundProbe.h"
 
 #include "engine/physics/PhysicsWorld.h"
+#include "race/RunnerTuning.h"
 
 namespace korvex {
 
 namespace {
 
-constexpr float kHalfFootSpan = 0.15f;
-constexpr float kRayLength = 2;
-constexpr float kRayMissing = 10;
-constexpr float kGroundedDistance = 0.2f;
+using namespace runner;
 
 float DownRay(engine::Vec2 from, uint32_t mask) {
     engine::RayHit hit;
-    const int n = engine::PhysicsWorld::Current().RayCast(from, {0, -1}, kRayLength, mask, &hit, 1);
-    return n > 0 ? hit.distance : kRayMissing;
+    const int n = engine::PhysicsWorld::Current().RayCast(from, {0, -1}, kFootRayLength, mask, &hit, 1);
+    return n > 0 ? hit.distance : kFootRayMissing;
 }
 
 }  // namespace
@@ -24,7 +22,7 @@ GroundUnderFeet ProbeGround(engine::Vec2 feet, bool facingLeft, uint32_t groundM
     const float right = DownRay(feet + engine::Vec2{kHalfFootSpan, 0}, groundMask);
     GroundUnderFeet ground;
     ground.grounded = left < kGroundedDistance || right < kGroundedDistance;
-    if (ground.grounded && left < kRayLength && right < kRayLength)
+    if (ground.grounded && left < kFootRayLength && right < kFootRayLength)
         ground.slope = (facingLeft ? right - left : left - right) / (2 * kHalfFootSpan);
     return ground;
 }
