@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/CaseName.h"
 #include "support/TestCourses.h"
 
 namespace korvex::test {
@@ -59,7 +60,8 @@ INSTANTIATE_TEST_SUITE_P(, RaceSimBadInput,
                                            BadInput{R"([{"t": 0, "jump": 1}])",
                                                     "\"jump\" must be true or false"},
                                            BadInput{R"([{"t": "soon"}])", "\"t\" must be a number"},
-                                           BadInput{R"([{"t": 0, "left": true}])", "unknown key \"left\""}));
+                                           BadInput{R"([{"t": 0, "left": true}])", "unknown key \"left\""}),
+                         NameByMember<&BadInput::problem>());
 
 // --- races -------------------------------------------------------------------------------------
 
@@ -145,7 +147,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BadLevel{"vale_ponte", 10, "which does not exist"},
                       BadLevel{"settings/physics", 10, "failed to load"},
                       BadLevel{"levels/test/no_game.scene.json", 10, "has no race controller"},
-                      BadLevel{"levels/test/straight.scene.json", 0, "more than 0 seconds"}));
+                      BadLevel{"levels/test/straight.scene.json", 0, "more than 0 seconds"}),
+    NameByMember<&BadLevel::problem>());
 
 // --- the shipped courses -----------------------------------------------------------------------
 
