@@ -10,7 +10,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/platform/Log.h"
-#include "race/EngineModules.h"
+#include "GameRegistration.h"
 #include "race/Game.h"
 #include "race/RaceSimulation.h"
 
@@ -20,8 +20,8 @@ namespace korvex::bench {
 /// timing starts with the race. Gives what went wrong, or nothing once the race runs.
 inline std::string StartRace(engine::Engine& eng, const std::string& course) {
     if (!WaitForCourseMap(eng, 30)) return course + ": the course map took too long to build";
-    for (int i = 0; i < 600 && !Game::isRunning; ++i) eng.StepFrames(1);
-    return Game::isRunning ? std::string() : course + ": the race did not start";
+    for (int i = 0; i < 600 && !Game::isRunning(); ++i) eng.StepFrames(1);
+    return Game::isRunning() ? std::string() : course + ": the race did not start";
 }
 
 /// A benchmark program on the game's engine modules, with the logs kept quiet. `registerAll`

@@ -18,7 +18,7 @@ inline std::string RecordRun(const std::string& course, float maxSeconds) {
         EnsureRecorder();
         return {};
     };
-    options.finish = [&](Game&, SimReport&) { recorded = MPRecorder::ST->StopAndReturnBase64(); };
+    options.finish = [&](Game&, SimReport&) { recorded = MPRecorder::ST()->StopAndReturnBase64(); };
     (void)RunRaceSimulation(options);
     return recorded;
 }

@@ -41,7 +41,7 @@ public:
             error_ = r.error();
             return;
         }
-        korvex::Game* game = korvex::Game::ST.Get();
+        korvex::Game* game = korvex::Game::ST().Get();
         auto shipped = engine::FindObjectsOfType<korvex::SmartDummy>();
         if (!game || shipped.empty()) {
             error_ = std::string(kCourse) + " has no race controller or no bots";
@@ -78,7 +78,7 @@ public:
 
     const std::string& error() const { return error_; }
     bool Over() const {
-        if (korvex::Game::gameTime > kRaceSeconds) return true;
+        if (korvex::Game::gameTime() > kRaceSeconds) return true;
         for (const korvex::SmartDummy* bot : bots_)
             if (!bot->hasFinished) return false;
         return true;

@@ -37,12 +37,12 @@
 #include "engine/physics/Layers.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/WorldInternals.h"
-#include "engine/render/RenderBackend.h"
 #include "engine/render/RenderSystem.h"
+#include "engine/sdl/RenderBackend.h"
+#include "persistence/settings/SkillSO.h"
 #include "race/Game.h"
 #include "race/PlayerControl.h"
 #include "race/Stickman.h"
-#include "persistence/settings/SkillSO.h"
 
 namespace {
 
@@ -115,8 +115,8 @@ void Drive(const std::vector<korvex::Stickman*>& runners, std::vector<float>& la
         if (!r.gameObject().activeInHierarchy()) continue;
         r.MovementInput(1);
         const bool press =
-            (r.isWall || r.movVelocity < 1.5f) && korvex::Game::gameTime - lastJump[i] >= 0.25f;
-        if (press) lastJump[i] = korvex::Game::gameTime;
+            (r.isWall || r.movVelocity < 1.5f) && korvex::Game::gameTime() - lastJump[i] >= 0.25f;
+        if (press) lastJump[i] = korvex::Game::gameTime();
         r.JumpInput(press);
     }
 }
@@ -163,7 +163,7 @@ public:
             error_ = r.error();
             return;
         }
-        game_ = korvex::Game::ST.Get();
+        game_ = korvex::Game::ST().Get();
         korvex::Stickman* player = game_ ? game_->mainPlayer.Get() : nullptr;
         if (!player) {
             error_ = course + " has no race controller with a player";
@@ -205,7 +205,7 @@ public:
     }
 
     const std::string& error() const { return error_; }
-    bool Over() const { return game_->IsLevelFinished() || korvex::Game::gameTime > kRaceSeconds; }
+    bool Over() const { return game_->IsLevelFinished() || korvex::Game::gameTime() > kRaceSeconds; }
     void Frame() {
         Drive(runners_, lastJump_);
         if (armed_) Arm(runners_, skills_, nextSkill_);

@@ -90,7 +90,7 @@ public:
             error_ = r.error();
             return;
         }
-        game_ = korvex::Game::ST.Get();
+        game_ = korvex::Game::ST().Get();
         player_ = game_ ? game_->mainPlayer.Get() : nullptr;
         if (!player_) {
             error_ = "no player";
@@ -106,7 +106,7 @@ public:
         error_ = korvex::bench::StartRace(engine_, kCourse);
     }
     const std::string& error() const { return error_; }
-    bool Over() const { return game_->IsLevelFinished() || korvex::Game::gameTime > kRaceSeconds; }
+    bool Over() const { return game_->IsLevelFinished() || korvex::Game::gameTime() > kRaceSeconds; }
     void Frame() {
         player_->MovementInput(1);
         player_->JumpInput(player_->isWall || player_->movVelocity < 1.5f);

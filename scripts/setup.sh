@@ -4,8 +4,8 @@ set -euo pipefail
 packages=(
   g++ cmake make pkg-config
   libbox2d-dev
-  libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libsdl2-mixer-dev
-  nlohmann-json3-dev libpugixml-dev libcpp-httplib-dev libsqlite3-dev
+  libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libpng-dev
+  nlohmann-json3-dev libpugixml-dev libcpp-httplib-dev libsqlite3-dev libicu-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
   fonts-dejavu-core
   xvfb xauth

@@ -1,12 +1,13 @@
 #pragma once
 
-namespace engine {
-class ComponentRegistry;
-}
+#include "engine/content/Result.h"
 
 namespace korvex {
 
-/// Registers every game component type with the content registry; called once at start-up.
-void RegisterGameComponents(engine::ComponentRegistry& registry);
+/// What the game and every program that needs all of it sets up before its first load: the
+/// engine and every subsystem's component types (once per process), layer names and physics
+/// settings (read again on every call). Headless tools that play a course ask the HUD's
+/// InitLevelModules for less.
+engine::Result<void> InitEngineModules();
 
 }  // namespace korvex

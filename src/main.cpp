@@ -11,6 +11,7 @@
 #include <memory>
 #include <thread>
 
+#include "GameRegistration.h"
 #include "demo/DemoComponents.h"
 #include "demo/ShapeView.h"
 #include "engine/audio/Audio.h"
@@ -21,16 +22,16 @@
 #include "engine/core/Engine.h"
 #include "engine/input/Input.h"
 #include "engine/input/InputSystem.h"
-#include "engine/input/SdlInput.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/platform/DataFolder.h"
 #include "engine/platform/Log.h"
 #include "engine/platform/Preferences.h"
-#include "engine/render/RenderBackend.h"
 #include "engine/render/RenderSystem.h"
+#include "engine/sdl/RenderBackend.h"
+#include "engine/sdl/SdlInput.h"
+#include "engine/sdl/SdlMixerAudio.h"
 #include "persistence/settings/GameSettings.h"
 #include "persistence/settings/KorvexSettings.h"
-#include "race/EngineModules.h"
 #include "race/RaceSimulation.h"
 #include "race/ScriptedKeys.h"
 #include "race/terrain/CourseView.h"
@@ -141,12 +142,13 @@ int main(int argc, char** argv) {
         renderer = std::move(created.value());
     }
 
-    engine::InputSystem input(engine::InputSystemDef{.pollSdl = windowed});
+    engine::SdlInput windowInput;
+    engine::InputSystem input(engine::InputSystemDef{.source = windowed ? &windowInput : nullptr});
     eng.AddSystem(&input);
     engine::PhysicsWorld::Current();
     engine::AudioSystem audio;
     eng.AddSystem(&audio);
-    if (windowed) engine::Audio::Open(engine::AudioOutput::Sdl);
+    if (windowed) engine::OpenSdlAudio();
     engine::SceneManager scenes(eng);
 
     std::unique_ptr<engine::RenderSystem> rendering;
@@ -166,7 +168,7 @@ int main(int argc, char** argv) {
     if (!load->error.empty()) return Fail(load->error);
     engine::Log::Info("Scene \"" + scenes.ActiveSceneName() + "\" running");
     // A course draws itself; the bare physics view is for scenes that do not.
-    if (rendering && korvex::CourseView::ST) rendering->RemoveDrawer(&shapes);
+    if (rendering && korvex::CourseView::ST()) rendering->RemoveDrawer(&shapes);
 
     // Windowed, the presses travel through SDL's queue like a keyboard's; headless, straight in.
     std::optional<korvex::ScriptedKeys> keys;

@@ -22,7 +22,8 @@
 #include "engine/content/Content.h"
 #include "engine/platform/Log.h"
 #include "engine/render/ImageFile.h"
-#include "race/EngineModules.h"
+#include "engine/sdl/RenderBackend.h"
+#include "hud/LevelModules.h"
 
 namespace {
 
@@ -219,8 +220,8 @@ int PlotCommand(const std::string& file, const std::string& level, const std::st
     if (!loaded) return Fail(loaded.error());
     std::vector<MPRecord> samples = std::move(loaded.value().samples);
     recording::CleanOrder(samples);
-    if (auto init = korvex::InitEngineModules(); !init) return Fail(init.error());
-    auto image = korvex::PlotRecording(samples, level, width);
+    if (auto init = korvex::InitLevelModules(); !init) return Fail(init.error());
+    auto image = korvex::PlotRecording(samples, level, engine::CreateHeadlessRenderer, width);
     if (!image) return Fail(image.error());
     if (auto written = engine::WritePng(image.value(), png); !written) return Fail(written.error());
     std::cout << "plot written to " << png << '\n';

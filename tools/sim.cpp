@@ -22,7 +22,7 @@
 #include "competitors/RecordingCodec.h"
 #include "engine/content/Content.h"
 #include "engine/platform/Log.h"
-#include "race/EngineModules.h"
+#include "hud/LevelModules.h"
 #include "race/RaceSimulation.h"
 
 namespace {
@@ -86,11 +86,11 @@ int main(int argc, char** argv) {
     std::string recorded;
     if (!recordFile.empty())
         options.finish = [&](korvex::Game&, korvex::SimReport&) {
-            if (korvex::MPRecorder* recorder = korvex::MPRecorder::ST.Get())
+            if (korvex::MPRecorder* recorder = korvex::MPRecorder::ST().Get())
                 recorded = recorder->StopAndReturnBase64();
         };
 
-    if (auto init = korvex::InitEngineModules(); !init) return Fail(init.error());
+    if (auto init = korvex::InitLevelModules(); !init) return Fail(init.error());
     auto report = korvex::RunRaceSimulation(options);
     if (!report) return Fail(report.error());
 

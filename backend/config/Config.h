@@ -35,6 +35,24 @@ struct Limits {
     int64_t maxBalance = 2'000'000'000;
 };
 
+/// What one connection may hold and for how long. Slow or idle connections cost the service a
+/// socket and a buffer only; no worker waits on them.
+struct ConnectionLimits {
+    /// Request line and headers together.
+    size_t maxHeadBytes = 16 * 1024;
+    /// Open connections in all and from one client address. Idle keep-alive connections are
+    /// closed to make room before a new one is refused.
+    int maxConnections = 10000;
+    int maxConnectionsPerAddress = 256;
+    /// A request's head must be in within this of its first byte, its body within the second
+    /// of the head's end; once a quarter of the connections are left, heads get the third.
+    int64_t headTimeoutMs = 10'000;
+    int64_t bodyTimeoutMs = 30'000;
+    int64_t headTimeoutUnderPressureMs = 1'000;
+    /// How long a keep-alive connection may sit idle while there is room.
+    int64_t idleTimeoutMs = 5'000;
+};
+
 /// Everything the service is told by its operator rather than by the content.
 struct ServiceConfig {
     /// Guards the operator endpoints (X-Admin-Key); empty turns them off. Never logged.
@@ -49,11 +67,12 @@ struct ServiceConfig {
     SyncMode sync = SyncMode::Full;
     /// Put in front of catalogue image paths; empty leaves them relative to the service.
     std::string imageBaseUrl;
-    /// HTTP worker threads. A keep-alive connection holds one while it is open.
+    /// HTTP worker threads; one is busy only while a whole request is being answered.
     int threads = 128;
     /// One line per request (method, path without query, status, time).
     bool accessLog = false;
     Limits limits;
+    ConnectionLimits connections;
 };
 
 /// Reads a JSON configuration file: "adminKey", "feedbackToken", "sessionHours", "sync"

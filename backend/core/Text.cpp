@@ -1,5 +1,7 @@
 #include "backend/core/Text.h"
 
+#include <unicode/uchar.h>
+
 #include <array>
 #include <charconv>
 
@@ -37,10 +39,21 @@ int32_t NextCodePoint(std::string_view text, size_t& i) {
     return cp;
 }
 
+// By Unicode property rather than by a list of our own: new format controls arrive with every
+// Unicode version, and a list always misses some.
 bool IsInvisible(int32_t cp) {
-    return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F) || cp == 0xAD || (cp >= 0x200B && cp <= 0x200F) ||
-           (cp >= 0x2028 && cp <= 0x202E) || (cp >= 0x2060 && cp <= 0x206F) || cp == 0xFEFF ||
-           (cp >= 0xFFF9 && cp <= 0xFFFB);
+    switch (u_charType(cp)) {
+        case U_CONTROL_CHAR:
+        case U_FORMAT_CHAR:
+        case U_PRIVATE_USE_CHAR:
+        case U_SURROGATE:
+        case U_LINE_SEPARATOR:
+        case U_PARAGRAPH_SEPARATOR:
+        case U_UNASSIGNED:
+            return true;
+        default:
+            return false;
+    }
 }
 
 constexpr char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";

@@ -12,8 +12,8 @@ namespace korvex::backend {
 bool IsValidUtf8(std::string_view text);
 /// Code points in well-formed UTF-8 text.
 size_t CodePointCount(std::string_view text);
-/// No C0/C1 control characters and none of the invisible format characters (zero-width, bidi
-/// overrides, BOM) that let one name pass for another. Expects well-formed UTF-8.
+/// None of the characters that show nothing or let one name pass for another: Unicode general
+/// categories Cc, Cf, Co, Cs, Zl, Zp and unassigned code points. Expects well-formed UTF-8.
 bool HasOnlyVisibleCharacters(std::string_view text);
 
 /// A display name as stored: spaces trimmed at both ends, then 1 to kMaxDisplayNameLength code

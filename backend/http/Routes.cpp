@@ -108,16 +108,11 @@ std::string BearerTicket(const httplib::Request& request) {
     return start == std::string::npos ? std::string{} : header.substr(start);
 }
 
-json ErrorRecord(const ApiError& error) {
-    return {{"error", {{"status", error.status}, {"code", error.code}, {"message", error.message}}}};
-}
-
 void WriteError(httplib::Response& response, const ApiError& error) {
     response.status = error.status;
     response.set_header("Cache-Control", "no-store");
     if (error.status == 401) response.set_header("WWW-Authenticate", "Bearer");
-    response.set_content(ErrorRecord(error).dump(-1, ' ', false, json::error_handler_t::replace),
-                         "application/json");
+    response.set_content(ErrorRecordText(error), "application/json");
 }
 
 Result<Reply> Dispatch(GameService& service, const Route& route, const httplib::Request& request) {
@@ -188,6 +183,11 @@ void Handle(GameService& service, const Route& route, const httplib::Request& re
 
 }  // namespace
 
+std::string ErrorRecordText(const ApiError& error) {
+    json record = {{"error", {{"status", error.status}, {"code", error.code}, {"message", error.message}}}};
+    return record.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
 void InstallRoutes(httplib::Server& http, GameService& service) {
     for (const Route& route : kRoutes) {
         auto handler = [&service, &route](const httplib::Request& request, httplib::Response& response) {
@@ -205,8 +205,7 @@ void InstallRoutes(httplib::Server& http, GameService& service) {
                 break;
         }
     }
-    size_t maxAdminBody = service.config().limits.maxAdminBodyBytes;
-    http.set_error_handler(httplib::Server::HandlerWithResponse([maxAdminBody](
+    http.set_error_handler(httplib::Server::HandlerWithResponse([](
                                                                     const httplib::Request& request,
                                                                     httplib::Response& response) {
         // Called for every status from 400 on: the service's own error records stand as they are.
@@ -216,8 +215,12 @@ void InstallRoutes(httplib::Server& http, GameService& service) {
             error =
                 NotFound("EndpointNotFound", "there is no endpoint " + request.method + " " + request.path);
         else if (response.status == 413)
-            error = TooLarge("BodyTooLarge",
-                             "the request body is larger than " + std::to_string(maxAdminBody) + " bytes");
+            // Bodies over the service's own limit never get this far: this is the library's
+            // limit on form-encoded bodies, which it parses itself.
+            error = TooLarge("FormBodyTooLarge",
+                             "a form-encoded body (Content-Type: " + request.get_header_value("Content-Type") +
+                                 ") may have at most " + std::to_string(CPPHTTPLIB_FORM_URL_ENCODED_PAYLOAD_MAX_LENGTH) +
+                                 " bytes; send JSON as application/json");
         else if (response.status == 405)
             error = ApiError{405, "MethodNotAllowed", request.method + " is not allowed on " + request.path};
         else

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <string>
+
+#include "backend/core/Error.h"
+
 namespace httplib {
 class Server;
 }
@@ -11,5 +15,8 @@ class GameService;
 /// Puts every endpoint of the service on `http`, with authentication, body limits and the JSON
 /// error record for every refusal, including httplib's own (unknown path, body too large).
 void InstallRoutes(httplib::Server& http, GameService& service);
+
+/// The JSON error record every refusal is answered with.
+std::string ErrorRecordText(const ApiError& error);
 
 }  // namespace korvex::backend

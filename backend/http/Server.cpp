@@ -7,12 +7,14 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 
 #include "backend/config/Content.h"
 #include "backend/core/Log.h"
+#include "backend/http/Listener.h"
 #include "backend/http/Routes.h"
 #include "backend/service/GameService.h"
 #include "backend/storage/SqliteStorage.h"
@@ -24,7 +26,51 @@ ApiError StartFailure(const std::string& what) {
     return ApiError{500, "StartFailed", what};
 }
 
+// A request the listener read whole, offered to the library as if it were the connection.
+class RequestStream final : public httplib::Stream {
+public:
+    RequestStream(const WireRequest& request, std::string& out) : request_(request), out_(out) {}
+    bool is_readable() const override { return at_ < request_.bytes.size(); }
+    bool is_writable() const override { return true; }
+    ssize_t read(char* ptr, size_t size) override {
+        size_t n = std::min(size, request_.bytes.size() - at_);
+        std::memcpy(ptr, request_.bytes.data() + at_, n);
+        at_ += n;
+        return static_cast<ssize_t>(n);
+    }
+    ssize_t write(const char* ptr, size_t size) override {
+        out_.append(ptr, size);
+        return static_cast<ssize_t>(size);
+    }
+    void get_remote_ip_and_port(std::string& ip, int& port) const override {
+        ip = request_.peerAddress;
+        port = request_.peerPort;
+    }
+    void get_local_ip_and_port(std::string& ip, int& port) const override {
+        ip.clear();
+        port = 0;
+    }
+    socket_t socket() const override { return INVALID_SOCKET; }
+
+private:
+    const WireRequest& request_;
+    std::string& out_;
+    size_t at_ = 0;
+};
+
 }  // namespace
+
+// The library's request parsing, routing and answer writing, run on requests the listener has
+// already read whole; the library never touches a socket.
+class Server::Router : public httplib::Server {
+public:
+    WireAnswer Answer(const WireRequest& request) {
+        WireAnswer answer;
+        RequestStream stream(request, answer.bytes);
+        process_request(stream, request.closeAfter, answer.close, [](httplib::Request&) {});
+        return answer;
+    }
+};
 
 Result<std::unique_ptr<Server>> Server::Start(ServerOptions options) {
     std::unique_ptr<Server> server(new Server());
@@ -51,50 +97,33 @@ Result<std::unique_ptr<Server>> Server::Start(ServerOptions options) {
     if (!service) return service.error();
     server->service_ = std::move(service.value());
 
-    auto http = std::make_unique<httplib::Server>();
-    int threads = opts.config.threads;
-    http->new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
-    http->set_keep_alive_max_count(100000);
-    http->set_keep_alive_timeout(5);
-    http->set_read_timeout(10);
-    http->set_write_timeout(10);
-    http->set_payload_max_length(opts.config.limits.maxAdminBodyBytes);
-    // Headers and body go out in separate writes; with Nagle's algorithm the second waits for the
-    // client's delayed ACK, 40 ms on Linux.
-    http->set_tcp_nodelay(true);
-    // Without SO_REUSEPORT, which would let a second service share the port unnoticed.
-    http->set_socket_options([](socket_t socket) {
-        int yes = 1;
-        ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    });
-    InstallRoutes(*http, *server->service_);
+    auto router = std::make_unique<Router>();
+    router->set_keep_alive_max_count(100000);
+    router->set_keep_alive_timeout(std::max<int64_t>(1, opts.config.connections.idleTimeoutMs / 1000));
+    router->set_payload_max_length(opts.config.limits.maxAdminBodyBytes);
+    InstallRoutes(*router, *server->service_);
     std::filesystem::path images = opts.contentDir / "images";
-    if (std::filesystem::is_directory(images)) http->set_mount_point("/images", images.string());
+    if (std::filesystem::is_directory(images)) router->set_mount_point("/images", images.string());
     if (opts.config.accessLog) {
         // The path only: query strings may carry what must not be logged.
-        http->set_logger([](const httplib::Request& request, const httplib::Response& response) {
+        router->set_logger([](const httplib::Request& request, const httplib::Response& response) {
             Log(LogLevel::Info, request.method + " " + request.path + " " + std::to_string(response.status));
         });
     }
-
-    if (opts.port == 0) {
-        server->port_ = http->bind_to_any_port(opts.bindAddress);
-        if (server->port_ < 0) return StartFailure("cannot listen on " + opts.bindAddress);
-    } else {
-        if (!http->bind_to_port(opts.bindAddress, opts.port))
-            return StartFailure("cannot listen on " + opts.bindAddress + ":" + std::to_string(opts.port));
-        server->port_ = opts.port;
-    }
-    server->http_ = std::move(http);
-    server->listener_ = std::thread([raw = server->http_.get()] { raw->listen_after_bind(); });
-    // stop() is a no-op until the listener runs, so Start returns only once it does.
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!server->http_->is_running() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    if (!server->http_->is_running()) return StartFailure("the listener did not start");
+    server->router_ = std::move(router);
+    auto listener = Listener::Start(opts.bindAddress, opts.port, opts.config.connections,
+                                    opts.config.limits.maxAdminBodyBytes, opts.config.threads,
+                                    [raw = server->router_.get()](const WireRequest& request) {
+                                        return raw->Answer(request);
+                                    });
+    if (!listener) return listener.error();
+    server->listener_ = std::move(listener.value());
+    server->port_ = server->listener_->port();
     Log(LogLevel::Info, "listening on " + server->url() + " with database " + opts.database.string());
     return server;
 }
+
+Server::Server() = default;
 
 Server::~Server() {
     Stop();
@@ -108,8 +137,7 @@ std::string Server::url() const {
 }
 
 void Server::Stop() {
-    if (http_) http_->stop();
-    if (listener_.joinable()) listener_.join();
+    if (listener_) listener_->Stop();
 }
 
 }  // namespace korvex::backend

@@ -3,19 +3,15 @@
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "backend/config/Config.h"
 #include "backend/core/Clock.h"
 #include "backend/core/Error.h"
 
-namespace httplib {
-class Server;
-}
-
 namespace korvex::backend {
 
 class GameService;
+class Listener;
 class SqliteStorage;
 
 struct ServerOptions {
@@ -45,18 +41,21 @@ public:
     int port() const { return port_; }
     /// "http://ADDRESS:PORT".
     std::string url() const;
-    /// Stops accepting requests and waits for the ones being served; idempotent.
+    /// Stops accepting requests, closes idle connections and waits for the requests being
+    /// answered; idempotent.
     void Stop();
 
+    class Router;
+
 private:
-    Server() = default;
+    Server();
 
     ServerOptions options_;
     SystemClock systemClock_;
     std::unique_ptr<SqliteStorage> storage_;
     std::unique_ptr<GameService> service_;
-    std::unique_ptr<httplib::Server> http_;
-    std::thread listener_;
+    std::unique_ptr<Router> router_;
+    std::unique_ptr<Listener> listener_;
     int port_ = 0;
     int lockFd_ = -1;
 };

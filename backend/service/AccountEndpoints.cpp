@@ -36,7 +36,8 @@ Result<Reply> GameService::Login(const Call& call) {
 
     int64_t now = clock_.NowMs();
     std::string ticket = EncodeBase64Url(RandomBytes(32));
-    NewSession session{Sha256Hex(ticket), now + config_.sessionLifetimeMs, config_.maxSessionsPerPlayer};
+    NewSession session{Sha256Hex(ticket), now + config_.sessionLifetimeMs, config_.maxSessionsPerPlayer,
+                       now - kExpiredTicketMemoryMs};
     auto login = storage_.Login(customId.value(), create.value(), now, session);
     if (!login) return login.error();
     directory_.Put(login->player);

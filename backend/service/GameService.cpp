@@ -200,7 +200,7 @@ void GameService::PruneIfDue() {
     int64_t now = clock_.NowMs();
     int64_t due = nextPruneMs_.load();
     if (now < due || !nextPruneMs_.compare_exchange_strong(due, now + kPruneEveryMs)) return;
-    auto pruned = storage_.Prune(now, now - config_.requestIdLifetimeMs);
+    auto pruned = storage_.Prune(now - kExpiredTicketMemoryMs, now - config_.requestIdLifetimeMs);
     if (!pruned) Log(LogLevel::Warning, "pruning expired sessions and request ids failed");
     std::unique_lock lock(sessionsMutex_);
     for (auto it = sessions_.begin(); it != sessions_.end();) {

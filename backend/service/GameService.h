@@ -22,6 +22,10 @@
 
 namespace korvex::backend {
 
+/// An expired ticket keeps answering "expired" this long, so a client back from weeks away
+/// knows to log in again rather than take its ticket for forged.
+inline constexpr int64_t kExpiredTicketMemoryMs = 30 * kDayMs;
+
 /// A request as the service sees it, whatever carried it.
 struct Call {
     /// The player the session ticket belongs to; 0 on routes without a ticket.

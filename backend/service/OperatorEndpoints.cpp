@@ -108,11 +108,10 @@ Result<Reply> GameService::SeedPlayers(const Call& call) {
                 StatisticState* state = FindStatistic(statistic);
                 if (!state)
                     return NotFound("StatisticNotFound", "there is no statistic \"" + statistic + "\"");
-                if (!value.is_number_integer() || value.get<int64_t>() < INT32_MIN ||
-                    value.get<int64_t>() > INT32_MAX)
-                    return fields::Invalid(statistic, "must be a 32-bit whole number");
+                auto checked = fields::Integer(*scores, statistic.c_str(), INT32_MIN, INT32_MAX);
+                if (!checked) return checked.error();
                 if (auto due = RolloverIfDue(*state); !due) return due.error();
-                seed.scores.push_back(ScoreUpdate{statistic, value.get<int32_t>()});
+                seed.scores.push_back(ScoreUpdate{statistic, static_cast<int32_t>(checked.value())});
             }
         }
         seeds.push_back(std::move(seed));

@@ -511,8 +511,8 @@ Result<LoginResult> SqliteStorage::Login(const std::string& customId, bool creat
         }
         PlayerKey key = result.player.key;
         {
-            auto expired = db.Prepare("DELETE FROM sessions WHERE player_id = ? AND expires_ms <= ?");
-            expired.Bind(key, nowMs);
+            auto expired = db.Prepare("DELETE FROM sessions WHERE player_id = ? AND expires_ms < ?");
+            expired.Bind(key, session.forgetExpiredBeforeMs);
             expired.Run();
         }
         {
@@ -523,11 +523,10 @@ Result<LoginResult> SqliteStorage::Login(const std::string& customId, bool creat
         }
         {
             auto surplus = db.Prepare(
-                "DELETE FROM sessions WHERE player_id = ?1 AND ticket_hash NOT IN "
-                "(SELECT ticket_hash FROM sessions WHERE player_id = ?1 ORDER BY created_ms DESC, "
-                "ticket_hash "
-                "LIMIT ?2) RETURNING ticket_hash");
-            surplus.Bind(key, int64_t{session.maxPerPlayer});
+                "DELETE FROM sessions WHERE player_id = ?1 AND expires_ms > ?3 AND ticket_hash NOT IN "
+                "(SELECT ticket_hash FROM sessions WHERE player_id = ?1 AND expires_ms > ?3 "
+                "ORDER BY created_ms DESC, ticket_hash LIMIT ?2) RETURNING ticket_hash");
+            surplus.Bind(key, int64_t{session.maxPerPlayer}, nowMs);
             while (surplus.Step()) result.endedSessions.push_back(surplus.Text(0));
         }
         return result;
@@ -1034,11 +1033,11 @@ Result<void> SqliteStorage::SaveFeedback(const FeedbackRecord& feedback) {
     });
 }
 
-Result<void> SqliteStorage::Prune(int64_t nowMs, int64_t requestIdsBeforeMs) {
+Result<void> SqliteStorage::Prune(int64_t sessionsExpiredBeforeMs, int64_t requestIdsBeforeMs) {
     return Write<void>([&](Connection& db) -> Result<void> {
         {
-            auto sessions = db.Prepare("DELETE FROM sessions WHERE expires_ms <= ?");
-            sessions.Bind(nowMs);
+            auto sessions = db.Prepare("DELETE FROM sessions WHERE expires_ms < ?");
+            sessions.Bind(sessionsExpiredBeforeMs);
             sessions.Run();
         }
         auto requests = db.Prepare("DELETE FROM requests WHERE created_ms < ?");

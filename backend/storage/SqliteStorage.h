@@ -72,7 +72,7 @@ public:
 
     Result<SeedResult> SeedPlayers(const std::vector<SeedPlayer>& players, int64_t nowMs) override;
     Result<void> SaveFeedback(const FeedbackRecord& feedback) override;
-    Result<void> Prune(int64_t nowMs, int64_t requestIdsBeforeMs) override;
+    Result<void> Prune(int64_t sessionsExpiredBeforeMs, int64_t requestIdsBeforeMs) override;
 
 private:
     struct Job {

@@ -30,8 +30,11 @@ struct NewSession {
     /// SHA-256 of the ticket, hex.
     std::string ticketHash;
     int64_t expiresMs = 0;
-    /// Older sessions of the player beyond this many are ended.
+    /// Older live sessions of the player beyond this many are ended.
     int maxPerPlayer = 8;
+    /// The player's sessions that expired before this are forgotten; later ones are kept so
+    /// their tickets still read as expired rather than unknown.
+    int64_t forgetExpiredBeforeMs = 0;
 };
 
 struct LoginResult {
@@ -260,8 +263,9 @@ public:
     /// Creates (or finds, by custom id) players in bulk and stores their scores unchecked.
     virtual Result<SeedResult> SeedPlayers(const std::vector<SeedPlayer>& players, int64_t nowMs) = 0;
     virtual Result<void> SaveFeedback(const FeedbackRecord& feedback) = 0;
-    /// Forgets expired sessions and request ids older than `requestIdsBeforeMs`.
-    virtual Result<void> Prune(int64_t nowMs, int64_t requestIdsBeforeMs) = 0;
+    /// Forgets sessions that expired before `sessionsExpiredBeforeMs` and request ids older than
+    /// `requestIdsBeforeMs`.
+    virtual Result<void> Prune(int64_t sessionsExpiredBeforeMs, int64_t requestIdsBeforeMs) = 0;
 };
 
 }  // namespace korvex::backend

@@ -46,7 +46,7 @@ void FillCard(engine::GameObject& card, const nlohmann::json& data) {
 /// Takes back everything `owner` subscribed to the race: its start and every competitor's finish.
 template <typename Owner>
 void LeaveRace(const Owner& owner) {
-    Game* game = Game::ST.Get();
+    Game* game = Game::ST().Get();
     if (!game) return;
     Unsubscribe(game->onGameStart, owner);
     for (const auto& competitor : game->competitors)
@@ -58,7 +58,7 @@ void LeaveRace(const Owner& owner) {
 // --- the show --------------------------------------------------------------------------------
 
 void BotSpectator::OnStart() {
-    Game* game = Game::ST.Get();
+    Game* game = Game::ST().Get();
     if (game) {
         if (Stickman* player = game->mainPlayer.Get()) player->gameObject().SetActive(false);
         game->powerupCount = 0;
@@ -73,7 +73,7 @@ void BotSpectator::OnStart() {
     }
     if (!game) return;
     Subscribe<BotSpectator>(game->onGameStart, *this, [](BotSpectator& spectator) {
-        const Game* race = Game::ST.Get();
+        const Game* race = Game::ST().Get();
         if (!race) return;
         for (const auto& competitor : race->competitors)
             if (PlayerEntity* runner = competitor.Get())
@@ -150,10 +150,10 @@ std::optional<size_t> BotCameraFollower::ChooseNext(std::span<PlayerEntity* cons
 
 void BotCameraFollower::OnStart() {
     changeRankTimer = changeDelay;
-    Game* game = Game::ST.Get();
+    Game* game = Game::ST().Get();
     if (!game) return;
     Subscribe<BotCameraFollower>(game->onGameStart, *this, [](BotCameraFollower& follower) {
-        const Game* race = Game::ST.Get();
+        const Game* race = Game::ST().Get();
         if (!race) return;
         if (!race->competitors.empty())
             if (PlayerEntity* first = race->competitors.front().Get()) follower.SwitchCam(*first);
@@ -173,7 +173,7 @@ void BotCameraFollower::OnDestroy() {
 }
 
 void BotCameraFollower::OnFrame() {
-    const Game* game = Game::ST.Get();
+    const Game* game = Game::ST().Get();
     if (!game || game->competitors.empty()) return;
     if (auto* c1 = cam1.Get()) c1->priority = back ? 0 : 100;
     if (auto* c2 = cam2.Get()) c2->priority = back ? 100 : 0;
@@ -184,7 +184,7 @@ void BotCameraFollower::OnFrame() {
 }
 
 void BotCameraFollower::Cut() {
-    const Game* game = Game::ST.Get();
+    const Game* game = Game::ST().Get();
     std::vector<PlayerEntity*> candidates;
     std::vector<int> ranks;
     for (const auto& competitor : game->competitors)

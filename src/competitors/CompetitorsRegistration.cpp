@@ -1,6 +1,7 @@
 #include "competitors/CompetitorsRegistration.h"
 
 #include "competitors/BossSO.h"
+#include "competitors/BotRegistration.h"
 #include "competitors/MPBoss.h"
 #include "competitors/MPDummy.h"
 #include "competitors/MPRecorder.h"
@@ -29,6 +30,11 @@ void LinkGhostsToRace() {
     links.isGhost = [](const PlayerEntity& runner) {
         return dynamic_cast<const MPDummy*>(&runner) != nullptr;
     };
+}
+
+void RegisterCompetitorsSubsystem(engine::ComponentRegistry& registry) {
+    RegisterCompetitorComponents(registry);
+    RegisterBotComponents(registry);
 }
 
 }  // namespace korvex

@@ -14,4 +14,7 @@ void RegisterCompetitorComponents(engine::ComponentRegistry& registry);
 /// They call class operations only, so they hold for the whole process, whatever the scene.
 void LinkGhostsToRace();
 
+/// Every component type of the competitors: recorder, ghosts, bots and their cameras.
+void RegisterCompetitorsSubsystem(engine::ComponentRegistry& registry);
+
 }  // namespace korvex

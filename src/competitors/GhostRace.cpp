@@ -18,7 +18,7 @@ constexpr const char* kDefaultRunner = "templates/Stickman";
 }  // namespace
 
 MPRecorder& EnsureRecorder() {
-    if (MPRecorder* recorder = MPRecorder::ST.Get()) return *recorder;
+    if (MPRecorder* recorder = MPRecorder::ST().Get()) return *recorder;
     return *engine::GameObject::CreateIn("Recorder").AddComponent<MPRecorder>();
 }
 

@@ -83,14 +83,14 @@ void MPBoss::RecordLoaded(const RecordQueue& queue, float start, float end) {
 void MPBoss::OnFrame() {
     MPDummy::OnFrame();
     if (static_cast<size_t>(bombThrowns) >= bombThrowPositions.size()) return;
-    const Game* game = Game::ST.Get();
+    const Game* game = Game::ST().Get();
     const Stickman* player = game ? game->mainPlayer.Get() : nullptr;
     const engine::Vec2 direction =
         player ? ThrowDirection(transform().position2D(), player->transform().position2D(), GetProgress(),
                                 player->GetProgress())
                : engine::Vec2{-1, 1}.Normalized();
     while (static_cast<size_t>(bombThrowns) < bombThrowPositions.size() &&
-           Game::gameTime > bombThrowPositions[static_cast<size_t>(bombThrowns)]) {
+           Game::gameTime() > bombThrowPositions[static_cast<size_t>(bombThrowns)]) {
         ++bombThrowns;
         if (!bombaTemplate) continue;
         const engine::GameObject* origin = bombOrigin.Get();

@@ -200,7 +200,7 @@ void MPDummy::StartLoading(std::vector<MPRecord> samples) {
     };
     auto job = MPRecorder::DeliverJob(std::move(samples), std::move(arrive));
     // Loads run on the recorder as the race's other loads do; a scene without one runs it here.
-    if (MPRecorder* recorder = MPRecorder::ST.Get())
+    if (MPRecorder* recorder = MPRecorder::ST().Get())
         recorder->StartRoutine(std::move(job));
     else
         StartRoutine(std::move(job));
@@ -304,12 +304,12 @@ void MPDummy::SetRecordPosition(float time) {
 void MPDummy::OnFrame() {
     RefreshProgress();
     if (!recordLoaded || hasFinished) return;
-    if (Game::gameTime <= 0) {
+    if (Game::gameTime() <= 0) {
         StartState(IceBlockShown() ? "Frozen" : "GetReady", true);
         return;
     }
     if (IceBlockShown()) iceBlock->SetActive(false);
-    const float t = Game::gameTime + (loopGhost ? timeShift : 0.0f);
+    const float t = Game::gameTime() + (loopGhost ? timeShift : 0.0f);
     const float dt = engine::Time::Delta();
     if (nextRecord.time <= t) {
         // Nothing more to play (a one-sample recording), or the run just ended.
@@ -343,7 +343,7 @@ void MPDummy::StartState(const char* state, bool unlessPlaying) const {
 }
 
 void MPDummy::ProcessRecord(const MPRecord& previous, MPRecord current, const MPRecord& next) {
-    const Game* game = Game::ST.Get();
+    const Game* game = Game::ST().Get();
     const bool laps = game && game->totalLaps != 0;
 
     // 1. The event marker is consumed here; the stored sample keeps it, so the next sample
@@ -379,7 +379,7 @@ void MPDummy::ProcessRecord(const MPRecord& previous, MPRecord current, const MP
     // 5-8. Animation states.
     if (current.tyro != previous.tyro) StartState(current.tyro ? "Tyro" : "Movement");
     if (current.wall != previous.wall) StartState(current.wall ? "Wall" : "Movement");
-    SharedParticles* shared = SharedParticles::ST.Get();
+    SharedParticles* shared = SharedParticles::ST().Get();
     if (current.jump && !previous.jump) {
         if (current.grounded || previous.grounded || current.wall || previous.wall) {
             StartState("Jump");
@@ -482,7 +482,7 @@ void MPDummy::Finish() {
     // Ranked by the order of finishing: behind whoever finished before, ahead of whoever is
     // still running. Left at 0, every finished ghost would tie for first.
     finishedRank = 0;
-    if (const Game* game = Game::ST.Get())
+    if (const Game* game = Game::ST().Get())
         for (const auto& runner : game->rankedPlayers)
             if (runner && runner.Get() != this && runner->hasFinished) ++finishedRank;
     hasFinished = true;

@@ -4,6 +4,7 @@
 
 #include "competitors/RecordingAsset.h"
 #include "competitors/RecordingCodec.h"
+#include "engine/core/Context.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
@@ -13,23 +14,35 @@
 
 namespace korvex {
 
+struct MPRecorder::Statics {
+    engine::Ref<MPRecorder> ST;
+    RecordQueue recordQueue;
+};
+
+auto MPRecorder::ST() -> engine::Ref<MPRecorder>& {
+    return engine::EngineState<Statics>().ST;
+}
+auto MPRecorder::recordQueue() -> RecordQueue& {
+    return engine::EngineState<Statics>().recordQueue;
+}
+
 void MPRecorder::OnCreate() {
-    ST = RefTo<MPRecorder>();
+    ST() = RefTo<MPRecorder>();
 }
 
 void MPRecorder::OnDestroy() {
-    if (ST.Get() == this) ST.Reset();
+    if (ST().Get() == this) ST().Reset();
 }
 
 void MPRecorder::OnStart() {
-    if (Game* game = Game::ST.Get())
+    if (Game* game = Game::ST().Get())
         game->onGameStart.push_back([self = RefTo<MPRecorder>()] {
             if (MPRecorder* recorder = self.Get()) recorder->StartRecording();
         });
 }
 
 void MPRecorder::StartRecording() {
-    recordQueue = RecordQueue{};
+    recordQueue() = RecordQueue{};
     isRecording = true;
 }
 
@@ -37,22 +50,22 @@ void MPRecorder::OnFrame() {
     if (!isRecording) return;
     const float now = engine::Time::GameTime();
     if (now - lastRecordTime < recordInterval) return;
-    Game* game = Game::ST.Get();
+    Game* game = Game::ST().Get();
     Stickman* player = game ? game->mainPlayer.Get() : nullptr;
     if (!player) return;
     // The layout holds no more; a run this long has long lost its race anyway.
-    if (recordQueue.size() >= recording::kMaxSamples || Game::gameTime > recording::kMaxTime) return;
+    if (recordQueue().size() >= recording::kMaxSamples || Game::gameTime() > recording::kMaxTime) return;
     MPRecord sample = player->GetRecord();
-    sample.time = Game::gameTime;
-    recordQueue.push_back(sample);
+    sample.time = Game::gameTime();
+    recordQueue().push_back(sample);
     lastRecordTime = now;
 }
 
 std::string MPRecorder::StopAndReturnBase64() {
     if (!isRecording) return {};
     isRecording = false;
-    std::vector<MPRecord> samples(recordQueue.begin(), recordQueue.end());
-    recordQueue.clear();
+    std::vector<MPRecord> samples(recordQueue().begin(), recordQueue().end());
+    recordQueue().clear();
     return recording::EncodeText(samples);
 }
 

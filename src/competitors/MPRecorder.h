@@ -17,9 +17,9 @@ namespace korvex {
 /// time, and loads recordings for ghosts. One per level scene.
 class MPRecorder : public engine::Component {
 public:
-    static inline engine::Ref<MPRecorder> ST;
+    static engine::Ref<MPRecorder>& ST();
     /// The run being recorded, oldest first. Replaced at each StartRecording.
-    static inline RecordQueue recordQueue;
+    static RecordQueue& recordQueue();
 
     float recordInterval = 0.05f;
     ENGINE_FIELDS(MPRecorder, recordInterval)
@@ -56,6 +56,10 @@ protected:
     void OnStart() override;
     void OnFrame() override;
     void OnDestroy() override;
+
+private:
+    // Kept per engine (engine::EngineState): two races never share it.
+    struct Statics;
 };
 
 }  // namespace korvex

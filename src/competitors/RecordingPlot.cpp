@@ -10,7 +10,6 @@
 #include "engine/core/Scene.h"
 #include "engine/physics/Layers.h"
 #include "engine/physics/PhysicsWorld.h"
-#include "engine/render/RenderBackend.h"
 #include "race/RaceSimulation.h"
 
 namespace korvex {
@@ -35,7 +34,7 @@ engine::Color SpeedColor(float share) {
 }
 
 engine::Result<engine::Image> PlotRecording(std::span<const MPRecord> samples, const std::string& level,
-                                            int width) {
+                                            const MakeRenderer& makeRenderer, int width) {
     if (samples.empty()) return engine::Failure("the recording holds no sample");
     if (width < 64 || width > 8000) return engine::Failure("plot width must lie in 64..8000 pixels");
     auto scene = ResolveLevelScene(level);
@@ -56,7 +55,7 @@ engine::Result<engine::Image> PlotRecording(std::span<const MPRecord> samples, c
     engine::SceneManager scenes(eng);
     if (auto loaded = scenes.LoadScene(scene.value()); !loaded)
         return engine::Failure("level \"" + scene.value() + "\" failed to load: " + loaded.error());
-    auto renderer = engine::CreateHeadlessRenderer(width, height);
+    auto renderer = makeRenderer(width, height);
     if (!renderer) return engine::Failure(renderer.error());
     engine::Renderer& out = *renderer.value();
     out.BeginFrame(kSky);

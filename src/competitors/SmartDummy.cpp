@@ -24,7 +24,7 @@ void SmartDummy::OnStart() {
     Stickman::OnStart();
     movHorizontal = 0;
     inputBlocked = true;
-    if (Game* game = Game::ST.Get()) {
+    if (Game* game = Game::ST().Get()) {
         game->competitors.push_back(RefTo<PlayerEntity>());
         Subscribe<SmartDummy>(game->onGameStart, *this, [](SmartDummy& bot) {
             bot.inputBlocked = false;
@@ -40,8 +40,12 @@ void SmartDummy::OnStart() {
     if (currentSkill) CollectSkill(currentSkill);
 }
 
+engine::Result<void> SmartDummy::CheckCourse() const {
+    return CheckBotCourse();
+}
+
 void SmartDummy::OnDestroy() {
-    if (Game* game = Game::ST.Get()) Unsubscribe(game->onGameStart, *this);
+    if (Game* game = Game::ST().Get()) Unsubscribe(game->onGameStart, *this);
     Stickman::OnDestroy();
 }
 
@@ -65,7 +69,7 @@ void SmartDummy::CalculateDifficulty() {
 void SmartDummy::UpdateMe() {
     Stickman::UpdateMe();
 
-    const Game* game = Game::ST.Get();
+    const Game* game = Game::ST().Get();
     const Stickman* player = game ? game->mainPlayer.Get() : nullptr;
     const float own = GetProgress();
     const float playerProgress = player ? player->GetProgress() : 0.0f;
@@ -194,7 +198,7 @@ float SmartDummy::DistancePointSegment(engine::Vec2 p, engine::Vec2 v, engine::V
 }
 
 void StillDummy::OnStart() {
-    Game* game = Game::ST.Get();
+    Game* game = Game::ST().Get();
     auto* runner = GetComponent<PlayerEntity>();
     if (game && runner) game->competitors.push_back(runner->RefTo<PlayerEntity>());
 }

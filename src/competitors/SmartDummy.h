@@ -62,6 +62,8 @@ public:
     void CollectSkill(const SkillSO* skill) override;
     void SkillInput(bool input) override;
     void UpdateMe() override;
+    /// Bots race only a course with exactly one sound bot path.
+    engine::Result<void> CheckCourse() const override;
 
     /// Speed, reaction delay and the runner values they drive, from difficultyFactor.
     void CalculateDifficulty();

@@ -8,7 +8,7 @@ namespace korvex {
 MPRecord Stickman::GetRecord() {
     // A lap (in a race with laps) or the key pickup (without) is marked once, on the next sample.
     bool event = false;
-    const Game* game = Game::ST.Get();
+    const Game* game = Game::ST().Get();
     if (game && game->totalLaps != 0) {
         if (lapEvent) {
             lapEvent = false;

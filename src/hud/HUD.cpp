@@ -7,6 +7,7 @@
 
 #include "engine/content/ComponentRegistry.h"
 #include "engine/content/Content.h"
+#include "engine/core/Context.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
@@ -15,6 +16,8 @@
 #include "engine/ui/FormatPattern.h"
 #include "engine/ui/RichText.h"
 #include "hud/TrophyTrailHUD.h"
+#include "hud/text/AnimatedText.h"
+#include "hud/text/SampleText.h"
 #include "persistence/save/KorvexSave.h"
 #include "persistence/save/SaveGameManager.h"
 #include "persistence/settings/KorvexSettings.h"
@@ -27,6 +30,22 @@
 #include "ui/widgets/SnappableScroll.h"
 
 namespace korvex {
+
+struct HUD::Statics {
+    engine::Ref<HUD> ST;
+    float analogValue = 0;
+    std::array<ButtonState, kButtonCount> buttonState{};
+};
+
+auto HUD::ST() -> engine::Ref<HUD>& {
+    return engine::EngineState<Statics>().ST;
+}
+auto HUD::analogValue() -> float& {
+    return engine::EngineState<Statics>().analogValue;
+}
+auto HUD::buttonState() -> std::array<ButtonState, kButtonCount>& {
+    return engine::EngineState<Statics>().buttonState;
+}
 
 namespace {
 
@@ -110,7 +129,7 @@ float HUD::ProgressX(float progress, float width) {
 }
 
 void HUD::OnCreate() {
-    ST = RefTo<HUD>();
+    ST() = RefTo<HUD>();
     canvas_ = gameObject().GetComponentInParent<engine::Canvas>();
     dummyMinis.clear();
     UpdateRank(lastRank, true);
@@ -119,8 +138,8 @@ void HUD::OnCreate() {
         if (engine::GameObject* header = gameObject().Find("Header")) myMainHolder = header->RefTo();
     }
     SetActive(myMainHolder.Get(), false);
-    analogValue = 0;
-    buttonState.fill(ButtonState::up);
+    analogValue() = 0;
+    buttonState().fill(ButtonState::up);
     btnSizeAnim.fill(0);
 
     RaceLinks& links = RaceLinks::Get();
@@ -130,10 +149,10 @@ void HUD::OnCreate() {
     links.hudSetVisible = [this](bool visible) { gameObject().SetActive(visible); };
     links.hudBoostActivate = [this](float duration) { BoostActivate(duration); };
     links.hudIsPaused = [this] { return IsPaused(); };
-    links.hudAnalogValue = [] { return analogValue; };
+    links.hudAnalogValue = [] { return analogValue(); };
     links.hudButtonState = [](int button) {
         return button >= 0 && button < kButtonCount
-                   ? static_cast<int>(buttonState[static_cast<size_t>(button)])
+                   ? static_cast<int>(buttonState()[static_cast<size_t>(button)])
                    : 0;
     };
     links.hudClearTutorial = [this] {
@@ -151,8 +170,8 @@ void HUD::OnCreate() {
 }
 
 void HUD::OnDestroy() {
-    if (ST.Get() == this) {
-        ST = {};
+    if (ST().Get() == this) {
+        ST() = {};
         RaceLinks& links = RaceLinks::Get();
         links.hudUpdateLapCount = {};
         links.hudUpdateDiamondCount = {};
@@ -167,22 +186,22 @@ void HUD::OnDestroy() {
         links.hudShowHitMessage = {};
         links.hudActivateDamageOverlay = {};
         links.hudShowKey = {};
-        analogValue = 0;
-        buttonState.fill(ButtonState::up);
+        analogValue() = 0;
+        buttonState().fill(ButtonState::up);
     }
 }
 
 void HUD::OnStart() {
-    auto* manager = VelmorLib::Saving::SaveGameManager::Instance;
+    auto* manager = VelmorLib::Saving::SaveGameManager::Instance();
     saveGame = manager ? manager->GetSaveGame<KorvexSave>() : nullptr;
     if (VelmorLib::UI::ProgressBar* bar = mapProgressBar.Get())
         if (engine::UiImage* fill = bar->fillBar.Get())
             progressTransform =
                 fill->gameObject().GetComponent<engine::RectNode>()->RefTo<engine::RectNode>();
     // Here rather than at creation: the race controller may be created after the HUD.
-    if (Game* game = Game::ST.Get(); game && game->totalLaps <= 0)
+    if (Game* game = Game::ST().Get(); game && game->totalLaps <= 0)
         SetActive(ObjectOf(myLapCount.Get()), false);
-    if (Game* game = Game::ST.Get()) {
+    if (Game* game = Game::ST().Get()) {
         game->onGameStart.push_back([self = RefTo<HUD>()] {
             if (HUD* hud = self.Get()) hud->OnGameStart();
         });
@@ -193,13 +212,13 @@ void HUD::OnStart() {
     if (settings && saveGame)
         if (auto head = saveGame->GetData("head_skin_equipped"))
             SetSpriteIfPresent(headIcon.Get(), settings->skinIcons.Find(*head));
-    if (LevelHandOver::SpectatorMode) SetSpectatorMode();
+    if (LevelHandOver::SpectatorMode()) SetSpectatorMode();
 }
 
 void HUD::OnGameStart() {
     if (headsMade_) return;
     SetActive(myMainHolder.Get(), true);
-    Game* game = Game::ST.Get();
+    Game* game = Game::ST().Get();
     if (!game || !progressTransform || !headIconTemplate) return;
     headsMade_ = true;
     for (const auto& ref : game->competitors)
@@ -234,7 +253,7 @@ MiniHead HUD::MakeHead(PlayerEntity& runner, const std::string& hat) {
 }
 
 void HUD::OnFrame() {
-    Game* game = Game::ST.Get();
+    Game* game = Game::ST().Get();
     Stickman* player = game ? game->mainPlayer.Get() : nullptr;
     const bool playerActive = player && player->gameObject().activeInHierarchy();
 
@@ -253,7 +272,7 @@ void HUD::OnFrame() {
     if (engine::Input::GetButtonDown("Cancel")) PauseClicked();
     if (game) {
         const bool over = game->isLevelFinished || (player && player->HasFinished());
-        UpdateTimer(over ? game->finishTime : Game::gameTime);
+        UpdateTimer(over ? game->finishTime : Game::gameTime());
     }
     if (boostActive &&
         (boostDuration <= 0 || 1 - (engine::Time::GameTime() - boostActivatedTime) / boostDuration <= 0))
@@ -358,7 +377,7 @@ void HUD::UseTouchControls() {
 
 void HUD::PauseClicked() {
     if (engine::Time::Scale() == 0) return;
-    if (Game* game = Game::ST.Get(); game && game->isLevelFinished) return;
+    if (Game* game = Game::ST().Get(); game && game->isLevelFinished) return;
     if (isPaused) return;
     VelmorLib::Audio::SoundManager::PlaySFX("pause_toggle");
     isPaused = true;
@@ -409,10 +428,10 @@ void HUD::MoveAnalog(std::optional<engine::Vec2> pos) {
     if (pos) {
         const engine::Rect world = bar ? bar->GetWorldRect() : engine::Rect{};
         const float half = world.width / 2;
-        analogValue = half > 0 ? std::clamp((pos->x - world.centre().x) / half, -1.0f, 1.0f) : 0;
-        analogPosition = analogValue;
+        analogValue() = half > 0 ? std::clamp((pos->x - world.centre().x) / half, -1.0f, 1.0f) : 0;
+        analogPosition = analogValue();
     } else {
-        analogValue = 0;
+        analogValue() = 0;
         const float step = 5 * engine::Time::RealDelta();
         float& p = analogPosition;
         if (p > 0)
@@ -439,7 +458,7 @@ void HUD::MoveAnalog(std::optional<engine::Vec2> pos) {
 
 void HUD::ReleaseMobileControls() {
     if (btnPressed >= 0 && btnPressed < kButtonCount) {
-        buttonState[static_cast<size_t>(btnPressed)] = ButtonState::released;
+        buttonState()[static_cast<size_t>(btnPressed)] = ButtonState::released;
         btnSizeAnim[static_cast<size_t>(btnPressed)] = 0.2f;
     }
     btnPressed = -1;
@@ -452,8 +471,8 @@ void HUD::ReleaseMobileControls() {
 void HUD::OnDisable() {
     // Hidden (pause, powerup offer, results): a finger held now will never be seen lifting.
     ReleaseMobileControls();
-    buttonState.fill(ButtonState::up);
-    analogValue = 0;
+    buttonState().fill(ButtonState::up);
+    analogValue() = 0;
 }
 
 engine::Vec2 HUD::ToCanvas(engine::Vec2 screen) const {
@@ -462,7 +481,7 @@ engine::Vec2 HUD::ToCanvas(engine::Vec2 screen) const {
 
 void HUD::UpdateMobileButtons() {
     for (int i = 0; i < kButtonCount; ++i)
-        buttonState[static_cast<size_t>(i)] = i == btnPressed ? ButtonState::down : ButtonState::up;
+        buttonState()[static_cast<size_t>(i)] = i == btnPressed ? ButtonState::down : ButtonState::up;
 
     const int count = VelmorLib::Utils::GeneralTouch::GetTouchCount();
     // Finding the corners walks the interface tree; most frames have no touch to test.
@@ -478,7 +497,7 @@ void HUD::UpdateMobileButtons() {
             case engine::TouchPhase::Canceled:
                 if (btnPressed >= 0 && btnTouchID == touch.id) {
                     if (btnPressed < kButtonCount) {
-                        buttonState[static_cast<size_t>(btnPressed)] = ButtonState::released;
+                        buttonState()[static_cast<size_t>(btnPressed)] = ButtonState::released;
                         btnSizeAnim[static_cast<size_t>(btnPressed)] = 0.2f;
                     }
                     btnPressed = -1;
@@ -496,7 +515,7 @@ void HUD::UpdateMobileButtons() {
                     const int b = ButtonClicked(p);
                     if (b >= 0 && b < kButtonCount) {
                         btnPressed = b;
-                        buttonState[static_cast<size_t>(b)] = ButtonState::pressed;
+                        buttonState()[static_cast<size_t>(b)] = ButtonState::pressed;
                         btnTouchID = touch.id;
                         if (engine::RectNode* box = ButtonBox(b))
                             box->transform().SetLocalScale({1.2f, 1.2f, 1});
@@ -512,7 +531,7 @@ void HUD::UpdateMobileButtons() {
                 break;
         }
     }
-    if (!analogPressed && (analogValue != 0 || analogPosition != 0)) MoveAnalog(std::nullopt);
+    if (!analogPressed && (analogValue() != 0 || analogPosition != 0)) MoveAnalog(std::nullopt);
 
     for (int i = 0; i < kButtonCount; ++i) {
         float& s = btnSizeAnim[static_cast<size_t>(i)];
@@ -525,6 +544,10 @@ void HUD::UpdateMobileButtons() {
 void RegisterHudComponents(engine::ComponentRegistry& registry) {
     registry.Register<HUD>("HUD");
     registry.Register<TrophyTrailHUD>("TrophyTrailHUD");
+    registry.Register<SingleLetter>("SingleLetter");
+    registry.Register<ScrollableText>("ScrollableText");
+    registry.Register<BillboardText>("BillboardText");
+    registry.Register<SampleText>("SampleText");
 }
 
 }  // namespace korvex

@@ -62,10 +62,10 @@ public:
     /// Below this change the strip moves a head; above it the runner finished or looped.
     static constexpr float kProgressJump = 0.4f;
 
-    static inline engine::Ref<HUD> ST;
+    static engine::Ref<HUD>& ST();
     /// The stick, −1..1.
-    static inline float analogValue = 0;
-    static inline std::array<ButtonState, kButtonCount> buttonState{};
+    static float& analogValue();
+    static std::array<ButtonState, kButtonCount>& buttonState();
 
     engine::Ref<engine::Label> myRank;
     engine::Ref<engine::Label> myTime;
@@ -180,8 +180,13 @@ private:
     engine::Canvas* canvas_ = nullptr;
     bool headsMade_ = false;
     const void* skillShown_ = nullptr;
+
+private:
+    // Kept per engine (engine::EngineState): two races never share it.
+    struct Statics;
 };
 
+/// The HUD and the animated text it and the interface gallery show, after the interface types.
 void RegisterHudComponents(engine::ComponentRegistry& registry);
 
 }  // namespace korvex

@@ -20,7 +20,7 @@ class TrophyTrailHUD : public engine::Component {
 public:
     /// The logged-in player's display name; empty or unset while the backend facade is absent.
     /// The facade fills it when it starts and clears it when it goes.
-    static inline std::function<std::optional<std::string>()> loggedPlayerDisplayName;
+    static std::function<std::optional<std::string>()>& loggedPlayerDisplayName();
 
     engine::Ref<engine::Label> nameText;
     engine::Ref<engine::UiImage> rankImage;
@@ -38,6 +38,10 @@ public:
 
 protected:
     void OnFrame() override;
+
+private:
+    // Kept per engine (engine::EngineState): two races never share it.
+    struct Statics;
 };
 
 }  // namespace korvex

@@ -1,6 +1,7 @@
 #include "online/AppRestarter.h"
 
 #include "engine/content/SceneManager.h"
+#include "engine/core/Context.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Singleton.h"
 #include "engine/platform/Log.h"
@@ -14,6 +15,14 @@
 
 namespace VelmorLib::Playfab {
 
+struct AppRestarter::Statics {
+    engine::Ref<AppRestarter> Instance;
+};
+
+auto AppRestarter::Instance() -> engine::Ref<AppRestarter>& {
+    return engine::EngineState<Statics>().Instance;
+}
+
 namespace {
 
 template <typename T>
@@ -25,26 +34,26 @@ void DestroyInstance(engine::Ref<T>& instance) {
 }  // namespace
 
 void AppRestarter::OnCreate() {
-    engine::ClaimSingleton(Instance, *this);
+    engine::ClaimSingleton(Instance(), *this);
 }
 
 void AppRestarter::OnDestroy() {
-    if (Instance.Get() == this) Instance.Reset();
+    if (Instance().Get() == this) Instance().Reset();
 }
 
 void AppRestarter::RestartApp() {
-    DestroyInstance(Transitions::TransitionManager::Instance);
-    DestroyInstance(Popup::PopupManager::Instance);
-    DestroyInstance(Logs::PopLog::Instance);
-    DestroyInstance(Audio::SoundManager::Instance);
-    DestroyInstance(Audio::OSTManager::Instance);
-    if (PlayfabManager* facade = PlayfabManager::Instance.Get()) {
+    DestroyInstance(Transitions::TransitionManager::Instance());
+    DestroyInstance(Popup::PopupManager::Instance());
+    DestroyInstance(Logs::PopLog::Instance());
+    DestroyInstance(Audio::SoundManager::Instance());
+    DestroyInstance(Audio::OSTManager::Instance());
+    if (PlayfabManager* facade = PlayfabManager::Instance().Get()) {
         facade->AddPlayTimeAndSave();
-        DestroyInstance(PlayfabManager::Instance);
+        DestroyInstance(PlayfabManager::Instance());
     }
-    if (Saving::SaveGameManager* saves = Saving::SaveGameManager::Instance) {
+    if (Saving::SaveGameManager* saves = Saving::SaveGameManager::Instance()) {
         engine::Destroy(&saves->gameObject());
-        Saving::SaveGameManager::Instance = nullptr;
+        Saving::SaveGameManager::Instance() = nullptr;
     }
     engine::SceneManager* scenes = engine::SceneManager::Current();
     if (!scenes) {

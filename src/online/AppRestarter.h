@@ -13,7 +13,7 @@ namespace VelmorLib::Playfab {
 /// makes them anew. Survives the restart itself, like the preferences mirror.
 class AppRestarter : public engine::Component {
 public:
-    static inline engine::Ref<AppRestarter> Instance;
+    static engine::Ref<AppRestarter>& Instance();
     /// The scene the game starts with.
     std::string firstScene = "scenes/startup";
     ENGINE_FIELDS(AppRestarter, firstScene)
@@ -23,6 +23,10 @@ public:
 protected:
     void OnCreate() override;
     void OnDestroy() override;
+
+private:
+    // Kept per engine (engine::EngineState): two races never share it.
+    struct Statics;
 };
 
 }  // namespace VelmorLib::Playfab

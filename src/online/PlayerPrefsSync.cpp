@@ -4,12 +4,21 @@
 #include <charconv>
 #include <nlohmann/json.hpp>
 
+#include "engine/core/Context.h"
 #include "engine/core/Singleton.h"
 #include "engine/platform/Log.h"
 #include "online/PlayfabManager.h"
 #include "persistence/settings/KorvexSettings.h"
 
 namespace VelmorLib::Playfab {
+
+struct PlayerPrefsSync::Statics {
+    engine::Ref<PlayerPrefsSync> Instance;
+};
+
+auto PlayerPrefsSync::Instance() -> engine::Ref<PlayerPrefsSync>& {
+    return engine::EngineState<Statics>().Instance;
+}
 
 namespace {
 
@@ -22,11 +31,11 @@ bool ReadsAs(std::string_view text, T& value) {
 }  // namespace
 
 void PlayerPrefsSync::OnCreate() {
-    engine::ClaimSingleton(Instance, *this);
+    engine::ClaimSingleton(Instance(), *this);
 }
 
 void PlayerPrefsSync::OnDestroy() {
-    if (Instance.Get() == this) Instance.Reset();
+    if (Instance().Get() == this) Instance().Reset();
 }
 
 PlayerPrefsSync::PrefMap PlayerPrefsSync::CollectPlayerPrefs(const engine::Preferences& prefs,
@@ -55,7 +64,7 @@ std::string PlayerPrefsSync::ToJson(const PrefMap& prefs) {
 }
 
 engine::Routine PlayerPrefsSync::UpdateCloudPlayerPrefs(PrefMap prefs) {
-    PlayfabManager* facade = PlayfabManager::Instance.Get();
+    PlayfabManager* facade = PlayfabManager::Instance().Get();
     if (!facade) {
         engine::Log::Error("PlayerPrefsSync: no backend facade to write the preferences with");
         co_return;

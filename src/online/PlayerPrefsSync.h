@@ -19,7 +19,7 @@ namespace VelmorLib::Playfab {
 /// whose members, named by preference key, hold {"name", "type", "value"}, all strings.
 class PlayerPrefsSync : public engine::Component {
 public:
-    static inline engine::Ref<PlayerPrefsSync> Instance;
+    static engine::Ref<PlayerPrefsSync>& Instance();
     static constexpr const char* kBackendKey = "PlayerPrefs";
 
     struct PlayerPrefData {
@@ -55,6 +55,10 @@ public:
 protected:
     void OnCreate() override;
     void OnDestroy() override;
+
+private:
+    // Kept per engine (engine::EngineState): two races never share it.
+    struct Statics;
 };
 
 }  // namespace VelmorLib::Playfab

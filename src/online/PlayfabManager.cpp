@@ -9,6 +9,7 @@
 #include "backend/http/Server.h"
 #include "engine/content/ComponentRegistry.h"
 #include "engine/content/Content.h"
+#include "engine/core/Context.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Singleton.h"
 #include "engine/core/Time.h"
@@ -26,6 +27,14 @@
 #include "ui/widgets/PopLog.h"
 
 namespace VelmorLib::Playfab {
+
+struct PlayfabManager::Statics {
+    engine::Ref<PlayfabManager> Instance;
+};
+
+auto PlayfabManager::Instance() -> engine::Ref<PlayfabManager>& {
+    return engine::EngineState<Statics>().Instance;
+}
 
 using Logs::PopLog;
 namespace Colors = Logs::Colors;
@@ -65,7 +74,7 @@ bool IsLoopbackUrl(std::string_view url) {
 }  // namespace
 
 void PlayfabManager::OnCreate() {
-    if (!engine::ClaimSingleton(Instance, *this)) return;
+    if (!engine::ClaimSingleton(Instance(), *this)) return;
     if (deviceUniqueIdentifier.empty()) deviceUniqueIdentifier = DeviceUniqueIdentifier();
 }
 
@@ -75,9 +84,9 @@ void PlayfabManager::OnFrame() {
 }
 
 void PlayfabManager::OnDestroy() {
-    if (Instance.Get() == this) {
+    if (Instance().Get() == this) {
         AddPlayTimeAndSave();
-        Instance.Reset();
+        Instance().Reset();
     }
     // The embedded service goes now, not when the object is freed: a restart opens its database again.
     client_.reset();
@@ -87,7 +96,7 @@ void PlayfabManager::OnDestroy() {
 void PlayfabManager::AddPlayTimeAndSave() {
     // The restarter calls this before destroying us, and the destroy must not count twice.
     if (playTimeSaved_) return;
-    Saving::SaveGameManager* saves = Saving::SaveGameManager::Instance;
+    Saving::SaveGameManager* saves = Saving::SaveGameManager::Instance();
     if (!saves || !saves->saveGame) return;
     playTimeSaved_ = true;
     saves->saveGame->timePlayed += gameTime;

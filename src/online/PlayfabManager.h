@@ -50,7 +50,7 @@ using FacadeEvent = std::vector<std::function<void(Args...)>>;
 /// on the main thread between frames.
 class PlayfabManager : public engine::Component {
 public:
-    static inline engine::Ref<PlayfabManager> Instance;
+    static engine::Ref<PlayfabManager>& Instance();
     static constexpr const char* kChallengeStatistic = "Korvex Daily Challenge";
     static constexpr const char* kCurrency = "CT";
     /// How long the start-up login may take, in real seconds.
@@ -296,6 +296,10 @@ private:
     uint64_t userDataSequence_ = 0;
     uint64_t userDataApplied_ = 0;
     bool playTimeSaved_ = false;
+
+private:
+    // Kept per engine (engine::EngineState): two races never share it.
+    struct Statics;
 };
 
 }  // namespace VelmorLib::Playfab

@@ -2,14 +2,23 @@
 
 #include <algorithm>
 
+#include "engine/core/Context.h"
 #include "engine/core/GameObject.h"
 #include "race/Game.h"
 #include "race/Stickman.h"
 
 namespace korvex {
 
+struct FinishLine::Statics {
+    engine::Ref<FinishLine> Instance;
+};
+
+auto FinishLine::Instance() -> engine::Ref<FinishLine>& {
+    return engine::EngineState<Statics>().Instance;
+}
+
 void FinishLine::OnCreate() {
-    Instance = RefTo<FinishLine>();
+    Instance() = RefTo<FinishLine>();
 }
 
 void FinishLine::OpenDoor() {
@@ -34,7 +43,7 @@ void FinishLine::OnTriggerEnter(engine::Collider& other) {
 
     // A runner that has finished has nothing left to count, whichever way it finished.
     if (runner->hasFinished) return;
-    Game* game = Game::ST.Get();
+    Game* game = Game::ST().Get();
     if (game && game->mainPlayer.Get() == runner) game->NextLap();
     runner->NextLap();
 }

@@ -19,7 +19,7 @@ class PlayerEntity;
 class FinishLine : public engine::Component {
 public:
     /// The scene's finish line.
-    static inline engine::Ref<FinishLine> Instance;
+    static engine::Ref<FinishLine>& Instance();
 
     /// The trigger area that counts a crossing.
     engine::Ref<engine::BoxCollider> box;
@@ -41,6 +41,10 @@ protected:
 private:
     // Colliders of each runner inside the area: a runner made of several colliders crosses once.
     std::vector<std::pair<engine::Ref<PlayerEntity>, int>> inside_;
+
+private:
+    // Kept per engine (engine::EngineState): two races never share it.
+    struct Statics;
 };
 
 }  // namespace korvex

@@ -7,6 +7,7 @@
 
 #include "engine/content/ComponentRegistry.h"
 #include "engine/content/ObjectTemplate.h"
+#include "engine/core/Context.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
@@ -21,6 +22,22 @@
 #include "race/RaceLinks.h"
 
 namespace korvex {
+
+struct Game::Statics {
+    engine::Ref<Game> ST;
+    bool isRunning = false;
+    float gameTime = 0;
+};
+
+auto Game::ST() -> engine::Ref<Game>& {
+    return engine::EngineState<Statics>().ST;
+}
+auto Game::isRunning() -> bool& {
+    return engine::EngineState<Statics>().isRunning;
+}
+auto Game::gameTime() -> float& {
+    return engine::EngineState<Statics>().gameTime;
+}
 
 namespace {
 
@@ -55,13 +72,13 @@ double RankStep(float progress) {
 // --- creation and the start sequence --------------------------------------------------------
 
 void Game::OnCreate() {
-    ST = RefTo<Game>();
-    gameTime = 0;
+    ST() = RefTo<Game>();
+    gameTime() = 0;
     BuildStartSlots();
-    isRunning = false;
+    isRunning() = false;
     checkpointCount = static_cast<int32_t>(engine::FindObjectsOfType<MapCheckpoint>().size());
     if (engine::GameObject* tools = gameObject().Find("Tools")) tools->SetActive(true);
-    if (auto* manager = VelmorLib::Saving::SaveGameManager::Instance)
+    if (auto* manager = VelmorLib::Saving::SaveGameManager::Instance())
         saveGame = manager->GetSaveGame<KorvexSave>();
     collectedStars = {false, false, false};
     TakeCollectedStars();
@@ -78,8 +95,8 @@ void Game::BuildStartSlots() {
 }
 
 void Game::TakeCollectedStars() {
-    if (LevelHandOver::Challenge || !saveGame) return;
-    collectedStars = saveGame->GetLevelData(LevelHandOver::WorldIndex, LevelHandOver::LevelIndex).ranking;
+    if (LevelHandOver::Challenge() || !saveGame) return;
+    collectedStars = saveGame->GetLevelData(LevelHandOver::WorldIndex(), LevelHandOver::LevelIndex()).ranking;
     // Stars taken in earlier runs are not offered again.
     for (size_t i = 0; i < collectedStars.size() && i < stars.size(); ++i)
         if (collectedStars[i] && stars[i]) engine::Destroy(stars[i].Get());
@@ -159,7 +176,7 @@ engine::Routine Game::OfferPowerups() {
     PowerupChoice choice = co_await links.choosePowerups(powerupsPopup, offered);
 
     const int used = static_cast<int>(choice.activePowerups.size());
-    if (!LevelHandOver::Challenge)
+    if (!LevelHandOver::Challenge())
         links.SendEvent("booster_usage",
                         {{"boosters_used", used}, {"boosters_available", choice.availablePowerups}});
     activePowerups = choice.activePowerups;
@@ -268,7 +285,7 @@ void Game::StartRun() {
     started_ = true;
     RaceLinks::Get().PlaySFX("gun_shoot");
     if (mainPlayer) mainPlayer->SetInputBlocked(false);
-    isRunning = true;
+    isRunning() = true;
     InvokeAll(onGameStart);
     gameStartTime = engine::Time::GameTime();
 
@@ -289,11 +306,11 @@ void Game::StartRun() {
 }
 
 void Game::OnFrame() {
-    if (!isRunning) return;
+    if (!isRunning()) return;
     const float now = engine::Time::GameTime();
-    gameTime = now - gameStartTime;
+    gameTime() = now - gameStartTime;
     // In spectator mode the level controller ranks the watched runner itself.
-    if (now > nextRankUpdate && !isLevelFinished && !LevelHandOver::SpectatorMode) {
+    if (now > nextRankUpdate && !isLevelFinished && !LevelHandOver::SpectatorMode()) {
         UpdatePlayerRank();
         nextRankUpdate = now + kRankInterval;
     }
@@ -344,7 +361,7 @@ void Game::UpdatePlayerRank() {
 void Game::MarkCheckpoint(int checkpoint, bool last) {
     if (checkpoint != currentCheckpoint + 1) return;
     currentCheckpoint = checkpoint;
-    FinishLine* finish = FinishLine::Instance.Get();
+    FinishLine* finish = FinishLine::Instance().Get();
     if (!finish) return;
     if (checkpoint == 0) finish->CloseDoor();
     if (last) finish->OpenDoor();
@@ -371,12 +388,12 @@ void Game::LevelFinished() {
         player->hasFinished = true;
         // The finish sequence stamps the runner's time as it starts the run-out; without one
         // the standings still need it.
-        if (player->finishTime < 0) player->finishTime = gameTime;
+        if (player->finishTime < 0) player->finishTime = gameTime();
     }
-    finishTime = gameTime;
+    finishTime = gameTime();
     InvokeAll(OnFinish);
     if (const auto& finished = RaceLinks::Get().levelControllerLevelFinished)
-        StartRoutine(finished(gameTime));
+        StartRoutine(finished(gameTime()));
 }
 
 void Game::CollectDiamond() {
@@ -388,10 +405,10 @@ void Game::CollectStar(const engine::GameObject& star) {
     for (size_t i = 0; i < stars.size() && i < collectedStars.size(); ++i) {
         if (stars[i].Get() != &star) continue;
         collectedStars[i] = true;
-        if (!LevelHandOver::Challenge && saveGame) {
+        if (!LevelHandOver::Challenge() && saveGame) {
             // Written through at once: a star counts in the save whether or not the race ends.
-            saveGame->RegisterLevelData(LevelHandOver::WorldIndex, LevelHandOver::LevelIndex);
-            saveGame->GetLevelData(LevelHandOver::WorldIndex, LevelHandOver::LevelIndex).ranking[i] = true;
+            saveGame->RegisterLevelData(LevelHandOver::WorldIndex(), LevelHandOver::LevelIndex());
+            saveGame->GetLevelData(LevelHandOver::WorldIndex(), LevelHandOver::LevelIndex()).ranking[i] = true;
         }
         return;
     }
@@ -403,9 +420,9 @@ int Game::TrophiesFor(int rank) const {
     const KorvexSettings* settings = KorvexSettings::GetDefaultSettings();
     if (!settings) return 0;
     const std::vector<int32_t>* table = nullptr;
-    if (LevelHandOver::Challenge) {
+    if (LevelHandOver::Challenge()) {
         table = &settings->trophyPrizesPerRank;
-    } else if (const WorldSO* world = settings->GetWorld(LevelHandOver::WorldIndex)) {
+    } else if (const WorldSO* world = settings->GetWorld(LevelHandOver::WorldIndex())) {
         table = &world->trophyPrizesPerRank;
     }
     const size_t index = static_cast<size_t>(std::clamp(rank, 0, 3));

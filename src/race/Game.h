@@ -50,11 +50,11 @@ struct CompetitorData {
 class Game : public engine::Component {
 public:
     /// The live race controller; empty outside a level scene.
-    static inline engine::Ref<Game> ST;
+    static engine::Ref<Game>& ST();
     /// The race clock runs. Never cleared during a race: it stays true after the finish.
-    static inline bool isRunning = false;
+    static bool& isRunning();
     /// The race clock, in seconds of game time since StartRun.
-    static inline float gameTime = 0;
+    static float& gameTime();
 
     /// Slots on the start line.
     static constexpr int kStartSlots = 8;
@@ -119,8 +119,8 @@ public:
     /// Every runner, best first.
     std::vector<engine::Ref<PlayerEntity>> rankedPlayers;
 
-    bool IsRunning() const { return isRunning; }
-    static float GetGameTime() { return gameTime; }
+    bool IsRunning() const { return isRunning(); }
+    static float GetGameTime() { return gameTime(); }
 
     /// Starts the race clock; the pistol's shot calls it. Later calls do nothing.
     void StartRun();
@@ -190,6 +190,10 @@ private:
     engine::Ref<engine::GameObject> overlay_;
     bool started_ = false;
     std::vector<float> progressScratch_;
+
+private:
+    // Kept per engine (engine::EngineState): two races never share it.
+    struct Statics;
 };
 
 }  // namespace korvex

@@ -16,7 +16,7 @@ bool MapCheckpoint::IsLast() const {
 }
 
 void MapCheckpoint::OnTriggerEnter(engine::Collider& other) {
-    Game* game = Game::ST.Get();
+    Game* game = Game::ST().Get();
     if (!game || !game->mainPlayer) return;
     const PlayerEntity* runner = other.gameObject().GetComponentInParent<PlayerEntity>();
     if (runner && game->mainPlayer.Get() == runner) game->MarkCheckpoint(checkpointNumber, IsLast());

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "engine/content/ComponentRegistry.h"
+#include "engine/core/Context.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
@@ -21,6 +22,26 @@
 #include "race/Game.h"
 
 namespace korvex {
+
+struct MapProgress::Statics {
+    engine::Ref<MapProgress> ST;
+    MapBounds mapBounds;
+    ProgressGrid progressionMap;
+    std::string mapName;
+};
+
+auto MapProgress::ST() -> engine::Ref<MapProgress>& {
+    return engine::EngineState<Statics>().ST;
+}
+auto MapProgress::mapBounds() -> MapBounds& {
+    return engine::EngineState<Statics>().mapBounds;
+}
+auto MapProgress::progressionMap() -> ProgressGrid& {
+    return engine::EngineState<Statics>().progressionMap;
+}
+auto MapProgress::mapName() -> std::string& {
+    return engine::EngineState<Statics>().mapName;
+}
 
 using engine::Vec2;
 
@@ -101,7 +122,7 @@ std::string FileNameFor(std::string name) {
 }  // namespace
 
 void MapProgress::OnCreate() {
-    ST = RefTo<MapProgress>();
+    ST() = RefTo<MapProgress>();
     if (auto* line = GetComponent<engine::EdgeCollider>()) myCollider = line->RefTo<engine::EdgeCollider>();
 }
 
@@ -118,12 +139,12 @@ void MapProgress::OnStart() {
                            " units, so there is no progress map (progress reads 0)");
         return;
     }
-    mapBounds = *box;
-    mapResolution = ResolutionFor(mapBounds.size);
+    mapBounds() = *box;
+    mapResolution = ResolutionFor(mapBounds().size);
     if (mapResolution.x > kMaxCellsPerAxis || mapResolution.y > kMaxCellsPerAxis ||
         static_cast<double>(mapResolution.x) * mapResolution.y > kMaxCells) {
-        engine::Log::Error(where + ": bounds of " + std::to_string(mapBounds.size.x) + " x " +
-                           std::to_string(mapBounds.size.y) + " units need a grid of " +
+        engine::Log::Error(where + ": bounds of " + std::to_string(mapBounds().size.x) + " x " +
+                           std::to_string(mapBounds().size.y) + " units need a grid of " +
                            std::to_string(mapResolution.x) + " x " + std::to_string(mapResolution.y) +
                            " cells, too large; there is no progress map (progress reads 0)");
         return;
@@ -155,8 +176,8 @@ void MapProgress::OnStart() {
 
 void MapProgress::Generate(std::vector<std::vector<Vec2>> blockPoints) {
     const std::string key = SceneKey();
-    if (!key.empty() && mapName == key && !progressionMap.empty() &&
-        progressionMap.resolution == mapResolution) {
+    if (!key.empty() && mapName() == key && !progressionMap().empty() &&
+        progressionMap().resolution == mapResolution) {
         Finish();
         return;
     }
@@ -175,23 +196,23 @@ void MapProgress::Generate(std::vector<std::vector<Vec2>> blockPoints) {
     if (edges.size() < 2) {
         engine::Log::Warning(where + ": the course line has " + std::to_string(edges.size()) +
                              " points, at least 2 are needed; progress reads 0 on the whole map");
-        progressionMap = ProgressGrid::Zeros(mapResolution);
-        mapName = key;
+        progressionMap() = ProgressGrid::Zeros(mapResolution);
+        mapName() = key;
         Finish();
         return;
     }
 
     job_ = std::make_unique<MapBuildJob>(
-        MapBuildInput{mapBounds, mapResolution, std::move(edges), std::move(blockPoints)});
+        MapBuildInput{mapBounds(), mapResolution, std::move(edges), std::move(blockPoints)});
     job_->Start();
 }
 
 void MapProgress::OnFrame() {
     MapBuildJob::ReapRetired();
     if (!job_ || !job_->IsDone()) return;
-    progressionMap = job_->TakeGrid();
+    progressionMap() = job_->TakeGrid();
     job_.reset();
-    mapName = SceneKey();
+    mapName() = SceneKey();
     Finish();
 }
 
@@ -207,10 +228,10 @@ void MapProgress::Finish() {
 }
 
 void MapProgress::Initialize() {
-    const Vec2 min = mapBounds.min();
+    const Vec2 min = mapBounds().min();
     conversionOffset = {-min.x, -min.y};
-    conversionScale = {static_cast<float>(mapResolution.x) / mapBounds.size.x,
-                       static_cast<float>(mapResolution.y) / mapBounds.size.y};
+    conversionScale = {static_cast<float>(mapResolution.x) / mapBounds().size.x,
+                       static_cast<float>(mapResolution.y) / mapBounds().size.y};
     mapReady = true;
 }
 
@@ -224,14 +245,14 @@ float MapProgress::GetProgress(float x, float y) const {
     // nearbyint in the default rounding mode: halves go to the even cell.
     const float cx = std::nearbyint((x + conversionOffset.x) * conversionScale.x);
     const float cy = std::nearbyint((y + conversionOffset.y) * conversionScale.y);
-    const GridSize size = progressionMap.resolution;
+    const GridSize size = progressionMap().resolution;
     if (!(cx >= 0 && cx < static_cast<float>(size.x) && cy >= 0 && cy < static_cast<float>(size.y))) return 1;
-    return progressionMap.At(static_cast<int>(cx), static_cast<int>(cy));
+    return progressionMap().At(static_cast<int>(cx), static_cast<int>(cy));
 }
 
 float MapProgress::GetProgress(float x, float y, bool key, int laps, bool force0) const {
     const float p = force0 ? 0.0f : GetProgress(x, y);
-    const Game* game = Game::ST.Get();
+    const Game* game = Game::ST().Get();
     return RaceProgress(p, key, laps, game ? game->totalLaps : 0);
 }
 
@@ -263,20 +284,20 @@ std::vector<Edge> MapProgress::MakeEdges(const std::vector<Vec2>& points, Vec2 o
 }
 
 engine::Result<std::string> MapProgress::GenerateMapPreview() const {
-    if (progressionMap.empty()) return engine::Failure("progress map preview: there is no progress map yet");
-    const GridSize size = progressionMap.resolution;
+    if (progressionMap().empty()) return engine::Failure("progress map preview: there is no progress map yet");
+    const GridSize size = progressionMap().resolution;
     engine::Image image(size.x, size.y);
     engine::PhysicsWorld& world = engine::PhysicsWorld::Current();
     const uint32_t scenario = engine::LayerMask::Layer(engine::Layers::NameToLayer("Scenario"));
-    const Vec2 min = mapBounds.min();
+    const Vec2 min = mapBounds().min();
     for (int x = 0; x < size.x; ++x) {
         for (int y = 0; y < size.y; ++y) {
-            const Vec2 p{min.x + (static_cast<float>(x) / static_cast<float>(size.x)) * mapBounds.size.x,
-                         min.y + (static_cast<float>(y) / static_cast<float>(size.y)) * mapBounds.size.y};
+            const Vec2 p{min.x + (static_cast<float>(x) / static_cast<float>(size.x)) * mapBounds().size.x,
+                         min.y + (static_cast<float>(y) / static_cast<float>(size.y)) * mapBounds().size.y};
             const bool solid = world.RayCastFirst(p, {0, 1}, 0.001f, scenario).has_value();
             // Image rows run top down, world y up.
             image.Set(x, size.y - 1 - y,
-                      solid ? engine::Rgba8{0, 0, 0, 255} : HueColor(progressionMap.At(x, y)));
+                      solid ? engine::Rgba8{0, 0, 0, 255} : HueColor(progressionMap().At(x, y)));
         }
     }
     const engine::Scene* scene = gameObject().scene();

@@ -30,7 +30,7 @@ namespace korvex {
 class MapProgress : public engine::Component {
 public:
     /// The map of the current level scene.
-    static inline engine::Ref<MapProgress> ST;
+    static engine::Ref<MapProgress>& ST();
 
     /// Container whose children each carry one blocking polyline as an EdgeCollider.
     engine::Ref<engine::GameObject> blockingPoints;
@@ -50,11 +50,11 @@ public:
 
     // Shared by every instance and kept across scenes: replaying a level skips the build.
     /// Bounds of the map last set up.
-    static inline MapBounds mapBounds;
+    static MapBounds& mapBounds();
     /// The last grid built, or reused.
-    static inline ProgressGrid progressionMap;
+    static ProgressGrid& progressionMap();
     /// Path of the scene `progressionMap` was built for; empty when it may not be reused.
-    static inline std::string mapName;
+    static std::string& mapName();
 
     /// Grids larger than this are refused: a course file must not be able to exhaust memory.
     static constexpr double kMaxCells = 1 << 24;
@@ -64,7 +64,7 @@ public:
 
     /// The grid value at a world position: 0 before the map is ready, 1 outside the grid.
     float GetProgress(float x, float y) const;
-    /// Race progress of a runner at a world position in the current race (laps from Game::ST, none
+    /// Race progress of a runner at a world position in the current race (laps from Game::ST(), none
     /// without one): carrying the key, the way back counts from 0.5 to 1; with laps, completed
     /// laps count whole. `force0` measures as if at the start.
     float GetProgress(float x, float y, bool key, int laps, bool force0) const;
@@ -122,6 +122,10 @@ private:
     std::string SceneKey() const;
 
     std::unique_ptr<MapBuildJob> job_;
+
+private:
+    // Kept per engine (engine::EngineState): two races never share it.
+    struct Statics;
 };
 
 /// Registers MapProgress with the content registry.

@@ -11,8 +11,8 @@ void PlayerEntity::RefreshProgress() {
         progress = 1;
         return;
     }
-    const MapProgress* map = MapProgress::ST.Get();
-    const Game* game = Game::ST.Get();
+    const MapProgress* map = MapProgress::ST().Get();
+    const Game* game = Game::ST().Get();
     const engine::Vec2 at = transform().position2D();
     const float p = map ? map->GetProgress(at.x, at.y) : 0.0f;
     progress = MapProgress::RaceProgress(p, hasKey, lapCount, game ? game->totalLaps : 0);
@@ -24,7 +24,7 @@ void PlayerEntity::HitRecover() {}
 
 void PlayerEntity::NextLap() {
     ++lapCount;
-    Game* game = Game::ST.Get();
+    Game* game = Game::ST().Get();
     if (!game || lapCount < game->totalLaps) return;
 
     game->UpdatePlayerRank();
@@ -33,7 +33,7 @@ void PlayerEntity::NextLap() {
         game->LevelFinished();
     } else {
         gameObject().SetActive(false);
-        finishTime = Game::gameTime;
+        finishTime = Game::gameTime();
     }
     auto callbacks = OnPlayerFinished;
     for (auto& callback : callbacks)

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/content/Fields.h"
+#include "engine/content/Result.h"
 #include "engine/core/Component.h"
 
 namespace korvex {
@@ -45,6 +46,9 @@ public:
     /// The runner's own lap step, run on every finish-line crossing whatever the checkpoints:
     /// counts the lap and, once the laps are done, finishes the runner at its current rank.
     virtual void NextLap();
+    /// Whether this runner can race the loaded course (a bot needs a route); a headless race
+    /// refuses a course one of its runners cannot race, with this reason.
+    virtual engine::Result<void> CheckCourse() const { return {}; }
 
     void GetSkin(std::string& hat, std::string& body, std::string& trail) const;
     /// 11 - finishedRank for a finished runner (above every running one), else progress.

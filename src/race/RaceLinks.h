@@ -7,6 +7,7 @@
 
 #include "engine/core/Math.h"
 #include "engine/core/Routine.h"
+#include "race/LevelHandOver.h"
 
 namespace engine {
 class ObjectTemplateRef;
@@ -140,15 +141,6 @@ struct RaceLinks {
     void SendEvent(const std::string& name, const std::vector<EventParameter>& parameters = {}) const {
         if (sendAnalyticsEvent) sendAnalyticsEvent(name, parameters);
     }
-};
-
-/// Where the level controller hands the mode and level to the level scene; it owns these and
-/// sets them before the scene loads. Without it they keep these defaults.
-struct LevelHandOver {
-    static inline bool Challenge = false;
-    static inline int WorldIndex = 0;
-    static inline int LevelIndex = 0;
-    static inline bool SpectatorMode = false;
 };
 
 }  // namespace korvex

@@ -4,11 +4,16 @@
 #include "race/FinishLine.h"
 #include "race/Game.h"
 #include "race/MapCheckpoint.h"
+#include "race/MapProgress.h"
 #include "race/PlayerEntity.h"
 #include "race/ReferenceHolder.h"
+#include "race/RunnerRegistration.h"
 #include "race/SharedParticles.h"
 #include "race/StatsTracker.h"
 #include "race/UpdateManager.h"
+#include "race/devices/DeviceRegistration.h"
+#include "race/terrain/TerrainRegistration.h"
+#include "race/weapons/WeaponRegistration.h"
 
 namespace korvex {
 
@@ -21,6 +26,15 @@ void RegisterRaceComponents(engine::ComponentRegistry& registry) {
     registry.Register<StatsTracker>("StatsTracker");
     registry.Register<ReferenceHolder>("ReferenceHolder");
     registry.Register<SharedParticles>("SharedParticles");
+}
+
+void RegisterRaceSubsystem(engine::ComponentRegistry& registry) {
+    RegisterRaceComponents(registry);
+    RegisterRunnerComponents(registry);
+    RegisterDeviceComponents(registry);
+    RegisterMapProgress(registry);
+    RegisterTerrainComponents(registry);
+    RegisterHookAndWeaponComponents(registry);
 }
 
 }  // namespace korvex

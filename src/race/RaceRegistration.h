@@ -10,4 +10,8 @@ namespace korvex {
 /// PlayerEntity is registered here, so call it before registering any runner type derived from it.
 void RegisterRaceComponents(engine::ComponentRegistry& registry);
 
+/// Every component type of the race: controller, runners, course devices, progress map, terrain,
+/// hook and weapons.
+void RegisterRaceSubsystem(engine::ComponentRegistry& registry);
+
 }  // namespace korvex

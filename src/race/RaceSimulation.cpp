@@ -10,7 +10,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "competitors/BotPath.h"
 #include "engine/content/Content.h"
 #include "engine/content/SceneManager.h"
 #include "engine/core/Engine.h"
@@ -102,7 +101,7 @@ public:
         : runner_(runner), script_(script) {}
 
     void BeforeFrame(float raceTime) {
-        if (!Game::isRunning) return;
+        if (!Game::isRunning()) return;
         if (script_) {
             FromScript(raceTime);
         } else {
@@ -244,7 +243,7 @@ bool WaitForCourseMap(engine::Engine& eng, double maxSeconds) {
     bool built = true;
     do {
         eng.StepFrames(1);
-        const MapProgress* map = MapProgress::ST.Get();
+        const MapProgress* map = MapProgress::ST().Get();
         if (!map || !map->IsGenerating()) break;
         if (std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count() > maxSeconds) {
             built = false;
@@ -272,17 +271,18 @@ engine::Result<SimReport> RunRaceSimulation(const SimOptions& options) {
     def.randomSeed = options.seed;
     engine::Engine eng(def);
     engine::SceneManager scenes(eng);
-    LevelHandOver::Challenge = false;
-    LevelHandOver::SpectatorMode = false;
-    LevelHandOver::WorldIndex = level.world;
-    LevelHandOver::LevelIndex = level.level;
+    LevelHandOver::Challenge() = false;
+    LevelHandOver::SpectatorMode() = false;
+    LevelHandOver::WorldIndex() = level.world;
+    LevelHandOver::LevelIndex() = level.level;
 
     if (auto loaded = scenes.LoadScene(level.scene); !loaded)
         return engine::Failure("level \"" + level.scene + "\" failed to load: " + loaded.error());
-    Game* game = Game::ST.Get();
+    Game* game = Game::ST().Get();
     if (!game) return engine::Failure("level \"" + level.scene + "\" has no race controller (Game)");
-    if (auto bots = CheckBotCourse(); !bots)
-        return engine::Failure("level \"" + level.scene + "\": " + bots.error());
+    for (const PlayerEntity* runner : engine::FindObjectsOfType<PlayerEntity>(true))
+        if (auto raceable = runner->CheckCourse(); !raceable)
+            return engine::Failure("level \"" + level.scene + "\": " + raceable.error());
     Stickman* player = game->mainPlayer.Get();
     if (!player)
         return engine::Failure("level \"" + level.scene + "\": the race controller has no mainPlayer");
@@ -307,20 +307,20 @@ engine::Result<SimReport> RunRaceSimulation(const SimOptions& options) {
     bool tracking = false;
     const double startTime = engine::Time::GameTime();
     while (engine::Time::GameTime() - startTime < options.maxSeconds) {
-        const float raceTime = Game::gameTime;
+        const float raceTime = Game::gameTime();
         driver.BeforeFrame(raceTime);
         eng.StepFrames(1);
         ++report.frames;
-        game = Game::ST.Get();
+        game = Game::ST().Get();
         if (!game) return engine::Failure("level \"" + level.scene + "\": the race controller went away");
-        if (!tracking && Game::isRunning) {
+        if (!tracking && Game::isRunning()) {
             events.Track(game->rankedPlayers);
             tracking = true;
         }
         events.AfterFrame(*game, raceTime, report.events);
         // A bots-only show stands the player's runner down; then the bots alone end the race.
         const bool playerDone = game->IsLevelFinished() || !player->gameObject().activeInHierarchy();
-        if (Game::isRunning && playerDone && AllFinished(game->rankedPlayers)) break;
+        if (Game::isRunning() && playerDone && AllFinished(game->rankedPlayers)) break;
     }
 
     report.finished = game->IsLevelFinished();

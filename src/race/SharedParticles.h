@@ -10,7 +10,7 @@ namespace korvex {
 /// The particle systems every runner shares instead of carrying its own copy.
 class SharedParticles : public engine::Component {
 public:
-    static inline engine::Ref<SharedParticles> ST;
+    static engine::Ref<SharedParticles>& ST();
 
     /// Hit bursts.
     engine::Ref<engine::ParticleSystem> explosionParticles;
@@ -29,7 +29,11 @@ public:
                   smokeR, fallSmoke, hookVanish, finishLineExplosion, confetti)
 
 protected:
-    void OnCreate() override { ST = RefTo<SharedParticles>(); }
+    void OnCreate() override { ST() = RefTo<SharedParticles>(); }
+
+private:
+    // Kept per engine (engine::EngineState): two races never share it.
+    struct Statics;
 };
 
 }  // namespace korvex

@@ -10,7 +10,7 @@ namespace korvex {
 /// Run statistics the runners add to; nothing in the race reads them.
 class StatsTracker : public engine::Component {
 public:
-    static inline engine::Ref<StatsTracker> ST;
+    static engine::Ref<StatsTracker>& ST();
 
     int32_t hitByHazard = 0;
     float progress = 0;
@@ -20,7 +20,11 @@ public:
     float topSpeed = 0;
 
 protected:
-    void OnCreate() override { ST = RefTo<StatsTracker>(); }
+    void OnCreate() override { ST() = RefTo<StatsTracker>(); }
+
+private:
+    // Kept per engine (engine::EngineState): two races never share it.
+    struct Statics;
 };
 
 }  // namespace korvex

@@ -38,7 +38,7 @@ using namespace runner;
 const Vec2 kDown{0, -1};
 
 TileType TileAt(Vec2 p) {
-    TilesController* tiles = TilesController::ST.Get();
+    TilesController* tiles = TilesController::ST().Get();
     return tiles ? tiles->GetTileType(p.x, p.y, 0) : TileType::none;
 }
 
@@ -115,7 +115,7 @@ void Stickman::MakeTrails() {
     engine::GameObject* holder = gameObject().Find("Trails");
     if (!holder) return;
     if (isMainPlayer)
-        if (auto* manager = VelmorLib::Saving::SaveGameManager::Instance)
+        if (auto* manager = VelmorLib::Saving::SaveGameManager::Instance())
             if (auto* save = manager->GetSaveGame<KorvexSave>())
                 if (auto equipped = save->GetData("trail_equipped")) trailId = *equipped;
     RunnerTrail trail = MakeRunnerTrail(*holder, trailId);
@@ -128,13 +128,13 @@ void Stickman::MakeTrails() {
 void Stickman::PlaceOnStartSlot() {
     const RaceLinks& links = RaceLinks::Get();
     if (links.isGhost && links.isGhost(*this)) return;
-    Game* game = Game::ST.Get();
+    Game* game = Game::ST().Get();
     if (!game) return;
     transform().SetPosition(engine::Vec3(game->GetPlayerStartPosition(position), 0));
 }
 
 void Stickman::OnStart() {
-    if (Game* game = Game::ST.Get()) {
+    if (Game* game = Game::ST().Get()) {
         game->onGameStart.push_back([self = RefTo<Stickman>()] {
             if (Stickman* runner = self.Get()) runner->CrossFade("Movement", kAnimationFade);
         });
@@ -151,7 +151,7 @@ void Stickman::OnStart() {
 
 void Stickman::ReadSaveData() {
     if (!isMainPlayer) return;
-    auto* manager = VelmorLib::Saving::SaveGameManager::Instance;
+    auto* manager = VelmorLib::Saving::SaveGameManager::Instance();
     auto* save = manager ? manager->GetSaveGame<KorvexSave>() : nullptr;
     if (!save) return;
     if (auto hat = save->GetData("head_skin_equipped")) hat_skin = *hat;
@@ -242,7 +242,7 @@ void Stickman::UpdateMe() {
     UpdateFlash(time);
     UpdateTrails(dt);
 
-    if (StatsTracker* stats = StatsTracker::ST.Get()) {
+    if (StatsTracker* stats = StatsTracker::ST().Get()) {
         if (engine::Body* body = myRB.Get())
             stats->topSpeed = std::max(stats->topSpeed, std::fabs(body->velocity().x));
         if (!isGrounded && !isWall && !isGripped) stats->airTime += dt;
@@ -487,7 +487,7 @@ void Stickman::LateUpdateMe() {
 
 void Stickman::Land() {
     engine::Body* body = myRB.Get();
-    if (!isHit && Game::isRunning) CrossFade("Movement", kAnimationFade);
+    if (!isHit && Game::isRunning()) CrossFade("Movement", kAnimationFade);
     isJumping = false;
     jumpCount = 0;
     Play("landing");
@@ -499,11 +499,11 @@ void Stickman::Land() {
             body->AddForce({-fallVelocity * Facing(), 0}, engine::ForceMode::Impulse);
     }
     if (finishing) {
-        Game* game = Game::ST.Get();
+        Game* game = Game::ST().Get();
         int rank = game ? game->GetPlayerRank(game->mainPlayer.Get()) : -1;
         if (rank >= 0)
             if (engine::Animator* anim = myAnim.Get())
-                anim->CrossFade(rank <= 2 ? "Podium1" : "Podium3", 0.2f);
+                anim->CrossFade(rank <= 2 ? "Podium1" : "Podium3", kAnimationFade);
     }
 }
 
@@ -612,7 +612,7 @@ void Stickman::FixedUpdateMe() {
     } else if (isHooked) {
         body->AddForce(hookTangent * skills.hookBoost + (isGrounded ? Vec2(0, kHookGroundLift) : Vec2()));
     } else if (finishing) {
-        Game* game = Game::ST.Get();
+        Game* game = Game::ST().Get();
         engine::Transform* stop = game ? game->stopPoint.Get() : nullptr;
         if (stop && (reachedEndPoint || transform().position().x > stop->position().x)) {
             reachedEndPoint = true;
@@ -713,7 +713,7 @@ void Stickman::FinishJump() {
     movHook = false;
     inputBlocked = true;
     movHorizontal = 0;
-    finishTime = Game::gameTime;
+    finishTime = Game::gameTime();
 }
 
 void Stickman::DashForward(float power, float decay) {
@@ -763,7 +763,7 @@ void Stickman::CollectSkill(const SkillSO* skill) {
 // Presentation
 
 void Stickman::SmokePuff() {
-    SharedParticles* shared = SharedParticles::ST.Get();
+    SharedParticles* shared = SharedParticles::ST().Get();
     engine::ParticleSystem* smoke = shared ? shared->smokeL.Get() : nullptr;
     if (!smoke) return;
     smoke->Emit(1, transform().position2D(), facingLeft ? 180.0f : 0.0f, smoke->startColor);

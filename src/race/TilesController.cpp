@@ -1,13 +1,23 @@
 #include "race/TilesController.h"
 
+#include "engine/core/Context.h"
+
 namespace korvex {
 
+struct TilesController::Statics {
+    engine::Ref<TilesController> ST;
+};
+
+auto TilesController::ST() -> engine::Ref<TilesController>& {
+    return engine::EngineState<Statics>().ST;
+}
+
 void TilesController::OnCreate() {
-    ST = RefTo<TilesController>();
+    ST() = RefTo<TilesController>();
 }
 
 void TilesController::OnDestroy() {
-    if (ST.Get() == this) ST.Reset();
+    if (ST().Get() == this) ST().Reset();
 }
 
 TileType TilesController::Classify(std::string_view name) {

@@ -17,7 +17,7 @@ ENGINE_ENUM_NAMES(TileType, none, neutral, unknown, wallJump, magnetFloor)
 /// The scene's tile classification: which special surface a point lies on.
 class TilesController : public engine::Component {
 public:
-    static inline engine::Ref<TilesController> ST;
+    static engine::Ref<TilesController>& ST();
 
     /// The tile map that marks special surfaces.
     engine::Ref<TileMap> tilemapFx;
@@ -31,6 +31,10 @@ public:
 protected:
     void OnCreate() override;
     void OnDestroy() override;
+
+private:
+    // Kept per engine (engine::EngineState): two races never share it.
+    struct Statics;
 };
 
 }  // namespace korvex

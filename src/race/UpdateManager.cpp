@@ -1,11 +1,20 @@
 #include "race/UpdateManager.h"
 
+#include "engine/core/Context.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Time.h"
 #include "race/RaceLinks.h"
 #include "race/Stickman.h"
 
 namespace korvex {
+
+struct UpdateManager::Statics {
+    engine::Ref<UpdateManager> ST;
+};
+
+auto UpdateManager::ST() -> engine::Ref<UpdateManager>& {
+    return engine::EngineState<Statics>().ST;
+}
 
 namespace {
 
@@ -19,7 +28,7 @@ void ForEachLive(std::vector<engine::Ref<Stickman>>& runners, F&& step) {
 }  // namespace
 
 void UpdateManager::OnCreate() {
-    ST = RefTo<UpdateManager>();
+    ST() = RefTo<UpdateManager>();
 }
 
 void UpdateManager::OnStart() {

@@ -15,7 +15,7 @@ class Stickman;
 /// themselves.
 class UpdateManager : public engine::Component {
 public:
-    static inline engine::Ref<UpdateManager> ST;
+    static engine::Ref<UpdateManager>& ST();
 
     /// The runners found in the scene before the first frame, in scene order; runners made
     /// later are not stepped.
@@ -27,6 +27,10 @@ protected:
     void OnPhysicsStep() override;
     void OnFrame() override;
     void OnLateFrame() override;
+
+private:
+    // Kept per engine (engine::EngineState): two races never share it.
+    struct Statics;
 };
 
 }  // namespace korvex

@@ -95,10 +95,10 @@ TEST_F(EmbeddedServiceTest, ARestartTakesTheManagersDownAndKeepsThePlayTime) {
     LogCapture log;
     restarter->RestartApp();
     Frame();
-    EXPECT_EQ(PopupManager::Instance.Get(), nullptr);
-    EXPECT_EQ(PlayfabManager::Instance.Get(), nullptr);
-    EXPECT_EQ(VelmorLib::Saving::SaveGameManager::Instance, nullptr);
-    EXPECT_EQ(VelmorLib::Playfab::AppRestarter::Instance.Get(), restarter) << "it survives";
+    EXPECT_EQ(PopupManager::Instance().Get(), nullptr);
+    EXPECT_EQ(PlayfabManager::Instance().Get(), nullptr);
+    EXPECT_EQ(VelmorLib::Saving::SaveGameManager::Instance(), nullptr);
+    EXPECT_EQ(VelmorLib::Playfab::AppRestarter::Instance().Get(), restarter) << "it survives";
     ASSERT_EQ(log.Texts(engine::LogLevel::Error).size(), 1u) << "no scene manager in this test";
     // Saved once, with the facade's real time added.
     auto reloaded = VelmorLib::Saving::SaveSystem::ReadFile(VelmorLib::Saving::SaveSystem::SavePath());

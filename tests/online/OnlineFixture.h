@@ -106,7 +106,7 @@ protected:
 
     /// The open popup whose object is `name`, or null.
     VelmorLib::Popup::PopupWindow* Shown(const std::string& name) {
-        PopupManager* popups = PopupManager::Instance.Get();
+        PopupManager* popups = PopupManager::Instance().Get();
         if (!popups) return nullptr;
         for (const auto& loaded : popups->loadedPopups()) {
             VelmorLib::Popup::PopupWindow* popup = loaded.Get();

@@ -67,7 +67,7 @@ protected:
         return image;
     }
 
-    engine::InputSystem input_{engine::InputSystemDef{.pollSdl = false}};
+    engine::InputSystem input_{engine::InputSystemDef{}};
     std::unique_ptr<engine::RenderSystem> rendering_;
     std::unique_ptr<engine::SceneManager> scenes_;
 };

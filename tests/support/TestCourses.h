@@ -5,11 +5,11 @@
 #include <filesystem>
 #include <string>
 
+#include "GameRegistration.h"
 #include "engine/content/Content.h"
 #include "engine/physics/PhysicsSettings.h"
 #include "engine/platform/DataFolder.h"
 #include "engine/platform/Log.h"
-#include "race/EngineModules.h"
 #include "race/RaceLinks.h"
 #include "support/TempFolder.h"
 

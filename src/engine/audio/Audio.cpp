@@ -8,7 +8,6 @@
 
 #include "engine/audio/AudioBackend.h"
 #include "engine/audio/RecordingAudio.h"
-#include "engine/audio/SdlMixerAudio.h"
 #include "engine/content/Content.h"
 #include "engine/core/Math.h"
 #include "engine/platform/Log.h"
@@ -68,20 +67,15 @@ bool HasMusic() {
 
 }  // namespace
 
-AudioOutput Audio::Open(AudioOutput wanted) {
-    if (wanted == AudioOutput::Recording) {
-        Replace(std::make_unique<RecordingAudio>(), AudioOutput::Recording);
+AudioOutput Audio::OpenDevice(const std::function<Result<std::unique_ptr<AudioBackend>>()>& open) {
+    if (State().output == AudioOutput::Device) return AudioOutput::Device;
+    auto device = open();
+    if (!device) {
+        Log::Warning("Audio: " + device.error() + "; sound goes to the recorder instead");
         return AudioOutput::Recording;
     }
-    if (State().output == AudioOutput::Sdl) return AudioOutput::Sdl;
-    auto sdl = OpenSdlMixerAudio();
-    if (!sdl) {
-        Log::Warning("Audio: " + sdl.error() + "; sound goes to the recorder instead");
-        return AudioOutput::Recording;
-    }
-    Replace(std::move(sdl).value(), AudioOutput::Sdl);
-    Log::Info("Audio: playing through SDL2_mixer");
-    return AudioOutput::Sdl;
+    Replace(std::move(device).value(), AudioOutput::Device);
+    return AudioOutput::Device;
 }
 
 AudioOutput Audio::Output() {

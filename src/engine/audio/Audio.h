@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string_view>
 
 #include "engine/audio/AudioClip.h"
@@ -15,8 +17,8 @@ class RecordingAudio;
 enum class AudioOutput {
     /// Plays nothing, records every call (tests, headless runs). In use until Open says otherwise.
     Recording,
-    /// SDL2_mixer on the default device.
-    Sdl,
+    /// A sound device of the platform back end (OpenSdlAudio).
+    Device,
 };
 
 /// The game's sound: overlapping effects, one music stream and looping sources, behind a
@@ -31,13 +33,14 @@ enum class AudioOutput {
 /// - Null clips play nothing; a clip that failed to load was already reported.
 class Audio {
 public:
-    /// Switches the output and returns the one in use. Asking for Sdl without a usable
-    /// device logs why and stays on a recorder. Anything sounding is stopped; call at start-up.
-    static AudioOutput Open(AudioOutput wanted);
+    /// Plays through the device `open` makes and returns the output in use: with a device
+    /// already open, that one stays; when `open` fails, why is logged and a recorder stays.
+    /// Anything sounding is stopped; call at start-up.
+    static AudioOutput OpenDevice(const std::function<Result<std::unique_ptr<AudioBackend>>()>& open);
     static AudioOutput Output();
     /// Stops everything and goes back to a fresh recorder (closes the device).
     static void Close();
-    /// The recorder in use, or nullptr while SDL plays.
+    /// The recorder in use, or nullptr while a device plays.
     static RecordingAudio* Recording();
 
     /// Reads and validates a WAV file; loaded once per path and shared afterwards.

@@ -10,10 +10,10 @@ namespace engine {
 
 namespace {
 
-Engine* g_current = nullptr;
+thread_local Engine* t_current = nullptr;
 
 std::vector<Engine*>& LiveEngines() {
-    static std::vector<Engine*> engines;
+    thread_local std::vector<Engine*> engines;
     return engines;
 }
 
@@ -41,10 +41,10 @@ public:
 // the engine that called them even when several are alive.
 class Engine::CurrentScope {
 public:
-    explicit CurrentScope(Engine* e) : outer_(g_current) { g_current = e; }
+    explicit CurrentScope(Engine* e) : outer_(t_current) { t_current = e; }
     ~CurrentScope() {
         auto& all = LiveEngines();
-        g_current = IsLive(outer_) ? outer_ : (all.empty() ? nullptr : all.back());
+        t_current = IsLive(outer_) ? outer_ : (all.empty() ? nullptr : all.back());
     }
     CurrentScope(const CurrentScope&) = delete;
     CurrentScope& operator=(const CurrentScope&) = delete;
@@ -55,13 +55,13 @@ private:
 
 Engine::Engine(EngineDef def)
     : def_(def),
+      random_(def.randomSeed),
       active_(std::make_unique<Scene>("Untitled")),
       persistent_(std::make_unique<Scene>("Persistent")) {
     LiveEngines().push_back(this);
-    g_current = this;
+    t_current = this;
     active_->live_ = true;
     persistent_->live_ = true;
-    Rng().Seed(def_.randomSeed);
 }
 
 Engine::~Engine() {
@@ -86,10 +86,16 @@ Engine::~Engine() {
 }
 
 Engine& Engine::Current() {
-    return *g_current;
+    return *t_current;
 }
 Engine* Engine::CurrentOrNull() {
-    return g_current;
+    return t_current;
+}
+Context& CurrentEngineContext() {
+    if (t_current) return t_current->context();
+    // Like the idle clock: code run with no engine (tests of single parts) keeps its state per thread.
+    thread_local Context idle;
+    return idle;
 }
 
 void Engine::KeepAcrossScenes(GameObject& object) {

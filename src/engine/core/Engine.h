@@ -6,6 +6,8 @@
 #include <memory>
 #include <vector>
 
+#include "engine/core/Context.h"
+#include "engine/core/Random.h"
 #include "engine/core/Routine.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
@@ -45,9 +47,11 @@ struct EngineDef {
     uint64_t randomSeed = 0x4b6f7276ull;
 };
 
-/// The engine: clocks, scenes, component lifecycle, routines and systems. Exactly one
-/// is current at a time: the one stepping or being torn down, else the most recently
-/// constructed one still alive. Objects created outside a step go to the current one.
+/// The engine: clocks, scenes, component lifecycle, routines and systems. Each thread has its
+/// own current engine: the one stepping or being torn down there, else the most recently
+/// constructed one of that thread still alive. Objects created outside a step go to the
+/// current one. Engines on different threads share nothing, so a tool may run one per thread.
+/// @warning An engine is used, and destroyed, only on the thread that constructed it.
 class Engine {
 public:
     explicit Engine(EngineDef def = {});
@@ -61,6 +65,10 @@ public:
     const EngineDef& def() const { return def_; }
     Clock& clock() { return clock_; }
     RoutineScheduler& routines() { return routines_; }
+    /// State the game keeps for the life of this engine, by type (see EngineState).
+    Context& context() { return context_; }
+    /// The random source Rng() draws from while this engine is current.
+    Random& random() { return random_; }
 
     /// The scene being played; a fresh empty one exists from the start.
     Scene& activeScene() { return *active_; }
@@ -133,6 +141,9 @@ private:
     static void RunHook(HookList& list);
 
     EngineDef def_;
+    // First in, last out: the hooks of a tearing-down scene still read it.
+    Context context_;
+    Random random_;
     Clock clock_;
     RoutineScheduler routines_;
     std::unique_ptr<Scene> active_;

@@ -3,6 +3,8 @@
 #include <chrono>
 #include <random>
 
+#include "engine/core/Engine.h"
+
 namespace engine {
 namespace {
 
@@ -17,7 +19,7 @@ constexpr std::uint32_t RotateLeft(std::uint32_t x, int k) {
     return (x << k) | (x >> (32 - k));
 }
 
-Random* gInjected = nullptr;
+thread_local Random* t_injected = nullptr;
 
 }  // namespace
 
@@ -83,17 +85,19 @@ Vec2 Random::InsideUnitCircle() {
 }
 
 Random& Rng() {
-    static Random defaultSource([] {
+    if (t_injected) return *t_injected;
+    if (Engine* engine = Engine::CurrentOrNull()) return engine->random();
+    thread_local Random idleSource([] {
         std::random_device device;
         std::uint64_t entropy = (std::uint64_t{device()} << 32) ^ device();
         return entropy ^
                static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
     }());
-    return gInjected != nullptr ? *gInjected : defaultSource;
+    return idleSource;
 }
 
 void SetRng(Random* source) {
-    gInjected = source;
+    t_injected = source;
 }
 
 }  // namespace engine

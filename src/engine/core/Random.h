@@ -31,10 +31,12 @@ private:
     std::uint32_t state_[4];
 };
 
-/// The process-wide source game code draws from. Seeded from the system's entropy at first use;
-/// tests reseed it with Rng().Seed(n) or inject their own with SetRng.
+/// The source game code draws from: the current engine's (seeded from EngineDef::randomSeed), or,
+/// on a thread with no engine, one seeded from the system's entropy at first use. Tests reseed it
+/// with Rng().Seed(n) or inject their own with SetRng.
 Random& Rng();
-/// Makes Rng() return `source` (not owned; must outlive its use); nullptr restores the default source.
+/// Makes Rng() return `source` on this thread (not owned; must outlive its use); nullptr
+/// restores the engine's source.
 void SetRng(Random* source);
 
 }  // namespace engine

@@ -13,7 +13,7 @@ namespace engine {
 /// What the player is pressing and touching, as one frame sees it. Process-wide; main thread
 /// only. The InputSystem applies everything that arrived since the previous frame in its
 /// BeginFrame, so every component reads the same state for the whole frame, whether the
-/// events came from SDL, a test or a scripted run.
+/// events came from a window, a test or a scripted run.
 ///
 /// Rules callers rely on:
 /// - Down and Up are each true for exactly one frame; a key pressed and released between two
@@ -51,7 +51,7 @@ public:
     /// UTF-8 text typed this frame (text fields); editing keys arrive as keys (Backspace).
     static const std::string& TypedText();
 
-    // Injection (tests, scripted runs, and the SDL source itself). Applied at the next frame.
+    // Injection (tests, scripted runs, and the window back end itself). Applied at the next frame.
     static void InjectKey(Key key, bool down);
     /// Began starts touch `id`, Moved moves it, Ended/Canceled finish it. Stationary is what a
     /// frame reports when nothing moved, so injecting it does nothing; events for touches

@@ -5,7 +5,7 @@
 
 namespace engine {
 
-/// A physical key. The SDL source maps by position (scancode), so WASD stays under the
+/// A physical key. Window back ends map by position (scancode), so WASD stays under the
 /// left hand on any keyboard layout.
 // One row per key family reads better than one key per line.
 // clang-format off

@@ -1,57 +1,63 @@
 #include "engine/render/ImageFile.h"
 
-#include <SDL.h>
-#include <SDL_image.h>
+#include <png.h>
 
 #include <cstring>
+#include <memory>
 
 namespace engine {
 
 namespace {
 
-/// RGBA8 pixels of a loaded surface, which it frees.
-Result<Image> ToImage(SDL_Surface* loaded, std::string_view name) {
-    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
-    SDL_FreeSurface(loaded);
-    if (!rgba) return Failure("cannot convert image '" + std::string(name) + "': " + SDL_GetError());
+// Downloaded images are outside data: a header claiming a huge size must fail, not allocate.
+constexpr png_uint_32 kMaxSide = 16384;
 
-    Image image(rgba->w, rgba->h);
-    SDL_LockSurface(rgba);
-    const auto* src = static_cast<const std::uint8_t*>(rgba->pixels);
-    const size_t rowBytes = static_cast<size_t>(rgba->w) * 4;
-    for (int y = 0; y < rgba->h; ++y)
-        std::memcpy(image.bytes().data() + y * rowBytes, src + static_cast<size_t>(y) * rgba->pitch,
-                    rowBytes);
-    SDL_UnlockSurface(rgba);
-    SDL_FreeSurface(rgba);
+// libpng's simplified API converts every colour type and bit depth to the RGBA8 we draw with.
+Result<Image> FinishRead(png_image& png, std::string_view what, std::string_view name) {
+    png.format = PNG_FORMAT_RGBA;
+    if (png.width > kMaxSide || png.height > kMaxSide) {
+        png_image_free(&png);
+        return Failure("cannot " + std::string(what) + " image '" + std::string(name) + "': " +
+                       std::to_string(png.width) + "x" + std::to_string(png.height) + " pixels is too large");
+    }
+    Image image(static_cast<int>(png.width), static_cast<int>(png.height));
+    if (image.empty()) {
+        png_image_free(&png);
+        return Failure("cannot " + std::string(what) + " image '" + std::string(name) +
+                       "': it has no pixels");
+    }
+    if (!png_image_finish_read(&png, nullptr, image.bytes().data(), 0, nullptr))
+        return Failure("cannot " + std::string(what) + " image '" + std::string(name) + "': " + png.message);
     return image;
 }
 
 }  // namespace
 
 Result<Image> ReadImageFile(const std::filesystem::path& path) {
-    SDL_Surface* loaded = IMG_Load(path.string().c_str());
-    if (!loaded) return Failure("cannot read image '" + path.string() + "': " + IMG_GetError());
-    return ToImage(loaded, path.string());
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&png, path.string().c_str()))
+        return Failure("cannot read image '" + path.string() + "': " + png.message);
+    return FinishRead(png, "read", path.string());
 }
 
 Result<Image> DecodeImage(std::string_view bytes, std::string_view name) {
-    SDL_RWops* stream = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-    SDL_Surface* loaded = stream ? IMG_Load_RW(stream, 1) : nullptr;
-    if (!loaded) return Failure("cannot decode image '" + std::string(name) + "': " + IMG_GetError());
-    return ToImage(loaded, name);
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&png, bytes.data(), bytes.size()))
+        return Failure("cannot decode image '" + std::string(name) + "': " + png.message);
+    return FinishRead(png, "decode", name);
 }
 
 Result<void> WritePng(const Image& image, const std::filesystem::path& path) {
     if (image.empty()) return Failure("cannot write '" + path.string() + "': the image is empty");
-    // SDL only reads the pixels here, the const_cast never writes.
-    SDL_Surface* surface =
-        SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(image.bytes().data()), image.width(),
-                                           image.height(), 32, image.width() * 4, SDL_PIXELFORMAT_RGBA32);
-    if (!surface) return Failure("cannot write '" + path.string() + "': " + SDL_GetError());
-    int rc = IMG_SavePNG(surface, path.string().c_str());
-    SDL_FreeSurface(surface);
-    if (rc != 0) return Failure("cannot write '" + path.string() + "': " + IMG_GetError());
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    png.width = static_cast<png_uint_32>(image.width());
+    png.height = static_cast<png_uint_32>(image.height());
+    png.format = PNG_FORMAT_RGBA;
+    if (!png_image_write_to_file(&png, path.string().c_str(), 0, image.bytes().data(), 0, nullptr))
+        return Failure("cannot write '" + path.string() + "': " + png.message);
     return {};
 }
 

@@ -8,7 +8,7 @@
 
 namespace engine {
 
-/// Reads a PNG, JPEG, BMP, ... file into RGBA8. The failure names the file and the reason.
+/// Reads a PNG file (any colour type) into RGBA8. The failure names the file and the reason.
 Result<Image> ReadImageFile(const std::filesystem::path& path);
 /// Decodes an image file held in memory (a download); `name` goes into the failure.
 Result<Image> DecodeImage(std::string_view bytes, std::string_view name);

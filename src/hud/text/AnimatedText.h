@@ -14,9 +14,6 @@ class Label;
 
 namespace korvex {
 
-/// Classic 2D gradient noise mapped to about [0, 1]; smooth, so wobbling letters drift.
-float PerlinNoise(float x, float y);
-
 /// One letter of a marked-up text, animated around where it was placed. On an interface box
 /// it moves the box's anchored position instead of its transform.
 class SingleLetter : public engine::Component {

@@ -1,22 +1,31 @@
 #include "persistence/save/SaveGameManager.h"
 
+#include "engine/core/Context.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Time.h"
 #include "engine/platform/Log.h"
 
 namespace VelmorLib::Saving {
 
+struct SaveGameManager::Statics {
+    SaveGameManager* Instance = nullptr;
+};
+
+auto SaveGameManager::Instance() -> SaveGameManager*& {
+    return engine::EngineState<Statics>().Instance;
+}
+
 void SaveGameManager::OnCreate() {
-    if (Instance != nullptr && Instance != this) {
+    if (Instance() != nullptr && Instance() != this) {
         engine::Destroy(&gameObject());
         return;
     }
-    Instance = this;
+    Instance() = this;
     engine::Engine::Current().KeepAcrossScenes(gameObject());
 }
 
 void SaveGameManager::OnDestroy() {
-    if (Instance == this) Instance = nullptr;
+    if (Instance() == this) Instance() = nullptr;
 }
 
 bool SaveGameManager::ReadLiveRecord() {

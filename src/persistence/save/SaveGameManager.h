@@ -15,7 +15,7 @@ namespace VelmorLib::Saving {
 class SaveGameManager : public engine::Component {
 public:
     /// The live manager; null before the first and after it is gone.
-    static inline SaveGameManager* Instance = nullptr;
+    static SaveGameManager*& Instance();
 
     /// The live record; empty until first loaded.
     std::unique_ptr<Saving::SaveGame> saveGame;
@@ -67,6 +67,10 @@ protected:
 private:
     bool ReadLiveRecord();
     void KeepOldFormat();
+
+private:
+    // Kept per engine (engine::EngineState): two races never share it.
+    struct Statics;
 };
 
 }  // namespace VelmorLib::Saving

@@ -1,5 +1,6 @@
 #include "race/devices/CourseDevices.h"
 
+#include "engine/core/Context.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
@@ -11,6 +12,14 @@
 #include "race/devices/RunnerContact.h"
 
 namespace korvex {
+
+struct MapBorders::Statics {
+    Bounds3 bounds{};
+};
+
+auto MapBorders::bounds() -> Bounds3& {
+    return engine::EngineState<Statics>().bounds;
+}
 
 namespace {
 
@@ -70,7 +79,7 @@ void BolaPreguica::OnFrame() {
 
 void MapBorders::OnCreate() {
     if (inner) return;
-    bounds = boundaries;
+    bounds() = boundaries;
     if (auto* edge = GetComponent<engine::EdgeCollider>()) engine::Destroy(edge);
 }
 

@@ -93,7 +93,7 @@ struct Bounds3 {
 /// describes is built in the course editor, so in play the component goes once it has done that.
 class MapBorders : public engine::Component {
 public:
-    static inline Bounds3 bounds{};
+    static Bounds3& bounds();
 
     bool inner = true;
     Bounds3 boundaries{};
@@ -112,6 +112,10 @@ public:
 protected:
     void OnCreate() override;
     void OnStart() override;
+
+private:
+    // Kept per engine (engine::EngineState): two races never share it.
+    struct Statics;
 };
 
 }  // namespace korvex

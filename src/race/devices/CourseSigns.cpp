@@ -19,8 +19,8 @@ void SubscribeRevert(T& sign) {
     auto revert = [self = sign.template RefTo<T>()] {
         if (T* s = self.Get()) s->Revert();
     };
-    if (Key* key = Key::ST.Get()) key->onKeyTaken.push_back(revert);
-    if (KeyDispenser* dispenser = KeyDispenser::Instance.Get()) dispenser->onKeyTaken.push_back(revert);
+    if (Key* key = Key::ST().Get()) key->onKeyTaken.push_back(revert);
+    if (KeyDispenser* dispenser = KeyDispenser::Instance().Get()) dispenser->onKeyTaken.push_back(revert);
     if (sign.alignment == Alignment::backwards) sign.gameObject().SetActive(false);
 }
 

@@ -27,7 +27,7 @@ void OpenOn(List& takenEvent, T& door) {
 }
 
 void FinishLevel() {
-    if (Game* game = Game::ST.Get()) game->LevelFinished();
+    if (Game* game = Game::ST().Get()) game->LevelFinished();
 }
 
 }  // namespace
@@ -40,7 +40,7 @@ void Door::OnCreate() {
 void Door::OnStart() {
     if (!needsKey) {
         Open();
-    } else if (Key* key = Key::ST.Get()) {
+    } else if (Key* key = Key::ST().Get()) {
         OpenOn(key->onKeyTaken, *this);
     }
 }
@@ -59,7 +59,7 @@ void KeyDoor::OnCreate() {
 }
 
 void KeyDoor::OnStart() {
-    if (Key* key = Key::ST.Get()) OpenOn(key->onKeyTaken, *this);
+    if (Key* key = Key::ST().Get()) OpenOn(key->onKeyTaken, *this);
 }
 
 void KeyDoor::Open() {
@@ -77,7 +77,7 @@ void RobotDoor::OnCreate() {
 void RobotDoor::OnStart() {
     if (!needsKey) {
         Open();
-    } else if (KeyDispenser* dispenser = KeyDispenser::Instance.Get()) {
+    } else if (KeyDispenser* dispenser = KeyDispenser::Instance().Get()) {
         OpenOn(dispenser->onKeyTaken, *this);
     }
 }

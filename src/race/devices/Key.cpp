@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/Context.h"
 #include "engine/core/GameObject.h"
 #include "engine/sprites/SpriteResolver.h"
 #include "race/RaceLinks.h"
@@ -10,6 +11,14 @@
 #include "race/devices/RunnerContact.h"
 
 namespace korvex {
+
+struct Key::Statics {
+    engine::Ref<Key> ST;
+};
+
+auto Key::ST() -> engine::Ref<Key>& {
+    return engine::EngineState<Statics>().ST;
+}
 
 namespace {
 
@@ -28,7 +37,7 @@ void ShowSpriteLabel(engine::SpriteRenderer* renderer, const std::string& label)
 }
 
 void Key::OnCreate() {
-    ST = RefTo<Key>();
+    ST() = RefTo<Key>();
     LinkGhostKeyPickups();
     mySR = RendererOf(gameObject(), "Sprite");
     mySR2 = RendererOf(gameObject(), "Sprite 2");
@@ -41,7 +50,7 @@ void Key::OnCreate() {
 }
 
 void Key::OnDestroy() {
-    if (ST.Get() == this) ST = {};
+    if (ST().Get() == this) ST() = {};
     UnlinkGhostKeyPickupsWhenKeyless();
 }
 

@@ -21,7 +21,7 @@ using KeyTaken = std::function<void()>;
 /// (onKeyTaken); every pickup, ghosts' included, fills the key's look, four stages per sprite.
 class Key : public engine::Component {
 public:
-    static inline engine::Ref<Key> ST;
+    static engine::Ref<Key>& ST();
     /// Most pickups the look shows.
     static constexpr int kMaxPickups = 8;
 
@@ -46,6 +46,10 @@ protected:
     void OnCreate() override;
     void OnDestroy() override;
     void OnTriggerEnter(engine::Collider& other) override;
+
+private:
+    // Kept per engine (engine::EngineState): two races never share it.
+    struct Statics;
 };
 
 /// Shows `label` of the sprite selector on `renderer`'s object (a vector look of the devices'

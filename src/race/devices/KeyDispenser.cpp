@@ -4,12 +4,21 @@
 #include <cmath>
 
 #include "engine/content/ObjectTemplate.h"
+#include "engine/core/Context.h"
 #include "engine/core/Time.h"
 #include "race/Stickman.h"
 #include "race/devices/GhostKeyPickups.h"
 #include "race/devices/RunnerContact.h"
 
 namespace korvex {
+
+struct KeyDispenser::Statics {
+    engine::Ref<KeyDispenser> Instance;
+};
+
+auto KeyDispenser::Instance() -> engine::Ref<KeyDispenser>& {
+    return engine::EngineState<Statics>().Instance;
+}
 
 void RobotKey::OnFrame() {
     const float dt = engine::Time::Delta();
@@ -28,12 +37,12 @@ void RobotKey::OnFrame() {
 }
 
 void KeyDispenser::OnCreate() {
-    Instance = RefTo<KeyDispenser>();
+    Instance() = RefTo<KeyDispenser>();
     LinkGhostKeyPickups();
 }
 
 void KeyDispenser::OnDestroy() {
-    if (Instance.Get() == this) Instance = {};
+    if (Instance().Get() == this) Instance() = {};
     UnlinkGhostKeyPickupsWhenKeyless();
 }
 

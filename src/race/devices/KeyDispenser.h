@@ -38,7 +38,7 @@ protected:
 /// Shoots a robot key at the player's runner when it comes by; the robot door opens for it.
 class KeyDispenser : public engine::Component {
 public:
-    static inline engine::Ref<KeyDispenser> Instance;
+    static engine::Ref<KeyDispenser>& Instance();
 
     /// Where the robot key leaves.
     engine::Ref<engine::GameObject> keyOrigin;
@@ -61,6 +61,10 @@ protected:
     void OnDestroy() override;
     void OnStart() override;
     void OnTriggerEnter(engine::Collider& other) override;
+
+private:
+    // Kept per engine (engine::EngineState): two races never share it.
+    struct Statics;
 };
 
 }  // namespace korvex

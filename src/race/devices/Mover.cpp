@@ -67,7 +67,7 @@ void Mover::OnStart() {
 }
 
 void Mover::OnFrame() {
-    Step(Game::gameTime);
+    Step(Game::gameTime());
 }
 
 void Mover::Step(float gameTime) {

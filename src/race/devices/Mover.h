@@ -13,7 +13,7 @@ namespace korvex {
 ENGINE_ENUM(MoverMode, linear, exponential, sine)
 
 /// Moves its object between two points on the race clock, so where it is depends only on
-/// Game::gameTime and its settings. linear and exponential come and go (one leg per period);
+/// Game::gameTime() and its settings. linear and exponential come and go (one leg per period);
 /// sine swings through both ends once per period.
 class Mover : public engine::Component {
 public:

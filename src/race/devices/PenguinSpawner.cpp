@@ -5,9 +5,9 @@
 
 #include "engine/content/ObjectTemplate.h"
 #include "engine/core/Engine.h"
+#include "engine/core/Noise.h"
 #include "engine/core/Time.h"
 #include "engine/physics/PhysicsWorld.h"
-#include "hud/text/AnimatedText.h"
 #include "race/Game.h"
 #include "race/devices/PathUtils.h"
 #include "race/devices/RunnerContact.h"
@@ -34,11 +34,11 @@ void PenguinSpawner::OnStart() {
         ContentError(*this, "PenguinSpawner", "no EdgeCollider to draw the path; no penguins");
     }
     totalPathDistance = PathUtils::GetPathTotalDistance(path);
-    step = lastStep = StepAt(Game::gameTime);
+    step = lastStep = StepAt(Game::gameTime());
 }
 
 void PenguinSpawner::OnFrame() {
-    Step(Game::gameTime, engine::Time::Delta());
+    Step(Game::gameTime(), engine::Time::Delta());
 }
 
 int32_t PenguinSpawner::StepAt(float gameTime) const {
@@ -51,7 +51,7 @@ int32_t PenguinSpawner::StepAt(float gameTime) const {
 
 void PenguinSpawner::Spawn(float gameTime) {
     if (path.empty()) return;
-    const bool rare = PerlinNoise(0, 1000 * gameTime) < rarePenguinProbability;
+    const bool rare = engine::PerlinNoise(0, 1000 * gameTime) < rarePenguinProbability;
     const engine::ObjectTemplateRef& kind =
         rare && rarePenguinTemplate ? rarePenguinTemplate : penguinTemplate;
     auto made = engine::Instantiate(kind, path.front().xy(), 0);

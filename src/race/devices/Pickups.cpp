@@ -14,7 +14,7 @@ void Diamond::OnTriggerEnter(engine::Collider& other) {
     taken_ = true;
     engine::Destroy(&gameObject());
     RaceLinks::Get().Play3DSFX("collected_item", player->transform());
-    if (Game* game = Game::ST.Get()) game->CollectDiamond();
+    if (Game* game = Game::ST().Get()) game->CollectDiamond();
 }
 
 void CollectableStar::OnTriggerEnter(engine::Collider& other) {
@@ -25,7 +25,7 @@ void CollectableStar::OnTriggerEnter(engine::Collider& other) {
         ps->gameObject().SetParent(nullptr, true);
         ps->Play();
     }
-    if (Game* game = Game::ST.Get()) game->CollectStar(gameObject());
+    if (Game* game = Game::ST().Get()) game->CollectStar(gameObject());
     if (engine::GameObject* uncollected = starUncollectedObject.Get()) uncollected->SetActive(false);
     if (engine::GameObject* look = starCollectedObject.Get()) look->SetActive(true);
     RaceLinks::Get().Play3DSFX("star_pick", transform());

@@ -18,12 +18,12 @@ Stickman* RunnerOf(engine::Collider& collider) {
 Stickman* PlayerRunnerOf(engine::Collider& collider) {
     Stickman* runner = RunnerOf(collider);
     if (!runner) return nullptr;
-    if (Game* game = Game::ST.Get()) return game->mainPlayer.Get() == runner ? runner : nullptr;
+    if (Game* game = Game::ST().Get()) return game->mainPlayer.Get() == runner ? runner : nullptr;
     return runner->isMainPlayer ? runner : nullptr;
 }
 
 Stickman* PlayerRunner() {
-    Game* game = Game::ST.Get();
+    Game* game = Game::ST().Get();
     return game ? game->mainPlayer.Get() : nullptr;
 }
 

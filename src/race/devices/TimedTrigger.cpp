@@ -15,7 +15,7 @@ void TimedTrigger::OnStart() {
     // Taken here rather than at creation: a trigger made before the race clock is reset would
     // otherwise count from a stale time.
     alternate = true;
-    nextTime = Game::gameTime + time;
+    nextTime = Game::gameTime() + time;
     if (!(repeatTime > 0)) {
         ContentError(*this, "TimedTrigger",
                      "repeatTime must be above 0 (got " + std::to_string(repeatTime) + "); it never fires");
@@ -24,12 +24,12 @@ void TimedTrigger::OnStart() {
 }
 
 void TimedTrigger::OnFrame() {
-    Step(Game::gameTime);
+    Step(Game::gameTime());
 }
 
 void TimedTrigger::RechargeRepeats(int amount, float delay) {
     repeats = amount;
-    nextTime = Game::gameTime + delay;
+    nextTime = Game::gameTime() + delay;
 }
 
 void TimedTrigger::Step(float gameTime) {

@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 
+#include "engine/core/Context.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Random.h"
 #include "engine/physics/Collider.h"
@@ -11,6 +12,22 @@
 #include "race/SharedParticles.h"
 
 namespace korvex {
+
+struct EffectPresets::Statics {
+    engine::Ref<EffectPresets> ST;
+    std::vector<engine::Vec2> emitParamCache;
+    std::deque<ExplosionParameters> explosionQueue;
+};
+
+auto EffectPresets::ST() -> engine::Ref<EffectPresets>& {
+    return engine::EngineState<Statics>().ST;
+}
+auto EffectPresets::emitParamCache() -> std::vector<engine::Vec2>& {
+    return engine::EngineState<Statics>().emitParamCache;
+}
+auto EffectPresets::explosionQueue() -> std::deque<ExplosionParameters>& {
+    return engine::EngineState<Statics>().explosionQueue;
+}
 
 namespace {
 
@@ -41,13 +58,13 @@ int EffectPresets::RayCount(float radius) {
 }
 
 void EffectPresets::Explosion(const ExplosionParameters& parameters) {
-    explosionQueue.push_back(parameters);
+    explosionQueue().push_back(parameters);
 }
 
 void EffectPresets::UpdateMe() {
-    if (explosionQueue.empty()) return;
-    const ExplosionParameters p = explosionQueue.front();
-    explosionQueue.pop_front();
+    if (explosionQueue().empty()) return;
+    const ExplosionParameters p = explosionQueue().front();
+    explosionQueue().pop_front();
     const float r = p._radius;
     if (!(r > 0)) return;
     const int n = RayCount(r);
@@ -60,8 +77,8 @@ void EffectPresets::UpdateMe() {
     const float k = std::nearbyint(2 * r);
     const float spacing = k > 0 ? r / k - 0.001f : r;
     engine::ParticleSystem* particles =
-        SharedParticles::ST ? SharedParticles::ST->explosionParticles.Get() : nullptr;
-    emitParamCache.clear();
+        SharedParticles::ST() ? SharedParticles::ST()->explosionParticles.Get() : nullptr;
+    emitParamCache().clear();
     engine::Random& random = engine::Rng();
     for (int i = 0; i < rays; ++i) {
         const float angle = 360.0f * static_cast<float>(i) / static_cast<float>(n) * engine::math::kDegToRad;
@@ -71,20 +88,20 @@ void EffectPresets::UpdateMe() {
         for (float d = spacing; d <= r && d <= blocked; d += spacing) {
             const engine::Vec2 jitter{random.Range(-kJitter, kJitter), random.Range(-kJitter, kJitter)};
             const engine::Vec2 at = p._pos + direction * d + jitter;
-            emitParamCache.push_back(at);
+            emitParamCache().push_back(at);
             if (particles) particles->Emit(1, at, 0, particles->startColor);
         }
     }
 }
 
 void EffectPresets::OnCreate() {
-    ST = RefTo<EffectPresets>();
+    ST() = RefTo<EffectPresets>();
     RaceLinks::Get().effectsUpdate = &EffectPresets::UpdateMe;
 }
 
 void EffectPresets::OnDestroy() {
-    if (ST.Get() != this) return;
-    ST = {};
+    if (ST().Get() != this) return;
+    ST() = {};
     RaceLinks::Get().effectsUpdate = nullptr;
 }
 

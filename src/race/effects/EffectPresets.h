@@ -26,10 +26,10 @@ struct ExplosionParameters {
 /// blocks each ray. The game queues none today, so the step runs on an empty queue.
 class EffectPresets : public engine::Component {
 public:
-    static inline engine::Ref<EffectPresets> ST;
+    static engine::Ref<EffectPresets>& ST();
     /// Emission settings kept between explosions: where each particle of the last one went.
-    static inline std::vector<engine::Vec2> emitParamCache;
-    static inline std::deque<ExplosionParameters> explosionQueue;
+    static std::vector<engine::Vec2>& emitParamCache();
+    static std::deque<ExplosionParameters>& explosionQueue();
 
     static void Explosion(const ExplosionParameters& parameters);
     /// Performs at most one queued explosion; once per frame, after the runners.
@@ -43,6 +43,10 @@ public:
 protected:
     void OnCreate() override;
     void OnDestroy() override;
+
+private:
+    // Kept per engine (engine::EngineState): two races never share it.
+    struct Statics;
 };
 
 }  // namespace korvex

@@ -1,16 +1,25 @@
 #include "race/effects/MultiPool.h"
 
 #include "engine/content/ObjectTemplate.h"
+#include "engine/core/Context.h"
 
 namespace korvex {
 
+struct MultiPool::Statics {
+    engine::Ref<MultiPool> ST;
+};
+
+auto MultiPool::ST() -> engine::Ref<MultiPool>& {
+    return engine::EngineState<Statics>().ST;
+}
+
 void MultiPool::OnCreate() {
-    ST = RefTo<MultiPool>();
+    ST() = RefTo<MultiPool>();
     objectPools.assign(pooledTemplates.size(), {});
 }
 
 void MultiPool::OnDestroy() {
-    if (ST.Get() == this) ST = {};
+    if (ST().Get() == this) ST() = {};
 }
 
 engine::GameObject* MultiPool::GetObject(int id) {

@@ -13,7 +13,7 @@ namespace korvex {
 /// the race.
 class MultiPool : public engine::Component {
 public:
-    static inline engine::Ref<MultiPool> ST;
+    static engine::Ref<MultiPool>& ST();
 
     std::vector<engine::ObjectTemplateRef> pooledTemplates;
     ENGINE_FIELDS(MultiPool, pooledTemplates)
@@ -29,6 +29,10 @@ public:
 protected:
     void OnCreate() override;
     void OnDestroy() override;
+
+private:
+    // Kept per engine (engine::EngineState): two races never share it.
+    struct Statics;
 };
 
 }  // namespace korvex

@@ -3,22 +3,31 @@
 #include <algorithm>
 
 #include "competitors/GhostLinks.h"
+#include "engine/core/Context.h"
 #include "race/RaceLinks.h"
 #include "race/hook/HookPoint.h"
 
 namespace korvex {
 
+struct HookController::Statics {
+    engine::Ref<HookController> ST;
+};
+
+auto HookController::ST() -> engine::Ref<HookController>& {
+    return engine::EngineState<Statics>().ST;
+}
+
 namespace {
 
 HookPoint* InRangeOfLive(engine::Vec2 pos, float facing) {
-    HookController* controller = HookController::ST.Get();
+    HookController* controller = HookController::ST().Get();
     return controller ? controller->GetHookInRange(pos, facing) : nullptr;
 }
 
 }  // namespace
 
 void HookController::OnCreate() {
-    ST = RefTo<HookController>();
+    ST() = RefTo<HookController>();
     RaceLinks::Get().hookPointInRange = [](engine::Vec2 pos, float facing) {
         return InRangeOfLive(pos, facing) != nullptr;
     };
@@ -35,8 +44,8 @@ void HookController::OnCreate() {
 }
 
 void HookController::OnDestroy() {
-    if (ST.Get() != this) return;
-    ST = {};
+    if (ST().Get() != this) return;
+    ST() = {};
     RaceLinks::Get().hookPointInRange = nullptr;
     GhostLinks& ghosts = GhostLinks::Get();
     ghosts.getHookInRange = nullptr;

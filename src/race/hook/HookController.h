@@ -16,7 +16,7 @@ class HookPoint;
 /// it answers the bots' and the watched ghost's hook questions too.
 class HookController : public engine::Component {
 public:
-    static inline engine::Ref<HookController> ST;
+    static engine::Ref<HookController>& ST();
 
     /// In registration order.
     std::vector<engine::Ref<HookPoint>> hookPoints;
@@ -30,6 +30,10 @@ public:
 protected:
     void OnCreate() override;
     void OnDestroy() override;
+
+private:
+    // Kept per engine (engine::EngineState): two races never share it.
+    struct Statics;
 };
 
 }  // namespace korvex

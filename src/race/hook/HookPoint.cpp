@@ -74,7 +74,7 @@ void HookPoint::Setup() {
 
 void HookPoint::OnStart() {
     if (IsPendingDestroy() || isRegistered) return;
-    if (HookController* controller = HookController::ST.Get()) {
+    if (HookController* controller = HookController::ST().Get()) {
         controller->RegisterHook(*this);
         isRegistered = true;
     } else {
@@ -86,7 +86,7 @@ void HookPoint::OnStart() {
 
 void HookPoint::OnDestroy() {
     if (!isRegistered) return;
-    if (HookController* controller = HookController::ST.Get()) controller->UnregisterHook(*this);
+    if (HookController* controller = HookController::ST().Get()) controller->UnregisterHook(*this);
     isRegistered = false;
 }
 

@@ -30,7 +30,7 @@ constexpr float kStallGrace = 0.2f;
 constexpr float kMaxFlightTime = 1;
 
 HookPoint* HookInRange(Vec2 pos, float facing) {
-    HookController* controller = HookController::ST.Get();
+    HookController* controller = HookController::ST().Get();
     return controller ? controller->GetHookInRange(pos, facing) : nullptr;
 }
 
@@ -191,7 +191,7 @@ void Stickman::HookInterrupt() {
     isHooking = false;
     if (HookPoint* point = hookTarget.Get()) point->SetHooked(false);
 
-    SharedParticles* shared = SharedParticles::ST.Get();
+    SharedParticles* shared = SharedParticles::ST().Get();
     engine::ParticleSystem* vanish = shared ? shared->hookVanish.Get() : nullptr;
     if (!vanish || !rope) return;
     Vec2 start = rope->position2D();

@@ -5,6 +5,7 @@
 #include <span>
 #include <vector>
 
+#include "engine/core/Context.h"
 #include "engine/core/GameObject.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/DebugShapes.h"
@@ -13,6 +14,14 @@
 #include "engine/render/View.h"
 
 namespace korvex {
+
+struct CourseView::Statics {
+    engine::Ref<CourseView> ST;
+};
+
+auto CourseView::ST() -> engine::Ref<CourseView>& {
+    return engine::EngineState<Statics>().ST;
+}
 
 namespace {
 

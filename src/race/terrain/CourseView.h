@@ -14,7 +14,7 @@ namespace korvex {
 /// stay invisible; a collider whose object or child draws itself is left to that drawing.
 class CourseView : public engine::Component, public engine::Drawer {
 public:
-    static inline engine::Ref<CourseView> ST;
+    static engine::Ref<CourseView>& ST();
 
     engine::Color groundColor{0.33f, 0.47f, 0.31f, 1};
     engine::Color edgeColor{0.2f, 0.3f, 0.19f, 1};
@@ -30,16 +30,20 @@ public:
     void Draw(engine::DrawList& list, const engine::View& view) override;
 
 protected:
-    void OnCreate() override { ST = RefTo<CourseView>(); }
+    void OnCreate() override { ST() = RefTo<CourseView>(); }
     void OnEnable() override { link_.Connect(); }
     void OnDisable() override { link_.Disconnect(); }
     void OnLateFrame() override { link_.Connect(); }
     void OnDestroy() override {
-        if (ST.Get() == this) ST = {};
+        if (ST().Get() == this) ST() = {};
     }
 
 private:
     engine::DrawerLink link_{*this};
+
+private:
+    // Kept per engine (engine::EngineState): two races never share it.
+    struct Statics;
 };
 
 }  // namespace korvex

@@ -53,7 +53,7 @@ float BGParallax::OrthographicSizeFor(float aspect) {
 }
 
 void BGParallax::OnStart() {
-    ReferenceHolder::parallaxController = RefTo();
+    ReferenceHolder::parallaxController() = RefTo();
     if (gameObject().parent()) myCam = gameObject().parent()->GetComponentInParent<engine::Camera>();
     myMF = GetComponent<engine::SpriteRenderer>();
     if (myCam) myCam->orthographicSize = OrthographicSizeFor(Aspect(*myCam));

@@ -55,7 +55,7 @@ void Bomb::Explode() {
     engine::Vec2 at = transform().position2D();
     SpawnExplosion(explosionTemplate, at);
     std::vector<PlayerEntity*> caught;
-    if (Game* game = Game::ST.Get()) {
+    if (Game* game = Game::ST().Get()) {
         for (const auto& ref : game->competitors)
             if (PlayerEntity* c = ref.Get()) caught.push_back(c);
         if (Stickman* player = game->mainPlayer.Get();

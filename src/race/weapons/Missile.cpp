@@ -81,7 +81,7 @@ void Missile::OnFrame() {
     refresh -= dt;
     if (refresh < 0) {
         refresh = refreshTargetRate;
-        if (Game* game = Game::ST.Get()) {
+        if (Game* game = Game::ST().Get()) {
             Vec2 heading = velocity.Normalized();
             PlayerEntity* current = target.Get();
             PlayerEntity* better = ChooseTarget(game->competitors, pos, pos, heading, owner.Get());

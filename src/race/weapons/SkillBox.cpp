@@ -44,7 +44,7 @@ void SkillBox::CollectSkill(Stickman& runner) {
 const SkillSO* SkillBox::GenerateSkill(const Stickman& runner, engine::Random& random) const {
     const KorvexSettings* settings = KorvexSettings::GetDefaultSettings();
     if (!settings) return nullptr;
-    Game* game = Game::ST.Get();
+    Game* game = Game::ST().Get();
     int rank = game ? game->GetPlayerRank(&runner) : -1;
     const SkillWeightMapList* table = settings->GetSkillsForRank(rank);
     if (!table) return nullptr;

@@ -54,7 +54,7 @@ void Stickman::SkillInput(bool input) {
     if (!currentSkill || !input) return;
     if (engine::Animator* anim = myAnim.Get()) anim->SetTrigger("Skill-Throw");
     PlayerEntity* self = this;
-    Game* game = Game::ST.Get();
+    Game* game = Game::ST().Get();
     switch (currentSkill->skillType) {
         case PowerupSkill::Boost:
             boostInput = true;
@@ -114,7 +114,7 @@ void Stickman::HitPlayer(PlayerEntity* owner, const std::string& cause) {
     CrossFade("Dizzy", 0.2f);
     if (engine::Transform* dizzy = myDizzy.Get()) dizzy->gameObject().SetActive(true);
 
-    if (SharedParticles* shared = SharedParticles::ST.Get())
+    if (SharedParticles* shared = SharedParticles::ST().Get())
         if (engine::ParticleSystem* burst = shared->explosionParticles.Get())
             burst->Emit(1, transform().position2D() + Vec2(0, 1), 0, burst->startColor);
     Play("spikes_hit");
@@ -132,7 +132,7 @@ void Stickman::HitPlayer(PlayerEntity* owner, const std::string& cause) {
 
 void Stickman::HitRecover() {
     if (isMainPlayer)
-        if (Game* game = Game::ST.Get()) game->OnPlayerHit();
+        if (Game* game = Game::ST().Get()) game->OnPlayerHit();
     isHit = false;
     isImmune = true;
     immunityEndTime = engine::Time::GameTime() + kImmunitySeconds * skills.recoverMultiplier;

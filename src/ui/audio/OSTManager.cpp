@@ -4,14 +4,23 @@
 #include <cstdint>
 
 #include "engine/audio/Audio.h"
+#include "engine/core/Context.h"
 #include "engine/core/Singleton.h"
 #include "ui/audio/SoundManager.h"
 #include "ui/audio/SoundPreferences.h"
 
 namespace VelmorLib::Audio {
 
+struct OSTManager::Statics {
+    engine::Ref<OSTManager> Instance;
+};
+
+auto OSTManager::Instance() -> engine::Ref<OSTManager>& {
+    return engine::EngineState<Statics>().Instance;
+}
+
 void OSTManager::OnCreate() {
-    if (!engine::ClaimSingleton(Instance, *this)) return;
+    if (!engine::ClaimSingleton(Instance(), *this)) return;
     engine::Audio::SetMusicVolume(SoundPreferences::MusicVolume());
 }
 
@@ -65,7 +74,7 @@ engine::ClipHandle OSTManager::LoadClip(const korvex::ClipAddress& address) {
 }
 
 void OSTMusicChanger::OnStart() {
-    if (OSTManager* player = OSTManager::Instance.Get())
+    if (OSTManager* player = OSTManager::Instance().Get())
         player->PlayClip(OSTManager::LoadClip(musicToChange));
 }
 

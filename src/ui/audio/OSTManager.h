@@ -15,7 +15,7 @@ namespace VelmorLib::Audio {
 /// when it is not sounding (not yet started, or played to its end); paused music stays paused.
 class OSTManager : public engine::Component {
 public:
-    static inline engine::Ref<OSTManager> Instance;
+    static engine::Ref<OSTManager>& Instance();
 
     /// The clip remembered by BufferOST, and where it was (seconds).
     engine::ClipHandle bufferedClip;
@@ -47,6 +47,10 @@ private:
 
     engine::ClipHandle clip_;
     bool loop_ = true;
+
+private:
+    // Kept per engine (engine::EngineState): two races never share it.
+    struct Statics;
 };
 
 /// Names the music of the scene it is in; the player switches to it before the first frame.

@@ -6,6 +6,7 @@
 #include "engine/audio/Audio.h"
 #include "engine/camera/Camera.h"
 #include "engine/content/Content.h"
+#include "engine/core/Context.h"
 #include "engine/core/Singleton.h"
 #include "engine/core/Transform.h"
 #include "engine/platform/Log.h"
@@ -15,6 +16,14 @@
 
 namespace VelmorLib::Audio {
 
+struct SoundManager::Statics {
+    engine::Ref<SoundManager> Instance;
+};
+
+auto SoundManager::Instance() -> engine::Ref<SoundManager>& {
+    return engine::EngineState<Statics>().Instance;
+}
+
 namespace {
 
 const korvex::StringClipDict* g_library = nullptr;
@@ -22,11 +31,11 @@ const korvex::StringClipDict* g_library = nullptr;
 }  // namespace
 
 void SoundManager::PlaySFX(std::string_view key, float volume) {
-    if (SoundManager* manager = Instance.Get()) manager->Play(key, volume);
+    if (SoundManager* manager = Instance().Get()) manager->Play(key, volume);
 }
 
 void SoundManager::Play3DSFX(std::string_view key, const engine::Transform& at, float volume) {
-    SoundManager* manager = Instance.Get();
+    SoundManager* manager = Instance().Get();
     if (!manager) return;
     // Without a camera there is no listener to be far from: the sound plays as if at it.
     float distance = 0;
@@ -92,7 +101,7 @@ void SoundManager::Play(std::string_view key, float volume) {
 }
 
 void SoundManager::OnCreate() {
-    if (!engine::ClaimSingleton(Instance, *this)) return;
+    if (!engine::ClaimSingleton(Instance(), *this)) return;
     auto& links = korvex::RaceLinks::Get();
     links.playSfx = [](const std::string& name, float volume) { PlaySFX(name, volume); };
     links.play3DSfx = [](const std::string& name, const engine::Transform& at, float volume) {
@@ -105,7 +114,7 @@ void SoundManager::OnStart() {
 }
 
 void SoundManager::OnDestroy() {
-    if (Instance.Get() != this) return;
+    if (Instance().Get() != this) return;
     auto& links = korvex::RaceLinks::Get();
     links.playSfx = nullptr;
     links.play3DSfx = nullptr;

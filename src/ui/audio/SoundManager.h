@@ -25,7 +25,7 @@ namespace VelmorLib::Audio {
 /// one-shot; that group's volume is the effects channel (UpdateVolume).
 class SoundManager : public engine::Component {
 public:
-    static inline engine::Ref<SoundManager> Instance;
+    static engine::Ref<SoundManager>& Instance();
 
     /// Gain by distance from the camera, the distance divided by falloffScale (so 1 is
     /// falloffScale units away); past the last key the last value holds.
@@ -66,6 +66,10 @@ private:
 
     // Warnings go out once per name: footsteps ask dozens of times a second.
     std::set<std::string, std::less<>> reported_;
+
+private:
+    // Kept per engine (engine::EngineState): two races never share it.
+    struct Statics;
 };
 
 /// Plays an effect by name from buttons and animation events: `Play` plays `key`.

@@ -6,6 +6,7 @@
 #include "engine/content/ComponentRegistry.h"
 #include "engine/content/Content.h"
 #include "engine/content/ObjectTemplate.h"
+#include "engine/core/Context.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Singleton.h"
 #include "engine/core/Time.h"
@@ -16,14 +17,22 @@
 
 namespace VelmorLib::Popup {
 
+struct PopupManager::Statics {
+    engine::Ref<PopupManager> Instance;
+};
+
+auto PopupManager::Instance() -> engine::Ref<PopupManager>& {
+    return engine::EngineState<Statics>().Instance;
+}
+
 PopupManager& PopupManager::Get() {
-    if (PopupManager* live = Instance.Get(); live && !live->IsPendingDestroy()) return *live;
+    if (PopupManager* live = Instance().Get(); live && !live->IsPendingDestroy()) return *live;
     engine::GameObject& object = engine::GameObject::CreateIn("PopupManager");
     return *object.AddComponent<PopupManager>();
 }
 
 void PopupManager::OnCreate() {
-    if (!engine::ClaimSingleton(Instance, *this)) return;
+    if (!engine::ClaimSingleton(Instance(), *this)) return;
     for (const std::string& address : engine::Content::FindByLabel("popups")) {
         resourceLocationMap_[address] = address;
         if (auto file = engine::Content::Resolve(address)) resourceLocationMap_[file.value().address] = address;
@@ -32,7 +41,7 @@ void PopupManager::OnCreate() {
 }
 
 void PopupManager::OnDestroy() {
-    if (Instance.Get() == this) Instance.Reset();
+    if (Instance().Get() == this) Instance().Reset();
 }
 
 engine::GameObject* PopupManager::CanvasFor(int layerOrder) const {

@@ -24,7 +24,7 @@ namespace VelmorLib::Popup {
 /// canvas per layer order, and releases each popup the frame after its close animation ended.
 class PopupManager : public engine::Component {
 public:
-    static inline engine::Ref<PopupManager> Instance;
+    static engine::Ref<PopupManager>& Instance();
     static constexpr int kOrdinaryLayer = 50;
     static constexpr int kTopLayer = 100;
 
@@ -66,6 +66,10 @@ private:
     std::map<std::string, std::string> resourceLocationMap_;
     std::vector<engine::Ref<PopupWindow>> loadedPopups_;
     std::map<int, engine::Ref<engine::GameObject>> createdCanvases_;
+
+private:
+    // Kept per engine (engine::EngineState): two races never share it.
+    struct Statics;
 };
 
 }  // namespace VelmorLib::Popup

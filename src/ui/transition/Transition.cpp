@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "engine/content/ObjectTemplate.h"
+#include "engine/core/Context.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
@@ -12,6 +13,22 @@
 #include "ui/transition/TransitionManager.h"
 
 namespace VelmorLib::Transitions {
+
+struct Transition::Statics {
+    engine::ObjectTemplateRef defaultTransitionTemplate;
+    engine::ObjectTemplateRef overrideTransitionTemplate;
+    engine::Ref<Transition> ST;
+};
+
+auto Transition::defaultTransitionTemplate() -> engine::ObjectTemplateRef& {
+    return engine::EngineState<Statics>().defaultTransitionTemplate;
+}
+auto Transition::overrideTransitionTemplate() -> engine::ObjectTemplateRef& {
+    return engine::EngineState<Statics>().overrideTransitionTemplate;
+}
+auto Transition::ST() -> engine::Ref<Transition>& {
+    return engine::EngineState<Statics>().ST;
+}
 
 namespace {
 
@@ -25,10 +42,10 @@ void Transition::Goto(std::string_view scene, const engine::ObjectTemplateRef& t
         engine::Log::Warning("Transition: Goto without a scene");
         return;
     }
-    if (!defaultTransitionTemplate) engine::Log::Warning("Transition: no default transition is set");
-    overrideTransitionTemplate = transitionTemplate;
-    Transition* cover = ST.Get();
-    if (!cover) cover = Create(transitionTemplate ? transitionTemplate : defaultTransitionTemplate);
+    if (!defaultTransitionTemplate()) engine::Log::Warning("Transition: no default transition is set");
+    overrideTransitionTemplate() = transitionTemplate;
+    Transition* cover = ST().Get();
+    if (!cover) cover = Create(transitionTemplate ? transitionTemplate : defaultTransitionTemplate());
     if (!cover) {
         // Better an abrupt change than a game stuck in the old scene.
         engine::Log::Warning("Transition: going to \"" + std::string(scene) + "\" without a cover");
@@ -54,8 +71,8 @@ void Transition::StartSceneChange(std::string_view scene) {
 }
 
 void Transition::SameSceneTransition(TransitionCallback callback, bool autoIn) {
-    Transition* cover = ST.Get();
-    if (!cover) cover = Create(defaultTransitionTemplate);
+    Transition* cover = ST().Get();
+    if (!cover) cover = Create(defaultTransitionTemplate());
     if (!cover) {
         if (callback) callback();
         return;
@@ -73,12 +90,12 @@ void Transition::SameSceneTransition(TransitionCallback callback, bool autoIn) {
 }
 
 void Transition::FadeIn() {
-    if (Transition* cover = ST.Get()) cover->PlayIn();
+    if (Transition* cover = ST().Get()) cover->PlayIn();
 }
 
 void Transition::InstallDefaultFromSettings() {
     if (const korvex::KorvexSettings* settings = korvex::KorvexSettings::GetDefaultSettings())
-        defaultTransitionTemplate = engine::ObjectTemplateRef(settings->transitionTemplate);
+        defaultTransitionTemplate() = engine::ObjectTemplateRef(settings->transitionTemplate);
 }
 
 Transition* Transition::Create(const engine::ObjectTemplateRef& transitionTemplate) {
@@ -98,8 +115,8 @@ Transition* Transition::Create(const engine::ObjectTemplateRef& transitionTempla
 }
 
 void Transition::OnCreate() {
-    if (Transition* other = ST.Get(); other && other != this) engine::Destroy(&other->gameObject());
-    ST = RefTo<Transition>();
+    if (Transition* other = ST().Get(); other && other != this) engine::Destroy(&other->gameObject());
+    ST() = RefTo<Transition>();
     if (auto* animator = GetComponent<engine::Animator>()) {
         myAnimator = animator->RefTo<engine::Animator>();
         // Real time: a scene change asked for from a paused game (time scale 0) must still happen.
@@ -116,7 +133,7 @@ void Transition::OnStart() {
 }
 
 void Transition::OnDestroy() {
-    if (ST.Get() == this) ST.Reset();
+    if (ST().Get() == this) ST().Reset();
 }
 
 bool Transition::HasState(std::string_view state) const {

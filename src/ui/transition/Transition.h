@@ -24,11 +24,11 @@ using TransitionCallback = std::function<void()>;
 class Transition : public engine::Component {
 public:
     /// The cover used when a call names none; installed at start-up from the settings.
-    static inline engine::ObjectTemplateRef defaultTransitionTemplate;
+    static engine::ObjectTemplateRef& defaultTransitionTemplate();
     /// The cover the current Goto asked for: its "Out" and the following "In" use it.
-    static inline engine::ObjectTemplateRef overrideTransitionTemplate;
+    static engine::ObjectTemplateRef& overrideTransitionTemplate();
     /// The live cover, if any.
-    static inline engine::Ref<Transition> ST;
+    static engine::Ref<Transition>& ST();
 
     /// Play "In" before the first frame: how a cover placed into a freshly loaded scene starts.
     bool autoFadeIn = true;
@@ -90,6 +90,10 @@ private:
     engine::Routine UncoverAfterTwoFrames();
 
     Phase phase_ = Phase::Idle;
+
+private:
+    // Kept per engine (engine::EngineState): two races never share it.
+    struct Statics;
 };
 
 /// Scene changes for buttons and animation events: Goto leaves for `scene`; FadeIn uncovers.

@@ -5,6 +5,7 @@
 #include <exception>
 #include <utility>
 
+#include "engine/core/Context.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Singleton.h"
@@ -12,6 +13,14 @@
 #include "ui/transition/Transition.h"
 
 namespace VelmorLib::Transitions {
+
+struct TransitionManager::Statics {
+    engine::Ref<TransitionManager> Instance;
+};
+
+auto TransitionManager::Instance() -> engine::Ref<TransitionManager>& {
+    return engine::EngineState<Statics>().Instance;
+}
 
 namespace {
 
@@ -27,13 +36,13 @@ bool TransitionManager::Job::Finished() {
 }
 
 TransitionManager& TransitionManager::Get() {
-    if (TransitionManager* manager = Instance.Get()) return *manager;
+    if (TransitionManager* manager = Instance().Get()) return *manager;
     engine::GameObject& holder = engine::GameObject::CreateIn("TransitionManager");
     return *holder.AddComponent<TransitionManager>();
 }
 
 void TransitionManager::OnCreate() {
-    if (!engine::ClaimSingleton(Instance, *this)) return;
+    if (!engine::ClaimSingleton(Instance(), *this)) return;
     // Entries cannot be removed from the engine's list; a gone manager's entry does nothing.
     engine::Engine::Current().sceneLoaded.push_back(
         [self = RefTo<TransitionManager>()](engine::Scene& scene) {
@@ -103,8 +112,8 @@ void TransitionManager::Poll() {
         engine::Log::Error("Transition: loading scene \"" + op.scene + "\" failed: " + op.error);
         pending_.reset();
         sceneToPrepare.clear();
-        Transition::overrideTransitionTemplate = {};
-        if (Transition* cover = Transition::ST.Get()) cover->LoadFailed();
+        Transition::overrideTransitionTemplate() = {};
+        if (Transition* cover = Transition::ST().Get()) cover->LoadFailed();
         return;
     }
     op.progress = kBuiltProgress;
@@ -143,21 +152,21 @@ void TransitionManager::OnSceneLoaded(engine::Scene& scene) {
     if (!followUp_.empty()) {
         // Asked for while the last scene was already going live: cover it at once and go on.
         std::string next = std::exchange(followUp_, {});
-        const engine::ObjectTemplateRef& chosen = Transition::overrideTransitionTemplate
-                                                      ? Transition::overrideTransitionTemplate
-                                                      : Transition::defaultTransitionTemplate;
+        const engine::ObjectTemplateRef& chosen = Transition::overrideTransitionTemplate()
+                                                      ? Transition::overrideTransitionTemplate()
+                                                      : Transition::defaultTransitionTemplate();
         if (Transition* cover = Transition::Create(chosen)) {
             cover->autoFadeIn = false;
             cover->ShowCovered();
         }
-        Transition::Goto(next, Transition::overrideTransitionTemplate);
+        Transition::Goto(next, Transition::overrideTransitionTemplate());
         return;
     }
     if (sceneToPrepare.empty() || !Matches(scene, sceneToPrepare)) return;
-    const engine::ObjectTemplateRef chosen = Transition::overrideTransitionTemplate
-                                                 ? Transition::overrideTransitionTemplate
-                                                 : Transition::defaultTransitionTemplate;
-    Transition::overrideTransitionTemplate = {};
+    const engine::ObjectTemplateRef chosen = Transition::overrideTransitionTemplate()
+                                                 ? Transition::overrideTransitionTemplate()
+                                                 : Transition::defaultTransitionTemplate();
+    Transition::overrideTransitionTemplate() = {};
     sceneToPrepare.clear();
     if (chosen) Transition::Create(chosen);
 }

@@ -23,7 +23,7 @@ namespace VelmorLib::Transitions {
 /// while it is held: the replaced build is dropped when it finishes, never activated.
 class TransitionManager : public engine::Component {
 public:
-    static inline engine::Ref<TransitionManager> Instance;
+    static engine::Ref<TransitionManager>& Instance();
 
     /// The scene that receives an "In" cover when it goes live; matched by the scene's name or
     /// its file's name (last path component without extension), so names and paths both work.
@@ -75,6 +75,10 @@ private:
     std::vector<Job> dropped_;
     std::shared_ptr<engine::SceneLoadOperation> activating_;
     std::string followUp_;
+
+private:
+    // Kept per engine (engine::EngineState): two races never share it.
+    struct Statics;
 };
 
 }  // namespace VelmorLib::Transitions

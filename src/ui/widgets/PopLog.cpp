@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/Context.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Singleton.h"
@@ -12,6 +13,14 @@
 #include "ui/widgets/WidgetUtils.h"
 
 namespace VelmorLib::Logs {
+
+struct PopLog::Statics {
+    engine::Ref<PopLog> Instance;
+};
+
+auto PopLog::Instance() -> engine::Ref<PopLog>& {
+    return engine::EngineState<Statics>().Instance;
+}
 
 engine::Label* Pop::label() const {
     return GetComponent<engine::Label>();
@@ -31,11 +40,11 @@ void Pop::OnFrame() {
 }
 
 void PopLog::OnCreate() {
-    engine::ClaimSingleton(Instance, *this);
+    engine::ClaimSingleton(Instance(), *this);
 }
 
 void PopLog::OnDestroy() {
-    if (Instance.Get() == this) Instance = {};
+    if (Instance().Get() == this) Instance() = {};
 }
 
 void PopLog::Log(std::string_view value, engine::Color colour, bool forceOnProd) {
@@ -44,7 +53,7 @@ void PopLog::Log(std::string_view value, engine::Color colour, bool forceOnProd)
         engine::Log::Error(value);
     else
         engine::Log::Info(value);
-    if (PopLog* log = Instance.Get()) log->Add(value, colour);
+    if (PopLog* log = Instance().Get()) log->Add(value, colour);
 }
 
 void PopLog::Add(std::string_view text, engine::Color colour) {

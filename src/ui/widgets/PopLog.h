@@ -43,7 +43,7 @@ protected:
 /// The on-screen log: lines stack down from the top-right corner and fade out.
 class PopLog : public engine::Component {
 public:
-    static inline engine::Ref<PopLog> Instance;
+    static engine::Ref<PopLog>& Instance();
     /// Lines show only in debug builds unless forced; tests switch it.
     static inline bool debugBuild =
 #ifdef NDEBUG
@@ -76,6 +76,10 @@ protected:
 
 private:
     void Add(std::string_view text, engine::Color colour);
+
+private:
+    // Kept per engine (engine::EngineState): two races never share it.
+    struct Statics;
 };
 
 }  // namespace VelmorLib::Logs

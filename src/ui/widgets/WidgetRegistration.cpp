@@ -2,8 +2,6 @@
 
 #include "engine/content/ComponentRegistry.h"
 #include "engine/ui/Button.h"
-#include "hud/text/AnimatedText.h"
-#include "hud/text/SampleText.h"
 #include "ui/widgets/Carousel.h"
 #include "ui/widgets/PopLog.h"
 #include "ui/widgets/ProgressBar.h"
@@ -23,10 +21,6 @@ void RegisterWidgetComponents(engine::ComponentRegistry& registry) {
     registry.Register<VelmorLib::UI::SnappableScroll>("SnappableScroll");
     registry.Register<VelmorLib::UI::SwipeDetection>("SwipeDetection");
     registry.Register<VelmorLib::UI::QuickPressButton, engine::Button>("QuickPressButton");
-    registry.Register<SingleLetter>("SingleLetter");
-    registry.Register<ScrollableText>("ScrollableText");
-    registry.Register<BillboardText>("BillboardText");
-    registry.Register<SampleText>("SampleText");
     RegisterUtilityComponents(registry);
 }
 

@@ -47,6 +47,67 @@ TEST(BackendText, DisplayNamesAreTrimmedAndRefusedForLengthControlsAndMarkup) {
     }
 }
 
+std::string Utf8(char32_t cp) {
+    std::string out;
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+    return out;
+}
+
+// Format controls far from the familiar zero-width ones, private use, separators and unassigned
+// code points, beside visible characters from the same blocks that must stay allowed.
+TEST(BackendText, NamesRefuseEveryInvisibleCategoryWhereverItLies) {
+    const struct {
+        char32_t first, last;
+        bool refused;
+        const char* what;
+    } ranges[] = {
+        {0x061C, 0x061C, true, "Arabic letter mark"},
+        {0x180E, 0x180E, true, "Mongolian vowel separator"},
+        {0x13430, 0x13438, true, "Egyptian hieroglyph format controls"},
+        {0x1BCA0, 0x1BCA3, true, "shorthand format controls"},
+        {0x1D173, 0x1D17A, true, "musical symbol format controls"},
+        {0xE0001, 0xE0001, true, "language tag"},
+        {0xE0020, 0xE007F, true, "tag characters"},
+        {0x00AD, 0x00AD, true, "soft hyphen"},
+        {0x0085, 0x0085, true, "C1 next line"},
+        {0x2028, 0x2028, true, "line separator"},
+        {0x2029, 0x2029, true, "paragraph separator"},
+        {0xE000, 0xE000, true, "private use"},
+        {0xF0000, 0xF0000, true, "supplementary private use"},
+        {0x0378, 0x0379, true, "unassigned in Greek"},
+        {0xE0080, 0xE0080, true, "unassigned after the tags"},
+        {0xFFFF, 0xFFFF, true, "noncharacter"},
+        {0x0627, 0x0627, false, "Arabic alef"},
+        {0x1820, 0x1820, false, "Mongolian a"},
+        {0x13000, 0x13000, false, "Egyptian hieroglyph"},
+        {0x1BC00, 0x1BC00, false, "Duployan letter"},
+        {0x1D165, 0x1D165, false, "musical symbol stem"},
+        {0x1F600, 0x1F600, false, "emoji"},
+    };
+    for (const auto& range : ranges) {
+        for (char32_t cp = range.first; cp <= range.last; ++cp) {
+            std::string name = "Ana" + Utf8(cp) + "Bo";
+            EXPECT_EQ(HasOnlyVisibleCharacters(name), !range.refused) << range.what << " U+" << std::hex << static_cast<uint32_t>(cp);
+            DisplayNameCheck check = CheckDisplayName(name);
+            EXPECT_EQ(check.name.empty(), range.refused) << range.what << " U+" << std::hex << static_cast<uint32_t>(cp);
+        }
+    }
+}
+
 TEST(BackendText, Base64DecodesOnlyStrictStandardText) {
     const std::pair<std::string, std::optional<std::string>> cases[] = {
         {"", std::string{}},        {"Zm9v", std::string("foo")},   {"Zm8=", std::string("fo")},

@@ -159,6 +159,34 @@ TEST_F(BackendLeaderboard, TheDailyResetComesAtMidnightUtcOncePerDay) {
     EXPECT_EQ(backend.CurrentVersion(viewer), 6);
 }
 
+// JSON numbers past 64 bits with a sign must not wrap into the 32-bit range.
+TEST_F(BackendLeaderboard, SeededValuesOutsideThirtyTwoBitsAreRefused) {
+    const struct {
+        const char* value;
+        int status;
+    } cases[] = {
+        {"18446744073709551615", 400}, {"18446744071562067968", 400}, {"9223372036854775808", 400},
+        {"2147483648", 400},           {"-2147483649", 400},          {"1.5", 400},
+        {"2147483647", 200},           {"-2147483648", 200},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        std::string id = "seeded-" + std::to_string(n++);
+        std::string body = R"({"players":[{"customId":")" + id + R"(","statistics":{")" + kChallenge +
+                           R"(":)" + c.value + "}}]}";
+        Response seeded = backend.Send("POST", "/v1/admin/players", &body, {{"X-Admin-Key", kAdminKey}});
+        EXPECT_EQ(seeded.status, c.status) << c.value << ": " << seeded;
+        if (c.status == 400) {
+            EXPECT_EQ(seeded.code(), "FieldInvalid") << c.value;
+        }
+    }
+    // Only the two in range reached the board, at its two ends.
+    Response board = backend.Get(std::string(kChallengePath) + "?count=100", viewer.ticket);
+    ASSERT_EQ(board.body["entries"].size(), 12u) << board;
+    EXPECT_EQ(board.body["entries"][0]["value"], 2147483647);
+    EXPECT_EQ(board.body["entries"][11]["value"], -2147483648LL);
+}
+
 TEST_F(BackendLeaderboard, BoardsAreRebuiltFromStorageOnStart) {
     Response before = backend.Get(kChallengePath, viewer.ticket);
     Response aroundBefore = Around(runners[7], 3);

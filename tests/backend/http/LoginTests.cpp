@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "backend/service/GameService.h"
 #include "support/TestBackend.h"
 
 namespace korvex::backend::test {
@@ -92,6 +93,24 @@ TEST(BackendLogin, TicketsOutliveARestartButNotTheirLifetime) {
     Response expired = backend.Get("/v1/me", player.ticket);
     EXPECT_EQ(expired.status, 401);
     EXPECT_EQ(expired.code(), "TicketExpired");
+}
+
+// Pruning runs at start-up and hourly; a ticket it has seen expire must still say so.
+TEST(BackendLogin, AnExpiredTicketStillReadsAsExpiredAfterPruning) {
+    TestBackend backend;
+    Player player = backend.Login("device-1");
+    backend.clock.Advance(25 * kHourMs);
+    backend.Restart();
+    EXPECT_EQ(backend.Get("/v1/me", player.ticket).code(), "TicketExpired");
+    // The player logs in again and again elsewhere: that prunes too, and the old ticket stays expired.
+    for (int i = 0; i < 10; ++i) {
+        backend.clock.Advance(2 * kHourMs);
+        backend.Login("device-1");
+    }
+    EXPECT_EQ(backend.Get("/v1/me", player.ticket).code(), "TicketExpired");
+    backend.clock.Advance(kExpiredTicketMemoryMs);
+    backend.Restart();
+    EXPECT_EQ(backend.Get("/v1/me", player.ticket).code(), "TicketInvalid");
 }
 
 TEST(BackendLogin, TheOldestSessionsEndBeyondEightPerPlayer) {

@@ -8,12 +8,14 @@
 #include "engine/audio/Audio.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/AudioTestFixture.h"
+#include "engine/sdl/SdlMixerAudio.h"
 #include "support/LogCapture.h"
 
 namespace {
 
 using engine::Audio;
 using engine::AudioOutput;
+using engine::OpenSdlAudio;
 using korvex::test::AudioFixture;
 using korvex::test::LogCapture;
 
@@ -43,7 +45,7 @@ protected:
 TEST_F(AudioSdlTest, NoUsableDeviceFallsBackToTheRecorderWithAReason) {
     ScopedAudioDriver driver("korvex-no-such-driver");
     LogCapture log;
-    EXPECT_EQ(Audio::Open(AudioOutput::Sdl), AudioOutput::Recording);
+    EXPECT_EQ(OpenSdlAudio(), AudioOutput::Recording);
     EXPECT_EQ(Audio::Output(), AudioOutput::Recording);
     ASSERT_NE(Audio::Recording(), nullptr);
     auto warnings = log.Texts(engine::LogLevel::Warning);
@@ -61,9 +63,9 @@ TEST_F(AudioSdlTest, NoUsableDeviceFallsBackToTheRecorderWithAReason) {
 TEST_F(AudioSdlTest, TheSdlBackEndPlaysOrFallsBackWithoutCrashing) {
     ScopedAudioDriver driver("dummy");
     LogCapture log;
-    AudioOutput output = Audio::Open(AudioOutput::Sdl);
+    AudioOutput output = OpenSdlAudio();
     EXPECT_EQ(Audio::Output(), output);
-    EXPECT_EQ(Audio::Recording() == nullptr, output == AudioOutput::Sdl);
+    EXPECT_EQ(Audio::Recording() == nullptr, output == AudioOutput::Device);
     if (output == AudioOutput::Recording) {
         EXPECT_EQ(log.Texts(engine::LogLevel::Warning).size(), 1u);
     }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/core/GameObject.h"
@@ -194,17 +195,48 @@ TEST_F(CoreEngineTest, TheSameLogicGivesTheSameResultsInEveryEngine) {
 }
 
 TEST_F(CoreEngineTest, TwoEnginesSteppedTurnAboutStayIdentical) {
-    std::vector<float> traceA, traceB;
-    engine::Engine a;
-    AddBouncer(traceA, false);
-    engine::Engine b;
-    AddBouncer(traceB, false);
-    for (int i = 0; i < 300; ++i) {
-        a.Step(1.0f / 60);
-        b.Step(1.0f / 60);
+    // With random kicks too: each engine draws from its own source.
+    for (bool random : {false, true}) {
+        SCOPED_TRACE(random ? "seeded random" : "no random");
+        std::vector<float> traceA, traceB;
+        engine::Engine a;
+        AddBouncer(traceA, random);
+        engine::Engine b;
+        AddBouncer(traceB, random);
+        for (int i = 0; i < 300; ++i) {
+            a.Step(1.0f / 60);
+            b.Step(1.0f / 60);
+        }
+        ASSERT_EQ(traceA.size(), 600u);
+        EXPECT_EQ(traceA, traceB);
     }
-    ASSERT_EQ(traceA.size(), 600u);
-    EXPECT_EQ(traceA, traceB);
+}
+
+TEST_F(CoreEngineTest, EachThreadHasItsOwnCurrentEngine) {
+    engine::Engine* mine = &engine::Engine::Current();
+    engine::Engine* seenBefore = mine;
+    engine::Engine* seenInside = nullptr;
+    std::thread other([&] {
+        seenBefore = engine::Engine::CurrentOrNull();
+        engine::Engine e;
+        seenInside = engine::Engine::CurrentOrNull() == &e ? &e : nullptr;
+        e.StepFrames(3);
+    });
+    other.join();
+    EXPECT_EQ(seenBefore, nullptr) << "another thread's engine is not current here";
+    EXPECT_NE(seenInside, nullptr);
+    EXPECT_EQ(&engine::Engine::Current(), mine) << "nor is this thread's changed by it";
+}
+
+TEST_F(CoreEngineTest, EnginesOnTwoThreadsAtOnceRunAsAlone) {
+    const std::vector<float> alone = RunBouncer(true);
+    std::vector<float> traces[2];
+    std::thread a([&] { traces[0] = RunBouncer(true); });
+    std::thread b([&] { traces[1] = RunBouncer(true); });
+    a.join();
+    b.join();
+    EXPECT_EQ(traces[0], alone);
+    EXPECT_EQ(traces[1], alone);
 }
 
 }  // namespace

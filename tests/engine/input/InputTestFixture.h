@@ -9,7 +9,7 @@ namespace korvex::test {
 /// An engine stepped by an InputSystem that never touches SDL, with Input reset around each test.
 class InputFixture : public EngineFixture {
 protected:
-    InputFixture() : system_(engine::InputSystemDef{.pollSdl = false}) {
+    InputFixture() : system_(engine::InputSystemDef{}) {
         engine::Input::Reset();
         engine().AddSystem(&system_);
     }

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "engine/render/ImageFile.h"
-#include "engine/render/RenderBackend.h"
 #include "engine/render/RenderTestSupport.h"
 #include "engine/render/Renderer.h"
+#include "engine/sdl/RenderBackend.h"
 #include "support/TempFolder.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <ostream>
 
 #include "engine/render/Image.h"
-#include "engine/render/RenderBackend.h"
 #include "engine/render/Renderer.h"
+#include "engine/sdl/RenderBackend.h"
 
 namespace engine {
 // Readable failures: "(200, 30, 40, 255)" instead of a byte dump.

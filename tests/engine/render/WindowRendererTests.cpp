@@ -5,8 +5,8 @@
 #include <string>
 
 #include "engine/render/FontFiles.h"
-#include "engine/render/RenderBackend.h"
 #include "engine/render/RenderTestSupport.h"
+#include "engine/sdl/RenderBackend.h"
 
 namespace {
 

@@ -59,7 +59,7 @@ protected:
         engine().StepFrames(1);
         started_ = true;
         engine().StepFrames(1);
-        ASSERT_TRUE(Game::isRunning);
+        ASSERT_TRUE(Game::isRunning());
     }
 
     static void Place(engine::Component& c, engine::Vec2 at) { c.transform().SetPosition(at); }

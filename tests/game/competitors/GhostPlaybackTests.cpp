@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "GameRegistration.h"
 #include "competitors/GhostLinks.h"
 #include "competitors/MPBoss.h"
 #include "competitors/MPDummy.h"
@@ -17,7 +18,6 @@
 #include "engine/physics/Layers.h"
 #include "engine/physics/PhysicsSettings.h"
 #include "game/support/ShippedContentFixture.h"
-#include "race/EngineModules.h"
 #include "race/Game.h"
 #include "race/RaceLinks.h"
 #include "race/SharedParticles.h"
@@ -57,12 +57,12 @@ protected:
     void SetUp() override {
         ShippedContentFixture::SetUp();
         GhostLinks::Reset();
-        Game::gameTime = 0;
+        Game::gameTime() = 0;
     }
     void TearDown() override {
         ShippedContentFixture::TearDown();
         GhostLinks::Reset();
-        Game::gameTime = 0;
+        Game::gameTime() = 0;
     }
 
     Game& RaceController(int totalLaps) {
@@ -82,8 +82,8 @@ protected:
 
     /// Runs the race clock on to `t`, a frame at a time.
     void RaceTo(float t) {
-        while (Game::gameTime < t - 1e-5f) {
-            Game::gameTime += kFrame;
+        while (Game::gameTime() < t - 1e-5f) {
+            Game::gameTime() += kFrame;
             engine().StepFrames(1);
         }
     }
@@ -141,7 +141,7 @@ TEST_F(GhostScene, EventSampleCountsALapOrTakesTheKey) {
         GhostLinks::Get().takeKeyAsGhost = [&](engine::Transform&) { ++keyTakes; };
         std::vector<MPRecord> run = Straight(1);
         run[5].invulnerable = run[5].dizzy = true;
-        Game::gameTime = 0;
+        Game::gameTime() = 0;
         MPDummy& ghost = Ghost(run);
         RaceTo(0.8f);
         EXPECT_EQ(ghost.lapCount, laps ? 1 : 0);
@@ -165,7 +165,7 @@ TEST_F(GhostScene, FacingIsTheSampleFacingExclusiveOrTheWall) {
             r.facingLeft = c.facingLeft;
             r.wall = c.wall;
         }
-        Game::gameTime = 0;
+        Game::gameTime() = 0;
         MPDummy& ghost = Ghost(run);
         const float base = std::fabs(ghost.visualOriginalScale.x);
         RaceTo(0.2f);
@@ -199,7 +199,7 @@ TEST_F(GhostScene, TiltsWithTheGroundUnderIt) {
     engine::Destroy(&slope);
     std::vector<MPRecord> air = run;
     for (MPRecord& r : air) r.position = {50, 30};
-    Game::gameTime = 0;
+    Game::gameTime() = 0;
     MPDummy& high = Ghost(air);
     RaceTo(0.3f);
     EXPECT_EQ(high.groundSlope, 0) << "both rays miss";
@@ -288,7 +288,7 @@ TEST_F(GhostScene, HookReleaseLeavesTwoVanishParticlesPerUnitOfLine) {
     for (int i = 0; i < 6; ++i) run[static_cast<size_t>(i)].hookPos = attach + engine::Vec2{3, 0};
     engine::Destroy(&ghost.gameObject());
     engine().StepFrames(1);
-    Game::gameTime = 0;
+    Game::gameTime() = 0;
     MPDummy& hooked = Ghost(run);
 
     RaceTo(0.2f);
@@ -411,7 +411,7 @@ TEST_F(GhostScene, SkinsUnknownToOurContentFallBackToTheDefaults) {
                                "fire_trail", "lhama", "lhama"},
                           Case{"../../etc", "<b>x</b>", "no_such_trail", "stickman_head", "stickman_body",
                                "default_trail", "normal", "normal"}}) {
-        Game::gameTime = 0;
+        Game::gameTime() = 0;
         MPDummy* ghost = MPDummy::CreateDummy(engine::ObjectTemplateRef("templates/Stickman"),
                                               recording::Encode(Straight(1)), 0, false, 0, 0, true, "G");
         ASSERT_NE(ghost, nullptr);

@@ -19,6 +19,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
 #include "engine/physics/Body.h"
+#include "engine/sdl/RenderBackend.h"
 #include "race/Game.h"
 #include "race/RaceSimulation.h"
 #include "support/TestCourses.h"
@@ -40,7 +41,7 @@ protected:
             EnsureRecorder();
             return {};
         };
-        options.finish = [&](Game&, SimReport&) { text = MPRecorder::ST->StopAndReturnBase64(); };
+        options.finish = [&](Game&, SimReport&) { text = MPRecorder::ST()->StopAndReturnBase64(); };
         auto run = RunRaceSimulation(options);
         EXPECT_TRUE(run) << run.error();
         if (run) report = run.value();
@@ -124,7 +125,7 @@ TEST_F(GhostRace, PlotDrawsTheRunOverTheCourse) {
     SimReport report;
     auto samples = recording::LoadText(RecordRun(report));
     ASSERT_TRUE(samples) << samples.error();
-    auto image = PlotRecording(samples.value(), kStraight, 800);
+    auto image = PlotRecording(samples.value(), kStraight, engine::CreateHeadlessRenderer, 800);
     ASSERT_TRUE(image) << image.error();
     const engine::Image& png = image.value();
     EXPECT_EQ(png.width(), 800);
@@ -153,8 +154,9 @@ TEST_F(GhostRace, PlotDrawsTheRunOverTheCourse) {
     EXPECT_LT(ground.b, 100) << "solid course under the start";
     EXPECT_GT(sky.b, 200) << "open air above it";
 
-    EXPECT_FALSE(PlotRecording(samples.value(), "levels/test/none.scene.json"));
-    EXPECT_FALSE(PlotRecording({}, kStraight));
+    EXPECT_FALSE(
+        PlotRecording(samples.value(), "levels/test/none.scene.json", engine::CreateHeadlessRenderer));
+    EXPECT_FALSE(PlotRecording({}, kStraight, engine::CreateHeadlessRenderer));
 }
 
 TEST_F(GhostRace, RaceControllerPlacesItsLoopingGhosts) {
@@ -196,7 +198,7 @@ TEST_F(GhostRace, BossThrowsOnItsScheduleUntilItsRunEnds) {
     }
 
     engine::Engine eng;
-    Game::gameTime = 0;
+    Game::gameTime() = 0;
     BossSO boss;
     boss.competitor = engine::ObjectTemplateRef("templates/Stickman");
     boss.recording = "recordings/boss.bytes";
@@ -209,11 +211,11 @@ TEST_F(GhostRace, BossThrowsOnItsScheduleUntilItsRunEnds) {
         << "throws before the run's end at 4.5 s";
 
     std::vector<float> thrownAt;
-    while (Game::gameTime < 6) {
-        Game::gameTime += 1.0f / 60;
+    while (Game::gameTime() < 6) {
+        Game::gameTime() += 1.0f / 60;
         const int before = made->bombThrowns;
         eng.StepFrames(1);
-        if (made->bombThrowns != before) thrownAt.push_back(Game::gameTime);
+        if (made->bombThrowns != before) thrownAt.push_back(Game::gameTime());
     }
     ASSERT_EQ(thrownAt.size(), 4u);
     for (size_t i = 0; i < 4; ++i) {

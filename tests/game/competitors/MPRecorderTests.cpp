@@ -86,11 +86,11 @@ TEST_F(Recording, RecordsFromTheStartAtTheIntervalAndEncodesOnce) {
     Make(1);
     EXPECT_EQ(recorder->StopAndReturnBase64(), "") << "nothing is recorded before the start";
     engine().StepFrames(1);
-    EXPECT_TRUE(Game::isRunning);
+    EXPECT_TRUE(Game::isRunning());
     EXPECT_TRUE(recorder->isRecording);
     engine().StepFrames(119);
 
-    const RecordQueue samples = MPRecorder::recordQueue;
+    const RecordQueue samples = MPRecorder::recordQueue();
     // 2 s at 60 frames per second: a sample once 0.05 s have passed, so every third frame or,
     // when the clock's rounding leaves 3 frames a hair short, every fourth.
     ASSERT_GE(samples.size(), 30u);
@@ -109,16 +109,16 @@ TEST_F(Recording, RecordsFromTheStartAtTheIntervalAndEncodesOnce) {
         EXPECT_EQ(loaded.value()[i].time, static_cast<float>(recording::TimeCode(samples[i].time)) / 100)
             << i;
     }
-    EXPECT_TRUE(MPRecorder::recordQueue.empty());
+    EXPECT_TRUE(MPRecorder::recordQueue().empty());
     EXPECT_EQ(recorder->StopAndReturnBase64(), "") << "a second stop has nothing left";
 }
 
 TEST_F(Recording, StartingAgainDropsWhatWasNotEncoded) {
     Make(1);
     engine().StepFrames(30);
-    ASSERT_FALSE(MPRecorder::recordQueue.empty());
+    ASSERT_FALSE(MPRecorder::recordQueue().empty());
     recorder->StartRecording();
-    EXPECT_TRUE(MPRecorder::recordQueue.empty());
+    EXPECT_TRUE(MPRecorder::recordQueue().empty());
     engine().StepFrames(1);
     auto loaded = recording::LoadText(recorder->StopAndReturnBase64());
     // The interval runs from the previous recording's last sample, which may be this frame.

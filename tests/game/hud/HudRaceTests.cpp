@@ -35,7 +35,7 @@ class HudRaceTest : public DrawnSceneFixture {
 protected:
     void SetUp() override {
         RaceLinks::Reset();
-        LevelHandOver::SpectatorMode = false;
+        LevelHandOver::SpectatorMode() = false;
         DrawnSceneFixture::SetUp();
     }
     void TearDown() override {
@@ -53,7 +53,7 @@ protected:
         const auto started = std::chrono::steady_clock::now();
         do {
             engine().StepFrames(1);
-            const MapProgress* map = MapProgress::ST.Get();
+            const MapProgress* map = MapProgress::ST().Get();
             if (!map || !map->IsGenerating()) break;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         } while (std::chrono::steady_clock::now() - started < std::chrono::seconds(30));
@@ -69,8 +69,8 @@ protected:
 TEST_F(HudRaceTest, CourseIsFinishedWithTheTouchControlsAndTheHudIsDrawnMidRace) {
     LogCapture log;
     Load("levels/world1/level1.scene.json");
-    HUD* hud = HUD::ST.Get();
-    Game* game = Game::ST.Get();
+    HUD* hud = HUD::ST().Get();
+    Game* game = Game::ST().Get();
     ASSERT_NE(hud, nullptr) << "the course brings its HUD";
     ASSERT_NE(game, nullptr);
     Stickman* runner = game->mainPlayer.Get();
@@ -86,7 +86,7 @@ TEST_F(HudRaceTest, CourseIsFinishedWithTheTouchControlsAndTheHudIsDrawnMidRace)
     engine::Vec2 runnerOnScreen;
 
     for (int frame = 0; frame < 60 * 120 && !game->IsLevelFinished(); ++frame) {
-        if (Game::isRunning) {
+        if (Game::isRunning()) {
             if (!stickHeld) {
                 engine::Input::BeginTouch(kStick, stick);
                 stickHeld = true;
@@ -96,14 +96,14 @@ TEST_F(HudRaceTest, CourseIsFinishedWithTheTouchControlsAndTheHudIsDrawnMidRace)
             if (jumpDown) {
                 engine::Input::EndTouch(kJump, jump);
                 jumpDown = false;
-            } else if ((runner->isWall || runner->movVelocity < 1.5f) && Game::gameTime - lastJump >= 0.25f) {
+            } else if ((runner->isWall || runner->movVelocity < 1.5f) && Game::gameTime() - lastJump >= 0.25f) {
                 engine::Input::BeginTouch(kJump, jump);
                 jumpDown = true;
-                lastJump = Game::gameTime;
+                lastJump = Game::gameTime();
             }
         }
         engine().StepFrames(1);
-        if (!midRace && Game::gameTime >= 4) {
+        if (!midRace && Game::gameTime() >= 4) {
             midRace = Picture();
             runnerOnScreen = rendering_->view().WorldToScreen(runner->transform().position2D());
         }

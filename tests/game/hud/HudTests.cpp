@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "GameRegistration.h"
 #include "engine/content/ObjectTemplate.h"
 #include "engine/core/Time.h"
 #include "engine/ui/RichText.h"
 #include "engine/ui/UiTestSupport.h"
 #include "hud/HUD.h"
 #include "hud/TrophyTrailHUD.h"
-#include "race/EngineModules.h"
 #include "race/Game.h"
 #include "race/RaceLinks.h"
 #include "ui/popup/PopupManager.h"
@@ -67,11 +67,11 @@ protected:
         ASSERT_TRUE(InitEngineModules());
         RaceLinks::Reset();
         engine::Time::SetScale(1);
-        Game::isRunning = false;
-        Game::gameTime = 0;
+        Game::isRunning() = false;
+        Game::gameTime() = 0;
     }
     void TearDown() override {
-        Game::ST = {};
+        Game::ST() = {};
         UiFixture::TearDown();
         RaceLinks::Reset();
         engine::Time::SetScale(1);
@@ -88,18 +88,18 @@ protected:
         auto& o = Spawn("Game");
         o.SetActive(false);
         auto* game = o.AddComponent<Game>();
-        Game::ST = game->RefTo<Game>();
+        Game::ST() = game->RefTo<Game>();
         return *game;
     }
     static engine::Vec2 Centre(const engine::Ref<engine::UiImage>& image) {
         return Screen(image->GetComponent<engine::RectNode>()->GetWorldRect().centre());
     }
-    static ButtonState Jump() { return HUD::buttonState[HUD::kJump]; }
+    static ButtonState Jump() { return HUD::buttonState()[HUD::kJump]; }
 };
 
 TEST_F(HudTest, CreationShowsEighthHidesHeaderAndFillsTheRaceLinks) {
     HUD& hud = MakeHud();
-    EXPECT_EQ(HUD::ST.Get(), &hud);
+    EXPECT_EQ(HUD::ST().Get(), &hud);
     EXPECT_EQ(hud.myRank->text, "<size=130>8</size>th");
     EXPECT_FALSE(hud.myMainHolder->activeSelf()) << "the header waits for the start";
 
@@ -116,7 +116,7 @@ TEST_F(HudTest, CreationShowsEighthHidesHeaderAndFillsTheRaceLinks) {
 
     engine::Destroy(&hud.gameObject());
     Frame();
-    EXPECT_FALSE(HUD::ST);
+    EXPECT_FALSE(HUD::ST());
     EXPECT_FALSE(RaceLinks::Get().hudButtonState) << "no slot outlives the HUD";
 }
 
@@ -146,13 +146,13 @@ TEST_F(HudTest, NearestButtonCentreWinsInsideTheButtonZoneOnly) {
     const engine::Vec2 hook = Centre(hud.myButtons[HUD::kHook]);
     // Off the hook's disc but nearer its centre than the jump's: still the hook.
     Press(hook + engine::Vec2{-70, 0});
-    EXPECT_EQ(HUD::buttonState[HUD::kHook], ButtonState::pressed);
+    EXPECT_EQ(HUD::buttonState()[HUD::kHook], ButtonState::pressed);
     Release(hook);
     Frame();
     // Above the zone's corner nothing is pressed, however near a button.
     const engine::Vec2 corner = Screen(hud.boundsButtons->GetWorldPivot());
     Press({hook.x, corner.y - 5}, 2);
-    for (int b = 0; b < HUD::kButtonCount; ++b) EXPECT_EQ(HUD::buttonState[b], ButtonState::up) << b;
+    for (int b = 0; b < HUD::kButtonCount; ++b) EXPECT_EQ(HUD::buttonState()[b], ButtonState::up) << b;
     EXPECT_EQ(hud.btnPressed, -1);
 }
 
@@ -163,13 +163,13 @@ TEST_F(HudTest, SecondFingerIsIgnoredAndLiftingTheFirstReleases) {
     Press(jump, 1);
     Press(hook, 2);
     EXPECT_EQ(Jump(), ButtonState::down);
-    EXPECT_EQ(HUD::buttonState[HUD::kHook], ButtonState::up);
+    EXPECT_EQ(HUD::buttonState()[HUD::kHook], ButtonState::up);
     Release(jump, 1);
     EXPECT_EQ(Jump(), ButtonState::released);
     Frame();
-    EXPECT_EQ(HUD::buttonState[HUD::kHook], ButtonState::up) << "the second finger took nothing";
+    EXPECT_EQ(HUD::buttonState()[HUD::kHook], ButtonState::up) << "the second finger took nothing";
     Release(hook, 2);
-    EXPECT_EQ(HUD::buttonState[HUD::kHook], ButtonState::up);
+    EXPECT_EQ(HUD::buttonState()[HUD::kHook], ButtonState::up);
 }
 
 TEST_F(HudTest, StickClampsFollowsAndSpringsBack) {
@@ -179,21 +179,21 @@ TEST_F(HudTest, StickClampsFollowsAndSpringsBack) {
     Press(centre);
     EXPECT_TRUE(hud.analogPressed);
     MoveTo(centre + engine::Vec2{bar.width / 4, 0});
-    EXPECT_NEAR(HUD::analogValue, 0.5f, 1e-4);
+    EXPECT_NEAR(HUD::analogValue(), 0.5f, 1e-4);
     EXPECT_NEAR(hud.analogFill->fillAmount, 0.5f, 1e-4);
     EXPECT_EQ(hud.analogFill->fillOrigin, engine::FillOrigin::Left);
     MoveTo(centre + engine::Vec2{bar.width * 3, 0});
-    EXPECT_FLOAT_EQ(HUD::analogValue, 1) << "clamped at the bar's end";
+    EXPECT_FLOAT_EQ(HUD::analogValue(), 1) << "clamped at the bar's end";
     EXPECT_NEAR(hud.analogBall->GetComponent<engine::RectNode>()->anchoredPosition.x, bar.width / 2, 1e-3);
     MoveTo(centre - engine::Vec2{bar.width * 3, 0});
-    EXPECT_FLOAT_EQ(HUD::analogValue, -1);
+    EXPECT_FLOAT_EQ(HUD::analogValue(), -1);
     EXPECT_EQ(hud.analogFill->fillOrigin, engine::FillOrigin::Right);
     EXPECT_EQ(RaceLinks::Get().hudAnalogValue(), -1);
 
     Release(centre - engine::Vec2{bar.width * 3, 0});
     EXPECT_FALSE(hud.analogPressed);
     Frame();
-    EXPECT_EQ(HUD::analogValue, 0) << "the value drops at once";
+    EXPECT_EQ(HUD::analogValue(), 0) << "the value drops at once";
     EXPECT_LT(hud.analogPosition, 0) << "the knob eases back";
     EXPECT_GT(hud.analogPosition, -1);
     engine().StepFrames(30);
@@ -258,8 +258,8 @@ TEST_F(HudTest, PauseIsRefusedWhileStoppedOrFinished) {
     EXPECT_FALSE(hud.gameObject().activeSelf());
     EXPECT_TRUE(RaceLinks::Get().hudIsPaused());
     engine().StepFrames(5);
-    ASSERT_TRUE(VelmorLib::Popup::PopupManager::Instance);
-    EXPECT_FALSE(VelmorLib::Popup::PopupManager::Instance->loadedPopups().empty());
+    ASSERT_TRUE(VelmorLib::Popup::PopupManager::Instance());
+    EXPECT_FALSE(VelmorLib::Popup::PopupManager::Instance()->loadedPopups().empty());
 }
 
 TEST_F(HudTest, PauseWithoutAPauseWindowComesBack) {
@@ -324,10 +324,10 @@ TEST_F(HudTest, TrophyTrailShowsTheNameAsTypedAndTheBadgeOnlyWhenSomethingIsNew)
     EXPECT_EQ(value->text, "120");
     EXPECT_FALSE(badge.activeSelf());
 
-    TrophyTrailHUD::loggedPlayerDisplayName = [] { return std::optional<std::string>("<size=500>Zé"); };
+    TrophyTrailHUD::loggedPlayerDisplayName() = [] { return std::optional<std::string>("<size=500>Zé"); };
     trail->notificationValue = 2;
     Frame();
-    TrophyTrailHUD::loggedPlayerDisplayName = {};
+    TrophyTrailHUD::loggedPlayerDisplayName() = {};
     EXPECT_EQ(engine::StripRichText(name->text), "<size=500>Zé");
     EXPECT_TRUE(badge.activeSelf());
 }

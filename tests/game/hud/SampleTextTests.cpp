@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "GameRegistration.h"
 #include "engine/ui/Label.h"
 #include "engine/ui/UiTestSupport.h"
 #include "hud/text/AnimatedText.h"
 #include "hud/text/SampleText.h"
-#include "race/EngineModules.h"
 
 namespace korvex::test {
 namespace {

@@ -146,16 +146,16 @@ TEST_F(SaveGameManagerTest, SavingWithoutARecordFailsButStillCallsBack) {
 
 TEST_F(SaveGameManagerTest, OnlyTheFirstManagerLives) {
     SaveGameManager& first = Make("First");
-    EXPECT_EQ(SaveGameManager::Instance, &first);
+    EXPECT_EQ(SaveGameManager::Instance(), &first);
     EXPECT_EQ(first.gameObject().scene(), &engine().persistentScene());
     SaveGameManager& second = Make("Second");
-    EXPECT_EQ(SaveGameManager::Instance, &first);
+    EXPECT_EQ(SaveGameManager::Instance(), &first);
     engine().StepFrames(1);
     EXPECT_EQ(scene().Find("Second"), nullptr);
     (void)second;
     engine::Destroy(&first.gameObject());
     engine().StepFrames(1);
-    EXPECT_EQ(SaveGameManager::Instance, nullptr);
+    EXPECT_EQ(SaveGameManager::Instance(), nullptr);
 }
 
 }  // namespace

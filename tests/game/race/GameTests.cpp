@@ -84,9 +84,9 @@ TEST_F(RaceFixture, GameSwitchesItsToolsOnAndCountsTheCheckpoints) {
     MakeCheckpoints({4, 8, 12});
     Go();
     EXPECT_TRUE(tools.activeInHierarchy());
-    EXPECT_EQ(Game::ST->checkpointCount, 3);
-    EXPECT_EQ(Game::ST->currentCheckpoint, -1);
-    EXPECT_FALSE(Game::isRunning);
+    EXPECT_EQ(Game::ST()->checkpointCount, 3);
+    EXPECT_EQ(Game::ST()->currentCheckpoint, -1);
+    EXPECT_FALSE(Game::isRunning());
 }
 
 // --- ranking order -----------------------------------------------------------------------------
@@ -140,7 +140,7 @@ TEST_F(RaceFixture, GameRankingSortsBestFirstAndShowsThePlayersRank) {
     game.mainPlayer = player.RefTo<Stickman>();
     Go();
     engine().StepFrames(1);  // no pistol: the race starts at once
-    ASSERT_TRUE(Game::isRunning);
+    ASSERT_TRUE(Game::isRunning());
     ASSERT_EQ(game.rankedPlayers.size(), 5u);
 
     player.progress = 0.5f;
@@ -282,8 +282,8 @@ TEST_P(GameTrophies, ComeFromTheTableForThePlayersRank) {
     const TrophyCase& c = GetParam();
     const KorvexSettings* settings = KorvexSettings::GetDefaultSettings();
     ASSERT_NE(settings, nullptr);
-    LevelHandOver::Challenge = c.challenge;
-    LevelHandOver::WorldIndex = c.world;
+    LevelHandOver::Challenge() = c.challenge;
+    LevelHandOver::WorldIndex() = c.world;
     Game& game = MakeGame(1);
     Go();
     for (int i = 0; i < 5; ++i) {
@@ -478,16 +478,16 @@ TEST_F(RaceFixture, GameStartSequenceRunsEachPartThenThePistolStartsTheRace) {
     engine().StepFrames(2);
     EXPECT_THAT(links.sounds, ElementsAre("gun_spin"));
     EXPECT_TRUE(pistol.IsInState("Intro"));
-    EXPECT_FALSE(Game::isRunning);
+    EXPECT_FALSE(Game::isRunning());
 
-    ASSERT_TRUE(StepUntil([] { return Game::isRunning; }, 120));
+    ASSERT_TRUE(StepUntil([] { return Game::isRunning(); }, 120));
     EXPECT_THAT(links.sounds, ElementsAre("gun_spin", "gun_shoot"));
     EXPECT_EQ(started, 1);
     EXPECT_FALSE(player.inputBlocked);
     EXPECT_EQ(game.rankedPlayers.size(), 1u);
     const float startedAt = game.gameStartTime;
     engine().StepFrames(30);
-    EXPECT_NEAR(Game::gameTime, engine::Time::GameTime() - startedAt, 1e-4);
+    EXPECT_NEAR(Game::gameTime(), engine::Time::GameTime() - startedAt, 1e-4);
     EXPECT_EQ(started, 1) << "the shot fires once";
 }
 
@@ -509,11 +509,11 @@ TEST_F(RaceFixture, GameShowsTheLoadingOverlayWhileTheSequenceRuns) {
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->anchorMin, (engine::Vec2{0, 0}));
     EXPECT_EQ(box->anchorMax, (engine::Vec2{1, 1}));
-    EXPECT_FALSE(Game::isRunning);
+    EXPECT_FALSE(Game::isRunning());
 
     loaded = true;
     engine().StepFrames(2);
-    EXPECT_TRUE(Game::isRunning);
+    EXPECT_TRUE(Game::isRunning());
     EXPECT_EQ(canvas.childCount(), 0u) << "gone when the pistol spins";
 }
 
@@ -522,7 +522,7 @@ TEST_F(RaceFixture, GameWithoutPistolStartsWhenTheSequenceEnds) {
     Game& game = MakeGame(1);
     Go();
     engine().StepFrames(1);
-    EXPECT_TRUE(Game::isRunning);
+    EXPECT_TRUE(Game::isRunning());
     EXPECT_THAT(links.sounds, ElementsAre("gun_spin", "gun_shoot"));
     EXPECT_EQ(game.rankedPlayers.size(), 0u);
 }
@@ -541,7 +541,7 @@ TEST_F(RaceFixture, GameStartRunWarnsOfEmptyCompetitorsAndCrossFadesTheOthers) {
     game.SetCompetitors({ghostRunner->RefTo<PlayerEntity>()});
     ASSERT_EQ(game.competitors.size(), 2u);
     engine().StepFrames(1);
-    ASSERT_TRUE(Game::isRunning);
+    ASSERT_TRUE(Game::isRunning());
     EXPECT_THAT(log.Texts(engine::LogLevel::Warning),
                 ::testing::Contains("MPDummy nulo na lista de competidores, index: 0"));
     EXPECT_TRUE(animator->IsInState("Movement"));
@@ -561,7 +561,7 @@ TEST_P(GamePowerupOffer, AppliesWhatThePlayerChoseAndReportsIt) {
     const KorvexSettings* settings = KorvexSettings::GetDefaultSettings();
     ASSERT_NE(settings, nullptr);
     ASSERT_GE(settings->powerups.size(), 3u);
-    LevelHandOver::Challenge = c.challenge;
+    LevelHandOver::Challenge() = c.challenge;
 
     Game& game = MakeGame(1);
     Stickman& player = MakeRunner("Player", 0, true, 0);
@@ -588,7 +588,7 @@ TEST_P(GamePowerupOffer, AppliesWhatThePlayerChoseAndReportsIt) {
     };
     Go();
     engine().StepFrames(3);
-    ASSERT_TRUE(Game::isRunning);
+    ASSERT_TRUE(Game::isRunning());
 
     // Nothing owned without a save: the offer is the first unprohibited ones in settings order.
     ASSERT_EQ(offered.size(), 2u);
@@ -680,7 +680,7 @@ TEST_F(RaceFixture, GameNoOfferWithoutARewardedVideo) {
     game.powerupCount = 2;
     Go();
     engine().StepFrames(1);
-    EXPECT_TRUE(Game::isRunning);
+    EXPECT_TRUE(Game::isRunning());
     EXPECT_FALSE(asked);
     EXPECT_TRUE(links.events.empty());
 }
@@ -707,11 +707,11 @@ TEST_P(GameStars, CollectedStarsAreTheLevelsRecordOutsideChallenges) {
     auto& managerObject = engine::GameObject::CreateIn("Save");
     managerObject.AddComponent<VelmorLib::Saving::SaveGameManager>();
     engine().KeepAcrossScenes(managerObject);
-    auto* save = VelmorLib::Saving::SaveGameManager::Instance->GetSaveGame<KorvexSave>();
+    auto* save = VelmorLib::Saving::SaveGameManager::Instance()->GetSaveGame<KorvexSave>();
     ASSERT_NE(save, nullptr);
-    LevelHandOver::Challenge = challenge;
-    LevelHandOver::WorldIndex = 0;
-    LevelHandOver::LevelIndex = 1;
+    LevelHandOver::Challenge() = challenge;
+    LevelHandOver::WorldIndex() = 0;
+    LevelHandOver::LevelIndex() = 1;
     save->RegisterLevelData(0, 1);
     save->GetLevelData(0, 1).ranking = {false, true, false};
 
@@ -747,7 +747,7 @@ TEST_F(RaceFixture, GameLevelFinishedOnceHandsTheTimeOn) {
     game.OnFinish.push_back([&] { ++finished; });
     Go();
     engine().StepFrames(30);
-    const float at = Game::gameTime;
+    const float at = Game::gameTime();
     ASSERT_GT(at, 0);
     game.LevelFinished();
     engine().StepFrames(5);
@@ -759,8 +759,8 @@ TEST_F(RaceFixture, GameLevelFinishedOnceHandsTheTimeOn) {
     EXPECT_FLOAT_EQ(game.GetFinishTime(), at);
     EXPECT_TRUE(player.hasFinished);
     EXPECT_FLOAT_EQ(player.finishTime, at);
-    EXPECT_TRUE(Game::isRunning) << "the clock runs on";
-    EXPECT_GT(Game::gameTime, at);
+    EXPECT_TRUE(Game::isRunning()) << "the clock runs on";
+    EXPECT_GT(Game::gameTime(), at);
 }
 
 TEST_F(RaceFixture, GameEndgameDialogPlaysOnlyWhenSet) {

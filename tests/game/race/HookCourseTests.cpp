@@ -25,7 +25,7 @@ TEST_F(HookCourse, SwingsFromEveryRingAndFiresEveryWeapon) {
     std::set<std::string> rings, weapons;
     std::set<PowerupSkill> skills;
     for (int frame = 0; frame < 60 * 60 && !game->IsLevelFinished(); ++frame) {
-        if (Game::isRunning) {
+        if (Game::isRunning()) {
             runner->MovementInput(1);
             runner->FireInput(true);
             runner->JumpInput(runner->movVelocity < 1.5f && frame % 15 == 0);

@@ -130,9 +130,9 @@ protected:
     ~MapProgressTest() override { Forget(); }
 
     static void Forget() {
-        MapProgress::ST.Reset();
-        MapProgress::progressionMap = {};
-        MapProgress::mapName.clear();
+        MapProgress::ST().Reset();
+        MapProgress::progressionMap() = {};
+        MapProgress::mapName().clear();
     }
 
     void EnterScene(const std::string& name, const std::string& path = {}) {
@@ -330,7 +330,7 @@ TEST(MapProgressBuild, CancelledJobFinishesWithoutAGrid) {
 TEST_F(MapProgressTest, StraightLineGivesTheProjectionClamped) {
     MapProgress& map = Built(StraightCourse());
     ASSERT_EQ(map.mapResolution, (GridSize{240, 20}));
-    const ProgressGrid& grid = MapProgress::progressionMap;
+    const ProgressGrid& grid = MapProgress::progressionMap();
     ASSERT_EQ(grid.resolution, map.mapResolution);
     for (int x = 0; x < 240; ++x) {
         const float worldX = static_cast<float>(x) * 0.5f;
@@ -338,7 +338,7 @@ TEST_F(MapProgressTest, StraightLineGivesTheProjectionClamped) {
         for (int y = 0; y < 20; ++y) ASSERT_NEAR(grid.At(x, y), expected, 1e-6f) << "cell " << x << ", " << y;
     }
     EXPECT_NEAR(map.GetProgress(60, 9), 0.5f, 1e-6f);
-    EXPECT_EQ(MapProgress::ST.Get(), &map);
+    EXPECT_EQ(MapProgress::ST().Get(), &map);
 }
 
 TEST_F(MapProgressTest, QueriesReadZeroUntilReadyAndCourseDataGoesAfter) {
@@ -379,7 +379,7 @@ TEST_F(MapProgressTest, BuiltGridIsTheReferenceBitForBit) {
     const CourseDef course = Snake(7, 120, 40, 120);
     MapProgress& map = Built(course);
     EXPECT_EQ(map.mapResolution, (GridSize{240, 80}));
-    EXPECT_TRUE(SameBits(MapProgress::progressionMap, MapBuildJob::BuildReference(InputFor(course))));
+    EXPECT_TRUE(SameBits(MapProgress::progressionMap(), MapBuildJob::BuildReference(InputFor(course))));
 }
 
 TEST_F(MapProgressTest, BoundsComeFromThePlacedPolygon) {
@@ -393,14 +393,14 @@ TEST_F(MapProgressTest, BoundsComeFromThePlacedPolygon) {
     map->bounds = polygon->RefTo<engine::PolygonCollider>();
     Ready(*map);
     EXPECT_EQ(map->mapResolution, (GridSize{200, 200}));
-    EXPECT_EQ(MapProgress::mapBounds.min(), Vec2(0, -30));
+    EXPECT_EQ(MapProgress::mapBounds().min(), Vec2(0, -30));
     EXPECT_EQ(map->conversionOffset, Vec2(0, 30));
     EXPECT_EQ(map->conversionScale, Vec2(2, 2));
 }
 
 TEST_F(MapProgressTest, HalfCellsRoundToEvenAndOutsideReadsOne) {
     MapProgress& map = Built(StraightCourse());
-    const ProgressGrid& grid = MapProgress::progressionMap;
+    const ProgressGrid& grid = MapProgress::progressionMap();
     struct Case {
         Vec2 at;
         int cellX, cellY;  // -1: outside the grid
@@ -425,8 +425,8 @@ TEST_F(MapProgressTest, CourseLineWithoutASegmentGivesAGridOfZero) {
         MapProgress& map = Place(course);
         engine().StepFrames(1);
         ASSERT_TRUE(map.mapReady) << line.size() << " points: nothing to wait for";
-        EXPECT_EQ(MapProgress::progressionMap.resolution, map.mapResolution);
-        EXPECT_THAT(MapProgress::progressionMap.cells, ::testing::Each(0.0f));
+        EXPECT_EQ(MapProgress::progressionMap().resolution, map.mapResolution);
+        EXPECT_THAT(MapProgress::progressionMap().cells, ::testing::Each(0.0f));
         EXPECT_EQ(map.GetProgress(50, 5), 0);
         EXPECT_EQ(map.GetProgress(500, 5), 1);
         EXPECT_THAT(log.Texts(engine::LogLevel::Warning),
@@ -498,7 +498,7 @@ TEST_F(MapProgressTest, ReplayingTheScenePathReusesTheGrid) {
             Ready(map);
             EXPECT_NEAR(map.GetProgress(12, 5), 0.98f, 1e-6f) << c.name << ": a new grid";
         }
-        EXPECT_EQ(MapProgress::mapName, c.againPath) << c.name;
+        EXPECT_EQ(MapProgress::mapName(), c.againPath) << c.name;
     }
 }
 
@@ -516,13 +516,13 @@ TEST_F(MapProgressTest, LeavingMidBuildNeverTouchesTheNextMap) {
         if (!map.mapReady) std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     ASSERT_TRUE(map.mapReady);
-    EXPECT_TRUE(SameBits(MapProgress::progressionMap, expected)) << "ready means this map, complete";
-    EXPECT_EQ(MapProgress::mapName, "content/levels/w1/small.scene.json");
+    EXPECT_TRUE(SameBits(MapProgress::progressionMap(), expected)) << "ready means this map, complete";
+    EXPECT_EQ(MapProgress::mapName(), "content/levels/w1/small.scene.json");
 
     EnterScene("big", "content/levels/w1/big.scene.json");
     MapProgress& again = Built(first);
     EXPECT_TRUE(again.mapReady);
-    EXPECT_TRUE(SameBits(MapProgress::progressionMap, MapBuildJob::BuildReference(InputFor(first))))
+    EXPECT_TRUE(SameBits(MapProgress::progressionMap(), MapBuildJob::BuildReference(InputFor(first))))
         << "a build cut short is not reused";
     while (MapBuildJob::ReapRetired() > 0) std::this_thread::yield();
 }
@@ -579,11 +579,11 @@ TEST_F(MapProgressTest, RunnerProgressTakesTheLapsOfTheRace) {
 
     auto game = std::make_shared<Game>();  // only its lap total is read
     game->totalLaps = 2;
-    Game::ST = game;
+    Game::ST() = game;
     EXPECT_NEAR(map.GetProgress(60, 5, false, 1, false), 0.75f, 1e-6f);
     EXPECT_EQ(map.GetProgress(60, 5, false, 1, true), 0.5f) << "forced to the start";
     EXPECT_EQ(map.GetProgress(60, 5, true, 0, true), 1.0f) << "key carried back to the start";
-    Game::ST.Reset();
+    Game::ST().Reset();
 }
 
 }  // namespace

@@ -49,26 +49,26 @@ TEST_P(MovementCourses, DefaultDriverFinishesAndMeetsEveryDevice) {
     for (engine::Vec2 slot : game->startPositions) slots.insert(slot.x);
     EXPECT_EQ(slots.size(), 8u) << "eight distinct start slots";
     EXPECT_EQ(runner->transform().position2D(), game->GetPlayerStartPosition(runner->position));
-    ASSERT_TRUE(FinishLine::Instance);
-    EXPECT_TRUE(FinishLine::Instance->box);
-    ASSERT_TRUE(FinishLine::Instance->doorCollider);
-    EXPECT_NE(&FinishLine::Instance->doorCollider->gameObject(), &FinishLine::Instance->gameObject());
-    EXPECT_TRUE(TilesController::ST && TilesController::ST->tilemapFx);
+    ASSERT_TRUE(FinishLine::Instance());
+    EXPECT_TRUE(FinishLine::Instance()->box);
+    ASSERT_TRUE(FinishLine::Instance()->doorCollider);
+    EXPECT_NE(&FinishLine::Instance()->doorCollider->gameObject(), &FinishLine::Instance()->gameObject());
+    EXPECT_TRUE(TilesController::ST() && TilesController::ST()->tilemapFx);
     DisablePlayerControl();
     WaitForCourseMap();
-    ASSERT_TRUE(MapProgress::ST);
-    ASSERT_TRUE(MapProgress::ST->mapReady);
+    ASSERT_TRUE(MapProgress::ST());
+    ASSERT_TRUE(MapProgress::ST()->mapReady);
 
     bool magnet = false, wall = false, zip = false, air = false;
     std::vector<int> checkpoints;
     float lastJump = -1, lastProgress = 0, biggestDrop = 0, peak = 0;
     int frames = 0;
     for (; frames < 60 * 120 && !game->IsLevelFinished(); ++frames) {
-        if (Game::isRunning) {
+        if (Game::isRunning()) {
             runner->MovementInput(1);
             bool stalled = runner->isWall || runner->movVelocity < 1.5f;
-            bool press = stalled && Game::gameTime - lastJump >= 0.25f;
-            if (press) lastJump = Game::gameTime;
+            bool press = stalled && Game::gameTime() - lastJump >= 0.25f;
+            if (press) lastJump = Game::gameTime();
             runner->JumpInput(press);
         }
         engine().StepFrames(1);
@@ -82,8 +82,8 @@ TEST_P(MovementCourses, DefaultDriverFinishesAndMeetsEveryDevice) {
         // At the finish line the lap count and the map's wrap from 1 to 0 meet within a frame or
         // two of each other, which the ranking lives with.
         bool nearFinish = std::fabs(runner->transform().position().x -
-                                    FinishLine::Instance->transform().position().x) < 1.5f;
-        if (Game::isRunning && !runner->hasFinished) {
+                                    FinishLine::Instance()->transform().position().x) < 1.5f;
+        if (Game::isRunning() && !runner->hasFinished) {
             if (!nearFinish) biggestDrop = std::max(biggestDrop, lastProgress - runner->progress);
             lastProgress = runner->progress;
             peak = std::max(peak, runner->progress);
@@ -109,7 +109,7 @@ TEST_P(MovementCourses, DefaultDriverFinishesAndMeetsEveryDevice) {
 
     // The finish sequence sends the runner on to the course's stop point, past the line.
     const engine::Transform* stop = game->stopPoint.Get();
-    EXPECT_GT(stop->position().x, FinishLine::Instance->transform().position().x);
+    EXPECT_GT(stop->position().x, FinishLine::Instance()->transform().position().x);
     runner->FinishJump();
     for (int i = 0; i < 60 * 5 && !(runner->reachedEndPoint && runner->isGrounded); ++i)
         engine().StepFrames(1);

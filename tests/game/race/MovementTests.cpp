@@ -678,10 +678,10 @@ TEST_F(MovementTest, FinishingRunnerRunsOnToTheStopPointAndStaysThere) {
     game->stopPoint = stop.TransformRef();
     game->mainPlayer = r.RefTo<Stickman>();
     Frames(30);
-    ASSERT_TRUE(Game::isRunning);
+    ASSERT_TRUE(Game::isRunning());
     EXPECT_TRUE(InState(r, "Movement")) << "the start cross-fades every runner to Movement";
     Frames(10);
-    Game::gameTime = 42;
+    Game::gameTime() = 42;
     r.FinishJump();
     EXPECT_TRUE(r.HasFinished());
     EXPECT_TRUE(r.inputBlocked);
@@ -713,18 +713,18 @@ TEST_F(MovementTest, FinishingRunnerRunsOnToTheStopPointAndStaysThere) {
 
 TEST_F(MovementTest, LandingRunsAgainOnlyWhileTheRaceClockRuns) {
     Ground(-40, 40);
-    Game::isRunning = false;
+    Game::isRunning() = false;
     Stickman& r = Runner({0, 1});
     FramesUntil([&] { return r.isGrounded; }, 60);
     ASSERT_TRUE(r.isGrounded);
     EXPECT_TRUE(InState(r, "GetReady")) << "before the start the figure keeps its pose";
     EXPECT_EQ(Count("landing"), 1);
-    Game::isRunning = true;
+    Game::isRunning() = true;
     Frames(20);
     Press(r);
     FramesUntil([&] { return !r.isJumping; });
     EXPECT_TRUE(InState(r, "Movement"));
-    Game::isRunning = false;
+    Game::isRunning() = false;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "GameRegistration.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
@@ -17,7 +18,6 @@
 #include "engine/physics/CapsuleCollider.h"
 #include "engine/physics/Layers.h"
 #include "engine/physics/PhysicsSettings.h"
-#include "race/EngineModules.h"
 #include "race/FinishLine.h"
 #include "race/Game.h"
 #include "race/MapCheckpoint.h"
@@ -75,18 +75,18 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(InitEngineModules().ok());
         RaceLinks::Reset();
-        LevelHandOver::Challenge = false;
-        LevelHandOver::SpectatorMode = false;
-        LevelHandOver::WorldIndex = 0;
-        LevelHandOver::LevelIndex = 0;
+        LevelHandOver::Challenge() = false;
+        LevelHandOver::SpectatorMode() = false;
+        LevelHandOver::WorldIndex() = 0;
+        LevelHandOver::LevelIndex() = 0;
         links.Attach(RaceLinks::Get());
         pending_ = std::make_unique<engine::Scene>("Race", "tests/race.scene.json");
     }
     void TearDown() override {
         EngineFixture::TearDown();
         RaceLinks::Reset();
-        LevelHandOver::Challenge = false;
-        LevelHandOver::SpectatorMode = false;
+        LevelHandOver::Challenge() = false;
+        LevelHandOver::SpectatorMode() = false;
         engine::PhysicsSettings::ResetToDefaults();
     }
 

@@ -168,7 +168,7 @@ TEST_F(RaceLaps, BotsFinishAtTheirRankAndLeaveTheRace) {
     EXPECT_FALSE(fast.gameObject().activeSelf()) << "a finished bot leaves the course";
     EXPECT_EQ(fast.finishedRank, 0);
     // Crossings come from the physics step, before this frame's clock update.
-    EXPECT_NEAR(fast.finishTime, Game::gameTime - 1.0f / 60, 1e-4);
+    EXPECT_NEAR(fast.finishTime, Game::gameTime() - 1.0f / 60, 1e-4);
     EXPECT_FLOAT_EQ(fast.GetProgress(), 11);
 
     ASSERT_TRUE(StepUntil([&] { return game.IsLevelFinished(); }));
@@ -315,8 +315,8 @@ TEST_F(RaceUpdateManager, StepsTheRunnersFoundAtTheStart) {
     Root("Manager").AddComponent<UpdateManager>();
     Go();
     engine().StepFrames(5);
-    ASSERT_TRUE(UpdateManager::ST);
-    EXPECT_EQ(UpdateManager::ST->refStickman.size(), 2u);
+    ASSERT_TRUE(UpdateManager::ST());
+    EXPECT_EQ(UpdateManager::ST()->refStickman.size(), 2u);
     EXPECT_EQ(first.updates, 5);
     EXPECT_EQ(second.updates, 5);
 
@@ -345,7 +345,7 @@ TEST_F(RaceUpdateManager, MovesTheRunnersByTheirOwnSteps) {
     Root("Manager").AddComponent<UpdateManager>();
     Go();
     engine().StepFrames(1);
-    ASSERT_TRUE(Game::isRunning);
+    ASSERT_TRUE(Game::isRunning());
     const float start = X(runner);
     runner.MovementInput(1);
     engine().StepFrames(60);

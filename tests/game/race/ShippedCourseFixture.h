@@ -45,7 +45,7 @@ protected:
         engine::SceneManager scenes(engine());
         auto loaded = scenes.LoadScene(scene);
         ASSERT_TRUE(loaded) << loaded.error();
-        game = Game::ST.Get();
+        game = Game::ST().Get();
         ASSERT_NE(game, nullptr);
         runner = game->mainPlayer.Get();
         ASSERT_NE(runner, nullptr);
@@ -62,7 +62,7 @@ protected:
         do {
             engine().StepFrames(1);
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        } while (MapProgress::ST && MapProgress::ST->IsGenerating() &&
+        } while (MapProgress::ST() && MapProgress::ST()->IsGenerating() &&
                  std::chrono::steady_clock::now() - began < std::chrono::seconds(30));
         engine::Time::SetScale(1);
     }

@@ -300,7 +300,7 @@ TEST_F(StickmanTest, FootstepsAreSilentWhileTheHudIsPausedAndSinksStaySilent) {
 
 class StickmanControl : public RunnerScene {
 protected:
-    StickmanControl() : input_(engine::InputSystemDef{.pollSdl = false}) {
+    StickmanControl() : input_(engine::InputSystemDef{}) {
         engine::Input::Reset();
         engine().AddSystem(&input_);
     }

@@ -52,7 +52,7 @@ protected:
 
 TEST_F(TilesMapTest, PointsReadTheCellThatHoldsThem) {
     TilesController& tiles = Controller(0.5f, {10, 4});
-    EXPECT_EQ(TilesController::ST.Get(), &tiles);
+    EXPECT_EQ(TilesController::ST().Get(), &tiles);
     struct Case {
         engine::Vec2 point;
         TileType type;
@@ -76,7 +76,7 @@ TEST_F(TilesMapTest, WithoutATileMapEveryPointIsNone) {
     EXPECT_EQ(controller->GetTileType(0, 0, 0), TileType::none);
     engine::Destroy(&controller->gameObject());
     engine().StepFrames(1);
-    EXPECT_FALSE(TilesController::ST);
+    EXPECT_FALSE(TilesController::ST());
 }
 
 TEST_F(TilesMapTest, TilesSetAtRunTimeAreRead) {

@@ -47,9 +47,9 @@ protected:
 TEST_F(WatchableRaceTest, RunnersStandOnDrawnGroundUnderTheirNames) {
     LoadInBackground("levels/world1/level1.scene.json");
     engine().StepFrames(20);
-    Game* game = Game::ST.Get();
+    Game* game = Game::ST().Get();
     ASSERT_NE(game, nullptr);
-    ASSERT_NE(CourseView::ST.Get(), nullptr) << "the course brings its own drawing";
+    ASSERT_NE(CourseView::ST().Get(), nullptr) << "the course brings its own drawing";
     std::vector<PlayerEntity*> runners;
     if (game->mainPlayer) runners.push_back(game->mainPlayer.Get());
     for (const auto& c : game->competitors)
@@ -59,7 +59,7 @@ TEST_F(WatchableRaceTest, RunnersStandOnDrawnGroundUnderTheirNames) {
     const Image frame = Picture();
     const engine::View& view = rendering_->view();
     const float unit = static_cast<float>(kHeight) / (2 * view.halfHeight);
-    const engine::Color ground = CourseView::ST->groundColor;
+    const engine::Color ground = CourseView::ST()->groundColor;
     const Rgba8 groundPixel{static_cast<uint8_t>(ground.r * 255), static_cast<uint8_t>(ground.g * 255),
                             static_cast<uint8_t>(ground.b * 255), 255};
     for (PlayerEntity* runner : runners) {
@@ -90,8 +90,8 @@ TEST_F(WatchableRaceTest, HitsAndReleasedRopesLeaveParticlesOnEveryShippedCourse
         SCOPED_TRACE(course);
         LoadInBackground(std::string("levels/") + course + ".scene.json");
         engine().StepFrames(2);
-        SharedParticles* shared = SharedParticles::ST.Get();
-        Game* game = Game::ST.Get();
+        SharedParticles* shared = SharedParticles::ST().Get();
+        Game* game = Game::ST().Get();
         ASSERT_TRUE(shared && game && game->mainPlayer);
         engine::ParticleSystem* burst = shared->explosionParticles.Get();
         engine::ParticleSystem* vanish = shared->hookVanish.Get();

@@ -518,9 +518,9 @@ TEST_F(WeaponTest, ExplosionRayCountsAndOneQueuedExplosionPerFrame) {
     EffectPresets::Explosion({{0, 0}, 2});
     EffectPresets::Explosion({{0, 0}, 3});
     Frames(1);
-    EXPECT_EQ(EffectPresets::explosionQueue.size(), 1u);
+    EXPECT_EQ(EffectPresets::explosionQueue().size(), 1u);
     Frames(1);
-    EXPECT_TRUE(EffectPresets::explosionQueue.empty());
+    EXPECT_TRUE(EffectPresets::explosionQueue().empty());
 }
 
 }  // namespace

@@ -4,8 +4,8 @@
 
 #include <cstdlib>
 
+#include "GameRegistration.h"
 #include "engine/render/RenderTestSupport.h"
-#include "race/EngineModules.h"
 #include "support/HeadlessSceneFixture.h"
 
 namespace korvex::test {

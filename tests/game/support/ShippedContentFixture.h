@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "GameRegistration.h"
 #include "engine/content/Content.h"
 #include "engine/core/Engine.h"
-#include "race/EngineModules.h"
 #include "race/RaceLinks.h"
 #include "support/EngineFixture.h"
 

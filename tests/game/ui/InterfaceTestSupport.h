@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "GameRegistration.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/content/ComponentRegistry.h"
 #include "engine/platform/Preferences.h"
 #include "engine/ui/UiRegistration.h"
-#include "race/EngineModules.h"
 #include "support/SilentWav.h"
 #include "ui/audio/InterfaceAudioAndTransitions.h"
 #include "ui/audio/SoundPreferences.h"

@@ -82,7 +82,7 @@ TEST_F(MusicPlayerTest, EachSceneSwitchesMusicOnlyWhenItsClipDiffers) {
         }
         before = engine::Audio::MusicPosition();
     }
-    EXPECT_EQ(OSTManager::Instance.Get(), player_);
+    EXPECT_EQ(OSTManager::Instance().Get(), player_);
 }
 
 TEST_F(MusicPlayerTest, MuteAndVolumeApplyEveryFrameWithoutStoppingTheMusic) {
@@ -164,7 +164,7 @@ TEST_F(MusicPlayerTest, ASecondPlayerDestroysItself) {
     engine::Ref<engine::GameObject> copyRef = copy.RefTo();
     copy.AddComponent<OSTManager>();
     engine().StepFrames(1);
-    EXPECT_EQ(OSTManager::Instance.Get(), player_);
+    EXPECT_EQ(OSTManager::Instance().Get(), player_);
     EXPECT_FALSE(copyRef);
 }
 

@@ -97,7 +97,7 @@ TEST_F(PopupTest, OpensEveryAddressAtItsLayerAndReturnsTheOpenedPopup) {
         ASSERT_NE(request.popup, nullptr) << address;
         EXPECT_TRUE(request.popup->isOpen) << address;
         EXPECT_TRUE(request.popup->inScene) << address;
-        EXPECT_EQ(PopupManager::Instance->LoadedPopup.Get(), request.popup) << address;
+        EXPECT_EQ(PopupManager::Instance()->LoadedPopup.Get(), request.popup) << address;
         auto* canvas = request.popup->gameObject().GetComponentInParent<engine::Canvas>();
         ASSERT_NE(canvas, nullptr) << address;
         EXPECT_EQ(canvas->order, layer) << address;
@@ -105,7 +105,7 @@ TEST_F(PopupTest, OpensEveryAddressAtItsLayerAndReturnsTheOpenedPopup) {
         request.popup->ClosePopup();
         Settle();
     }
-    EXPECT_TRUE(PopupManager::Instance->loadedPopups().empty());
+    EXPECT_TRUE(PopupManager::Instance()->loadedPopups().empty());
     EXPECT_EQ(log.Problems(), std::vector<std::string>{});
 }
 
@@ -115,7 +115,7 @@ TEST_F(PopupTest, PopupsOfOneLayerShareACanvasThatGoesAfterBothClose) {
     auto& top = opener_->Open("PreLoadPopup", 100);
     Frame();
     ASSERT_TRUE(first.popup && second.popup && top.popup);
-    PopupManager& manager = *PopupManager::Instance;
+    PopupManager& manager = *PopupManager::Instance();
     engine::GameObject* layer50 = manager.CanvasFor(50);
     ASSERT_NE(layer50, nullptr);
     EXPECT_EQ(first.popup->gameObject().parent(), layer50);
@@ -225,7 +225,7 @@ TEST_F(PopupTest, ReleasedOneFrameAfterTheCloseAnimationEnds) {
     EXPECT_GT(frames, 1) << "not released when ClosePopup is called";
     Frame();
     EXPECT_EQ(popup.Get(), nullptr) << "released by the next frame's sweep";
-    EXPECT_TRUE(PopupManager::Instance->loadedPopups().empty());
+    EXPECT_TRUE(PopupManager::Instance()->loadedPopups().empty());
 }
 
 TEST_F(PopupTest, TheBlockerEatsTouchesBelow) {
@@ -257,7 +257,7 @@ TEST_F(PopupTest, AnUnknownAddressLogsItAndCompletesWithNoPopup) {
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_NE(errors[0].find("No Such Popup"), std::string::npos);
     Frame();
-    EXPECT_EQ(PopupManager::Instance->CanvasFor(50), nullptr) << "no blocker left behind";
+    EXPECT_EQ(PopupManager::Instance()->CanvasFor(50), nullptr) << "no blocker left behind";
     EXPECT_FALSE(engine::UiInput::Raycast({640, 360}).has_value());
 }
 
@@ -268,7 +268,7 @@ TEST_F(PopupTest, ASecondManagerDestroysItself) {
     other.AddComponent<PopupManager>();
     Frame();
     EXPECT_EQ(second.Get(), nullptr);
-    EXPECT_EQ(PopupManager::Instance.Get(), &first);
+    EXPECT_EQ(PopupManager::Instance().Get(), &first);
     EXPECT_TRUE(first.initialized());
 }
 

@@ -149,7 +149,7 @@ TEST_F(SoundManagerTest, StoredPreferencesAreWhatANewManagerStartsWith) {
     engine::Audio::SetMusicVolume(1);
     engine::Destroy(&manager_->gameObject());
     engine().StepFrames(1);
-    ASSERT_FALSE(SoundManager::Instance);
+    ASSERT_FALSE(SoundManager::Instance());
 
     Spawn("Next Manager").AddComponent<SoundManager>();
     engine().StepFrames(1);
@@ -225,11 +225,11 @@ TEST_F(SoundManagerTest, OneManagerSurvivesSceneChangesAndCopiesGo) {
     engine::Ref<engine::GameObject> copyRef = copy.RefTo();
     copy.AddComponent<SoundManager>();
     engine().StepFrames(1);
-    EXPECT_EQ(SoundManager::Instance.Get(), manager_);
+    EXPECT_EQ(SoundManager::Instance().Get(), manager_);
     EXPECT_FALSE(copyRef);
     engine().SetActiveScene(std::make_unique<engine::Scene>("Next"));
     engine().StepFrames(1);
-    ASSERT_EQ(SoundManager::Instance.Get(), manager_);
+    ASSERT_EQ(SoundManager::Instance().Get(), manager_);
     SoundManager::PlaySFX("click");
     EXPECT_EQ(Events(), std::vector<std::string>{"OneShot click"});
 }

@@ -48,8 +48,8 @@ public:
 
 protected:
     void OnLateFrame() override {
-        Transition* cover = Transition::ST.Get();
-        TransitionManager* manager = TransitionManager::Instance.Get();
+        Transition* cover = Transition::ST().Get();
+        TransitionManager* manager = TransitionManager::Instance().Get();
         if (fired_ || target.empty() || !cover || !cover->IsCovered() || !manager || manager->PendingLoad())
             return;
         fired_ = true;
@@ -91,8 +91,8 @@ protected:
         WriteScene("arena_v2", "Arena");
         engine::Content::SetRoot(root_);
 
-        Transition::defaultTransitionTemplate = engine::ObjectTemplateRef(kFade);
-        Transition::overrideTransitionTemplate = {};
+        Transition::defaultTransitionTemplate() = engine::ObjectTemplateRef(kFade);
+        Transition::overrideTransitionTemplate() = {};
         engine().sceneLoaded.push_back([this](engine::Scene& scene) { loaded_.push_back(scene.name()); });
         auto menu = engine::BuildScene("scenes/menu");
         ASSERT_TRUE(menu.ok()) << menu.error();
@@ -101,10 +101,10 @@ protected:
         Observe();
     }
     void TearDown() override {
-        if (TransitionManager* manager = TransitionManager::Instance.Get()) manager->WaitForLoads();
+        if (TransitionManager* manager = TransitionManager::Instance().Get()) manager->WaitForLoads();
         EngineFixture::TearDown();
-        Transition::defaultTransitionTemplate = {};
-        Transition::overrideTransitionTemplate = {};
+        Transition::defaultTransitionTemplate() = {};
+        Transition::overrideTransitionTemplate() = {};
         engine::Content::SetRoot(KORVEX_CONTENT_DIR);
     }
 
@@ -115,9 +115,9 @@ protected:
                          more + "]}");
     }
 
-    TransitionManager& Manager() { return *TransitionManager::Instance.Get(); }
+    TransitionManager& Manager() { return *TransitionManager::Instance().Get(); }
     void WaitForLoads() {
-        if (TransitionManager* manager = TransitionManager::Instance.Get()) manager->WaitForLoads();
+        if (TransitionManager* manager = TransitionManager::Instance().Get()) manager->WaitForLoads();
     }
 
     /// Notes what changed since the last look: the active scene, the cover and its animation
@@ -125,7 +125,7 @@ protected:
     void Observe() {
         std::string scene = engine().activeScene().name();
         if (scene != scene_) log_.push_back("scene " + (scene_ = scene));
-        Transition* cover = Transition::ST.Get();
+        Transition* cover = Transition::ST().Get();
         std::string state;
         if (cover) {
             engine::Animator* animator = cover->myAnimator.Get();
@@ -142,7 +142,7 @@ protected:
             cover_ = state;
             if (!idle) log_.push_back(state.empty() ? "no cover" : state + " in " + scene);
         }
-        auto op = TransitionManager::Instance ? Manager().PendingLoad() : nullptr;
+        auto op = TransitionManager::Instance() ? Manager().PendingLoad() : nullptr;
         if (op && op->progress >= 0.9f && !op->allowSceneActivation && op.get() != held_) {
             held_ = op.get();
             log_.push_back("held " + op->scene);
@@ -193,7 +193,7 @@ TEST_F(TransitionTest, GotoCoversLoadsHeldBackActivatesWhenCoveredAndUncovers) {
     EXPECT_TRUE(op->isDone);
     EXPECT_FLOAT_EQ(op->progress, 1.0f);
     EXPECT_GE(TransitionProbe::frames["Menu"], 6) << "the old scene plays on under the cover";
-    EXPECT_FALSE(Transition::ST);
+    EXPECT_FALSE(Transition::ST());
     EXPECT_TRUE(Manager().sceneToPrepare.empty());
     EXPECT_EQ(Manager().gameObject().scene(), &engine().persistentScene());
 }
@@ -214,7 +214,7 @@ TEST_F(TransitionTest, TheNewSceneGetsItsInWhetherNamedOrGivenByPath) {
         EXPECT_EQ(engine().activeScene().name(), c.lands) << c.asked;
         EXPECT_EQ(Lines(" In in "), std::vector<std::string>{"Fade Transition In in " + std::string(c.lands)})
             << c.asked;
-        EXPECT_FALSE(Transition::ST) << c.asked;
+        EXPECT_FALSE(Transition::ST()) << c.asked;
     }
 }
 
@@ -244,7 +244,7 @@ TEST_F(TransitionTest, ASecondGotoWhileCoveringReplacesTheTargetWithoutASecondCo
 TEST_F(TransitionTest, ASecondGotoOnceCoveredGoesStraightToTheNewTarget) {
     // A cover without animation covers at once, so the second request meets a covered screen.
     Transition::Goto("Shop", engine::ObjectTemplateRef("templates/transitions/Instant"));
-    ASSERT_TRUE(Transition::ST && Transition::ST->IsCovered());
+    ASSERT_TRUE(Transition::ST() && Transition::ST()->IsCovered());
     Transition::Goto("Race");
     EXPECT_TRUE(Manager().PendingLoad()->allowSceneActivation);
     WaitForLoads();
@@ -268,7 +268,7 @@ TEST_F(TransitionTest, AGotoWhileTheNextSceneGoesLiveFollowsUnderACover) {
     EXPECT_EQ(Lines(" In in "), std::vector<std::string>{"Fade Transition In in Race"})
         << "Shop is passed through covered";
     EXPECT_EQ(engine().activeScene().name(), "Race");
-    EXPECT_FALSE(Transition::ST);
+    EXPECT_FALSE(Transition::ST());
 }
 
 TEST_F(TransitionTest, AnOverrideTemplateServesBothHalvesThenTheDefaultReturns) {
@@ -283,7 +283,7 @@ TEST_F(TransitionTest, AnOverrideTemplateServesBothHalvesThenTheDefaultReturns) 
     EXPECT_EQ(Lines(" in "),
               (std::vector<std::string>{"Wipe Transition Out in Menu", "Wipe Transition In in Shop",
                                         "Fade Transition Out in Shop", "Fade Transition In in Race"}));
-    EXPECT_FALSE(Transition::overrideTransitionTemplate);
+    EXPECT_FALSE(Transition::overrideTransitionTemplate());
 }
 
 TEST_F(TransitionTest, SameSceneTransitionRunsTheCallbackUnderTheCover) {
@@ -293,17 +293,17 @@ TEST_F(TransitionTest, SameSceneTransitionRunsTheCallbackUnderTheCover) {
         Transition::SameSceneTransition(
             [&] {
                 calledAt = engine::Time::FrameCount();
-                EXPECT_TRUE(Transition::ST->IsCovered());
+                EXPECT_TRUE(Transition::ST()->IsCovered());
             },
             autoIn);
         Observe();
         uint64_t inAt = 0;
-        for (int i = 0; i < 40 && Transition::ST; ++i) {
+        for (int i = 0; i < 40 && Transition::ST(); ++i) {
             Run(1);
-            engine::Animator* animator = Transition::ST ? Transition::ST->myAnimator.Get() : nullptr;
+            engine::Animator* animator = Transition::ST() ? Transition::ST()->myAnimator.Get() : nullptr;
             if (!inAt && animator && animator->IsInState("In")) inAt = engine::Time::FrameCount();
             if (!autoIn && i == 20) {
-                EXPECT_TRUE(Transition::ST->IsCovered()) << "stays covered until told";
+                EXPECT_TRUE(Transition::ST()->IsCovered()) << "stays covered until told";
                 Transition::FadeIn();
             }
         }
@@ -343,9 +343,9 @@ TEST_F(TransitionTest, TheTemplatesCoverTheWholeScreenAboveEveryPopupAndUncover)
          [](engine::GameObject& o) { return o.GetComponentInChildren<engine::UiImage>()->fillAmount; }},
     };
     for (const Case& c : cases) {
-        Transition::defaultTransitionTemplate = engine::ObjectTemplateRef(c.address);
+        Transition::defaultTransitionTemplate() = engine::ObjectTemplateRef(c.address);
         Transition::SameSceneTransition(nullptr, false);
-        engine::GameObject& cover = Transition::ST->gameObject();
+        engine::GameObject& cover = Transition::ST()->gameObject();
         EXPECT_GT(cover.GetComponent<engine::Canvas>()->order, 100) << c.address;
         auto* veil = cover.GetComponentInChildren<engine::UiImage>();
         ASSERT_NE(veil, nullptr) << c.address;
@@ -356,11 +356,11 @@ TEST_F(TransitionTest, TheTemplatesCoverTheWholeScreenAboveEveryPopupAndUncover)
         EXPECT_EQ(rect->sizeDelta, engine::Vec2(0, 0));
 
         std::vector<float> out;
-        for (int i = 0; i < 20 && !Transition::ST->IsCovered(); ++i) {
+        for (int i = 0; i < 20 && !Transition::ST()->IsCovered(); ++i) {
             engine().StepFrames(1);
             out.push_back(c.coverage(cover));
         }
-        ASSERT_TRUE(Transition::ST->IsCovered()) << c.address;
+        ASSERT_TRUE(Transition::ST()->IsCovered()) << c.address;
         EXPECT_TRUE(std::is_sorted(out.begin(), out.end())) << c.address;
         EXPECT_LT(out.front(), 0.5f) << c.address;
         EXPECT_FLOAT_EQ(out.back(), 1.0f) << c.address;
@@ -379,9 +379,9 @@ TEST_F(TransitionTest, TheTemplatesCoverTheWholeScreenAboveEveryPopupAndUncover)
 }
 
 TEST_F(TransitionTest, WithoutADefaultItWarnsAndStillLeaves) {
-    Transition::defaultTransitionTemplate = {};
+    Transition::defaultTransitionTemplate() = {};
     Transition::Goto("Shop");
-    EXPECT_FALSE(Transition::ST);
+    EXPECT_FALSE(Transition::ST());
     WaitForLoads();
     Run(2);
     EXPECT_EQ(engine().activeScene().name(), "Shop");
@@ -398,13 +398,13 @@ TEST_F(TransitionTest, APausedGameStillLeaves) {
     Run(40);
     engine::Time::SetScale(1);
     EXPECT_EQ(engine().activeScene().name(), "Shop");
-    EXPECT_FALSE(Transition::ST) << "covers run on real time";
+    EXPECT_FALSE(Transition::ST()) << "covers run on real time";
 }
 
 TEST_F(TransitionTest, FadeInWithoutACoverDoesNothing) {
     Transition::FadeIn();
     Run(2);
-    EXPECT_FALSE(Transition::ST);
+    EXPECT_FALSE(Transition::ST());
     EXPECT_EQ(log_, std::vector<std::string>{"scene Menu"});
 }
 
@@ -416,7 +416,7 @@ TEST_F(TransitionTest, AFailedLoadUncoversTheOldScene) {
     EXPECT_EQ(engine().activeScene().name(), "Menu");
     EXPECT_EQ(Lines(" in "),
               (std::vector<std::string>{"Fade Transition Out in Menu", "Fade Transition In in Menu"}));
-    EXPECT_FALSE(Transition::ST);
+    EXPECT_FALSE(Transition::ST());
     EXPECT_TRUE(Manager().sceneToPrepare.empty());
     EXPECT_EQ(logCapture_.Texts(engine::LogLevel::Error).size(), 1u);
 }

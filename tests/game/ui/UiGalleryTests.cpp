@@ -18,7 +18,7 @@
 #include "engine/ui/UiAssets.h"
 #include "engine/ui/UiInput.h"
 #include "game/support/DrawnSceneFixture.h"
-#include "race/EngineModules.h"
+#include "GameRegistration.h"
 #include "ui/gallery/UiGallery.h"
 #include "ui/popup/PopupManager.h"
 #include "ui/widgets/PopLog.h"
@@ -150,8 +150,8 @@ TEST_F(UiGalleryTest, FirstPopupShowsItsPanelOverTheBlurredInterface) {
     auto* caption = Get<engine::Label>("Captions/Caption");
     ASSERT_NE(caption, nullptr);
     EXPECT_EQ(caption->text, "MessageYesNo");
-    ASSERT_NE(VelmorLib::Logs::PopLog::Instance.Get(), nullptr);
-    EXPECT_FALSE(VelmorLib::Logs::PopLog::Instance->pops.empty()) << "the gallery logs each popup";
+    ASSERT_NE(VelmorLib::Logs::PopLog::Instance().Get(), nullptr);
+    EXPECT_FALSE(VelmorLib::Logs::PopLog::Instance()->pops.empty()) << "the gallery logs each popup";
 }
 
 TEST_F(UiGalleryTest, ShowsEveryPopupInTurn) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "GameRegistration.h"
 #include "engine/content/ComponentRegistry.h"
 #include "engine/core/Random.h"
 #include "engine/core/Time.h"
@@ -14,7 +15,6 @@
 #include "engine/sprites/SpriteRenderer.h"
 #include "engine/ui/LayoutGroup.h"
 #include "engine/ui/UiTestSupport.h"
-#include "race/EngineModules.h"
 #include "ui/widgets/RoutineHelpers.h"
 #include "ui/widgets/Utilities.h"
 

@@ -88,10 +88,10 @@ TEST_F(DeviceRace, AnExplosionsParticlesStopAtScenarioWalls) {
     EXPECT_EQ(EffectPresets::RayCount(9), 32);
     // The cache is shared by the whole process: mark it, so "untouched" does not depend on the
     // tests that ran before.
-    EffectPresets::explosionQueue.clear();
-    EffectPresets::emitParamCache = {{7, 7}};
+    EffectPresets::explosionQueue().clear();
+    EffectPresets::emitParamCache() = {{7, 7}};
     EffectPresets::UpdateMe();
-    EXPECT_EQ(EffectPresets::emitParamCache, std::vector<engine::Vec2>{engine::Vec2(7, 7)})
+    EXPECT_EQ(EffectPresets::emitParamCache(), std::vector<engine::Vec2>{engine::Vec2(7, 7)})
         << "an empty queue does nothing";
 
     Box("Wall", {2, 10}, {0.2f, 20}, "Scenario");
@@ -101,23 +101,23 @@ TEST_F(DeviceRace, AnExplosionsParticlesStopAtScenarioWalls) {
     EffectPresets::Explosion({{0, 10}, 4, 0, 0, mask, true});
     Frames(1);
     EffectPresets::UpdateMe();
-    EXPECT_EQ(EffectPresets::explosionQueue.size(), 1u) << "one explosion a step";
+    EXPECT_EQ(EffectPresets::explosionQueue().size(), 1u) << "one explosion a step";
     // Radius 4: 24 rays, 8 particles along each (spacing 4 / 8 - 0.001), each jittered by 0.2.
     float farLeft = 0, farRight = 0;
-    for (engine::Vec2 p : EffectPresets::emitParamCache) {
+    for (engine::Vec2 p : EffectPresets::emitParamCache()) {
         EXPECT_LE((p - engine::Vec2{0, 10}).Length(), 4 + 0.3f);
         farLeft = std::min(farLeft, p.x);
         farRight = std::max(farRight, p.x);
     }
     EXPECT_LE(farRight, 1.9f + 0.2f) << "the tagged wall stops every ray that meets it";
     EXPECT_LT(farLeft, -3.5f) << "an untagged wall blocks nothing";
-    EXPECT_LT(EffectPresets::emitParamCache.size(), 24u * 8) << "the blocked rays fall short";
-    EXPECT_GT(EffectPresets::emitParamCache.size(), 12u * 8);
+    EXPECT_LT(EffectPresets::emitParamCache().size(), 24u * 8) << "the blocked rays fall short";
+    EXPECT_GT(EffectPresets::emitParamCache().size(), 12u * 8);
 
     EffectPresets::UpdateMe();
-    EXPECT_TRUE(EffectPresets::explosionQueue.empty());
+    EXPECT_TRUE(EffectPresets::explosionQueue().empty());
     // Half: the first 13 of 24 rays, 0 to 180 degrees.
-    for (engine::Vec2 p : EffectPresets::emitParamCache) EXPECT_GE(p.y, 10 - 0.2f);
+    for (engine::Vec2 p : EffectPresets::emitParamCache()) EXPECT_GE(p.y, 10 - 0.2f);
 }
 
 }  // namespace

@@ -29,11 +29,11 @@ protected:
     void Race(Watch watch, int maxFrames = 60 * 60) {
         float lastJump = -1;
         for (int frame = 0; frame < maxFrames && !game->IsLevelFinished(); ++frame) {
-            if (Game::isRunning) {
+            if (Game::isRunning()) {
                 runner->MovementInput(runner->hasKey ? -1.0f : 1.0f);
                 const bool press =
-                    (runner->isWall || runner->movVelocity < 1.5f) && Game::gameTime - lastJump >= 0.25f;
-                if (press) lastJump = Game::gameTime;
+                    (runner->isWall || runner->movVelocity < 1.5f) && Game::gameTime() - lastJump >= 0.25f;
+                if (press) lastJump = Game::gameTime();
                 runner->JumpInput(press);
             }
             engine().StepFrames(1);
@@ -52,7 +52,7 @@ TEST_F(DeviceCourses, TheDeviceParadeMeetsEveryDeviceAndEndsAtItsDoor) {
     auto* igloo = engine::FindObjectOfType<Igloo>();
     auto* spawner = engine::FindObjectOfType<PenguinSpawner>();
     ASSERT_TRUE(zone && igloo && spawner);
-    EXPECT_FLOAT_EQ(MapBorders::bounds.extents.x, 86) << "the outer border published its box";
+    EXPECT_FLOAT_EQ(MapBorders::bounds().extents.x, 86) << "the outer border published its box";
     bool zoneCamera = false, inIgloo = false, penguins = false;
     Race([&] {
         zoneCamera |= zone->Vcam->priority == ChangeCamera::kInsidePriority;
@@ -75,7 +75,7 @@ TEST_F(DeviceCourses, TheDeviceParadeMeetsEveryDeviceAndEndsAtItsDoor) {
 TEST_F(DeviceCourses, TheKeyRunGoesOutToTheKeyAndBackThroughTheKeyDoor) {
     LogCapture log;
     ASSERT_NO_FATAL_FAILURE(LoadCourseForScript("levels/world2/level3.scene.json"));
-    ASSERT_TRUE(Key::ST);
+    ASSERT_TRUE(Key::ST());
     auto* door = engine::FindObjectOfType<KeyDoor>();
     ASSERT_NE(door, nullptr);
     size_t padsOut = 0, padsBack = 0, pads = 0;
@@ -84,7 +84,7 @@ TEST_F(DeviceCourses, TheKeyRunGoesOutToTheKeyAndBackThroughTheKeyDoor) {
         (runner->hasKey ? padsBack : padsOut) += now - pads;
         pads = now;
     });
-    EXPECT_TRUE(Key::ST->realKeyTaken);
+    EXPECT_TRUE(Key::ST()->realKeyTaken);
     EXPECT_TRUE(runner->HasKey());
     EXPECT_TRUE(door->isOpen);
     EXPECT_LT(runner->transform().position().x, 12) << "finished at the key door behind the start";
@@ -97,7 +97,7 @@ TEST_F(DeviceCourses, TheKeyRunGoesOutToTheKeyAndBackThroughTheKeyDoor) {
 TEST_F(DeviceCourses, TheRobotKeyRunBringsTheRobotKeyToItsDoor) {
     LogCapture log;
     ASSERT_NO_FATAL_FAILURE(LoadCourseForScript("levels/world2/level4.scene.json"));
-    ASSERT_TRUE(KeyDispenser::Instance);
+    ASSERT_TRUE(KeyDispenser::Instance());
     auto* door = engine::FindObjectOfType<RobotDoor>();
     ASSERT_NE(door, nullptr);
     bool followed = false;
@@ -105,7 +105,7 @@ TEST_F(DeviceCourses, TheRobotKeyRunBringsTheRobotKeyToItsDoor) {
         if (RobotKey* key = runner->robotKey.Get())
             followed |= (key->transform().position2D() - runner->transform().position2D()).Length() < 1.5f;
     });
-    EXPECT_TRUE(KeyDispenser::Instance->KeyTaken());
+    EXPECT_TRUE(KeyDispenser::Instance()->KeyTaken());
     EXPECT_TRUE(followed) << "the robot key caught up with the runner";
     EXPECT_TRUE(door->animator->IsInState("open_key"));
     EXPECT_FALSE(runner->robotKey);

@@ -21,7 +21,7 @@ public:
     int hits = 0;
 };
 
-/// Devices on a live scene with the race clock set by hand: Game::gameTime is what each frame's
+/// Devices on a live scene with the race clock set by hand: Game::gameTime() is what each frame's
 /// device step reads, so a test puts the clock where it wants and steps one frame.
 class DeviceFixture : public ShippedContentFixture {
 protected:
@@ -29,11 +29,11 @@ protected:
         ShippedContentFixture::SetUp();
         auto& registry = engine::ComponentRegistry::Get();
         if (!registry.Find("ActionCounter")) registry.Register<ActionCounter>("ActionCounter");
-        Game::gameTime = 0;
+        Game::gameTime() = 0;
     }
     void TearDown() override {
         ShippedContentFixture::TearDown();
-        Game::gameTime = 0;
+        Game::gameTime() = 0;
     }
 
     /// A repeating HitAction that calls the returned counter's Hit.
@@ -48,7 +48,7 @@ protected:
 
     /// Puts the race clock at `t` and runs one frame.
     void FrameAt(float t) {
-        Game::gameTime = t;
+        Game::gameTime() = t;
         engine().StepFrames(1);
     }
 };

@@ -27,8 +27,8 @@ protected:
     }
     void TearDown() override {
         RunnerScene::TearDown();
-        Game::isRunning = false;
-        Game::gameTime = 0;
+        Game::isRunning() = false;
+        Game::gameTime() = 0;
     }
 
     /// The player's runner, standing at x 0 once the race runs.

@@ -118,7 +118,7 @@ TEST_F(MoverTest, SwitchedOnAtATurningPointRaisesNothingForIt) {
     korvex::Mover& mover = MakeMover(MoverMode::linear, 2, 0);
     Run(0, 1.9f);
     mover.gameObject().SetActive(false);
-    Game::gameTime = 2.05f;
+    Game::gameTime() = 2.05f;
     mover.gameObject().SetActive(true);
     FrameAt(2.05f);
     EXPECT_EQ(ends->hits, 0) << "the turn fell on the frame it came back";

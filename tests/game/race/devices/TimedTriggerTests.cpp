@@ -42,7 +42,7 @@ TEST_F(TimedTriggerTest, FirstFiresItsTimeIntoTheRace) {
 }
 
 TEST_F(TimedTriggerTest, TakesItsFirstTimeBeforeTheFirstFrameNotAtCreation) {
-    Game::gameTime = 100;  // a clock left over from an earlier race
+    Game::gameTime() = 100;  // a clock left over from an earlier race
     TimedTrigger& trigger = MakeTrigger(5, 1, 1);
     FrameAt(0);
     EXPECT_FLOAT_EQ(trigger.nextTime, 5);
@@ -78,7 +78,7 @@ TEST_F(TimedTriggerTest, RechargingRearmsFromNow) {
     FrameAt(0);
     FrameAt(1);
     ASSERT_EQ(action->hits, 1);
-    Game::gameTime = 10;
+    Game::gameTime() = 10;
     trigger.RechargeRepeats(2, 5);
     EXPECT_FLOAT_EQ(trigger.nextTime, 15);
     FrameAt(14.9f);

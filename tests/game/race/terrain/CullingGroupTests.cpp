@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "GameRegistration.h"
 #include "engine/content/Content.h"
 #include "engine/physics/Body.h"
 #include "engine/physics/BoxCollider.h"
@@ -7,7 +8,6 @@
 #include "engine/physics/Layers.h"
 #include "engine/physics/PhysicsSettings.h"
 #include "game/race/terrain/TerrainFixture.h"
-#include "race/EngineModules.h"
 #include "race/terrain/CullingGroup.h"
 
 namespace korvex::test {

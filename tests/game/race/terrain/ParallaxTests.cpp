@@ -71,7 +71,7 @@ TEST_F(ParallaxTest, BackgroundQuadRegistersAndZoomsForTheScreen) {
     auto* renderer = quad.AddComponent<engine::SpriteRenderer>();
     auto* background = quad.AddComponent<BGParallax>();
     engine().StepFrames(1);
-    EXPECT_EQ(ReferenceHolder::parallaxController.Get(), background);
+    EXPECT_EQ(ReferenceHolder::parallaxController().Get(), background);
     EXPECT_EQ(background->myCam, &camera);
     EXPECT_EQ(renderer->sortingLayer, kBackgroundSortingLayer);
     EXPECT_FLOAT_EQ(camera.orthographicSize, 8);  // 1280 x 720 is wider than 1.77

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "GameRegistration.h"
 #include "engine/content/Content.h"
 #include "engine/physics/ChainCollider.h"
 #include "engine/physics/Layers.h"
@@ -11,7 +12,6 @@
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/sprites/SpriteShape.h"
 #include "game/race/terrain/TerrainFixture.h"
-#include "race/EngineModules.h"
 #include "race/terrain/SpriteShapeOpenCollider.h"
 
 namespace korvex::test {

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "GameRegistration.h"
 #include "engine/content/Content.h"
 #include "engine/content/SceneManager.h"
 #include "engine/physics/Body.h"
@@ -12,7 +13,6 @@
 #include "engine/physics/PhysicsSettings.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "game/race/terrain/TerrainFixture.h"
-#include "race/EngineModules.h"
 #include "race/terrain/TileMapCollider.h"
 #include "race/terrain/TileOutline.h"
 

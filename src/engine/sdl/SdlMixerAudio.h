@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "engine/audio/Audio.h"
 #include "engine/audio/AudioBackend.h"
 #include "engine/content/Result.h"
 
@@ -11,5 +12,9 @@ namespace engine {
 /// no usable device (CI, containers); nothing is left open then. Closing the back end closes
 /// the device.
 Result<std::unique_ptr<AudioBackend>> OpenSdlMixerAudio();
+
+/// Audio::OpenDevice on SDL2_mixer: Device when it plays, Recording (with the reason logged)
+/// when the machine has no usable device.
+AudioOutput OpenSdlAudio();
 
 }  // namespace engine

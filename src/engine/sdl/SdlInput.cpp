@@ -1,4 +1,4 @@
-#include "engine/input/SdlInput.h"
+#include "engine/sdl/SdlInput.h"
 
 #include <SDL.h>
 
@@ -125,6 +125,7 @@ bool SdlInput::PostKey(Key key, bool down) {
 }
 
 void SdlInput::Poll() {
+    if (!Available()) return;
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         switch (event.type) {

@@ -14,7 +14,7 @@
 #include <utility>
 
 #include "engine/render/ImageFile.h"
-#include "engine/render/RenderBackend.h"
+#include "engine/sdl/RenderBackend.h"
 
 namespace engine {
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/audio/SdlMixerAudio.h"
+#include "engine/sdl/SdlMixerAudio.h"
 
 #include <SDL.h>
 #include <SDL_mixer.h>
@@ -222,6 +222,13 @@ Result<std::unique_ptr<AudioBackend>> OpenSdlMixerAudio() {
         return Failure("SDL2_mixer cannot open an audio device: " + reason);
     }
     return std::unique_ptr<AudioBackend>(std::make_unique<SdlMixerAudio>());
+}
+
+AudioOutput OpenSdlAudio() {
+    const bool wasOpen = Audio::Output() == AudioOutput::Device;
+    const AudioOutput output = Audio::OpenDevice(OpenSdlMixerAudio);
+    if (!wasOpen && output == AudioOutput::Device) Log::Info("Audio: playing through SDL2_mixer");
+    return output;
 }
 
 }  // namespace engine

@@ -1,0 +1,837 @@
+#include "backend/http/Listener.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <list>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "backend/core/Log.h"
+#include "backend/http/Routes.h"
+
+namespace korvex::backend {
+namespace {
+
+using Steady = std::chrono::steady_clock;
+
+constexpr uint64_t kListenId = 0;
+constexpr uint64_t kWakeId = 1;
+constexpr size_t kReadChunk = 64 * 1024;
+// A chunk-size line with its extensions; nothing honest comes near it.
+constexpr size_t kMaxChunkLine = 1024;
+// After a refusal the rest of what the client sends is read and dropped for this long, so that
+// closing does not reset the connection before the client has read the answer.
+constexpr auto kDrainTime = std::chrono::seconds(2);
+// Answers of stopping requests get this long to be written before the connection is dropped.
+constexpr auto kStopGrace = std::chrono::seconds(10);
+constexpr auto kTick = std::chrono::milliseconds(50);
+
+std::string ToLower(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+std::string_view Trim(std::string_view text) {
+    size_t first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return {};
+    size_t last = text.find_last_not_of(" \t");
+    return text.substr(first, last - first + 1);
+}
+
+const char* Reason(int status) {
+    switch (status) {
+        case 400:
+            return "Bad Request";
+        case 408:
+            return "Request Timeout";
+        case 413:
+            return "Content Too Large";
+        case 415:
+            return "Unsupported Media Type";
+        case 431:
+            return "Request Header Fields Too Large";
+        case 501:
+            return "Not Implemented";
+        default:
+            return "Service Unavailable";
+    }
+}
+
+std::string ErrorAnswer(const ApiError& error) {
+    std::string body = ErrorRecordText(error);
+    std::string text = "HTTP/1.1 " + std::to_string(error.status) + " " + Reason(error.status) +
+                       "\r\nContent-Type: application/json\r\nCache-Control: no-store\r\nConnection: "
+                       "close\r\n";
+    if (error.status == 503) text += "Retry-After: 1\r\n";
+    text += "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+    return text;
+}
+
+std::string PeerText(const sockaddr_storage& address, int& port) {
+    char text[INET6_ADDRSTRLEN] = "";
+    if (address.ss_family == AF_INET) {
+        const auto& v4 = reinterpret_cast<const sockaddr_in&>(address);
+        ::inet_ntop(AF_INET, &v4.sin_addr, text, sizeof text);
+        port = ntohs(v4.sin_port);
+    } else if (address.ss_family == AF_INET6) {
+        const auto& v6 = reinterpret_cast<const sockaddr_in6&>(address);
+        ::inet_ntop(AF_INET6, &v6.sin6_addr, text, sizeof text);
+        port = ntohs(v6.sin6_port);
+    }
+    return text;
+}
+
+enum class Phase {
+    Idle,      // between requests, nothing buffered
+    Head,      // request line and headers coming in
+    Body,      // a Content-Length body coming in
+    Chunked,   // a chunked body coming in
+    Busy,      // a worker is answering
+    Writing,   // the answer is going out
+    Draining,  // refused: reading and dropping until the client goes or kDrainTime passes
+    Closed,    // waiting to be forgotten at the end of the loop's turn
+};
+
+enum class ChunkPart { Size, Data, DataEnd, Trailer };
+
+struct Connection {
+    int fd = -1;
+    uint64_t id = 0;
+    std::string peer;
+    int peerPort = 0;
+    Phase phase = Phase::Idle;
+    Steady::time_point since;     // when the current phase began
+    Steady::time_point deadline;  // when the current phase must be over
+    std::string in;              // received and not yet consumed, from `at`
+    size_t at = 0;
+    std::string head;  // the re-framed head of the request being read
+    std::string body;
+    size_t bodyLeft = 0;
+    ChunkPart chunk = ChunkPart::Size;
+    bool closeAfter = false;
+    bool refused = false;
+    std::string out;
+    size_t outAt = 0;
+    std::list<uint64_t>::iterator idleEntry;
+    bool inIdleList = false;
+
+    size_t Buffered() const { return in.size() - at; }
+    void Consume(size_t n) {
+        at += n;
+        if (at == in.size()) {
+            in.clear();
+            at = 0;
+        } else if (at > kReadChunk) {
+            in.erase(0, at);
+            at = 0;
+        }
+    }
+};
+
+struct Job {
+    uint64_t connection;
+    WireRequest request;
+};
+
+struct Done {
+    uint64_t connection;
+    WireAnswer answer;
+};
+
+}  // namespace
+
+struct Listener::Loop {
+    ConnectionLimits limits;
+    size_t maxBody = 0;
+    Handler handler;
+    int listenFd = -1;
+    int epollFd = -1;
+    int wakeFd = -1;
+    int port = 0;
+
+    std::thread thread;
+    std::vector<std::thread> workers;
+    std::atomic<bool> stopping{false};
+    std::mutex stopMutex;
+    bool stopped = false;
+
+    std::mutex jobsMutex;
+    std::condition_variable jobsReady;
+    std::deque<Job> jobs;
+    bool workersEnd = false;
+
+    std::mutex doneMutex;
+    std::vector<Done> done;
+
+    // Loop thread only from here on.
+    uint64_t nextId = 2;
+    // Closed connections stay here until the end of the loop's turn, so no caller is left
+    // holding a dangling one; `open` counts the others.
+    std::unordered_map<uint64_t, std::unique_ptr<Connection>> connections;
+    std::vector<uint64_t> closed;
+    size_t open = 0;
+    std::unordered_map<std::string, int> perAddress;
+    std::list<uint64_t> idle;  // oldest first
+    Steady::time_point stopDeadline;
+
+    ~Loop() {
+        for (int fd : {listenFd, epollFd, wakeFd})
+            if (fd >= 0) ::close(fd);
+    }
+
+    bool UnderPressure() const {
+        return open * 4 >= static_cast<size_t>(limits.maxConnections) * 3;
+    }
+
+    void Wake() {
+        uint64_t one = 1;
+        [[maybe_unused]] ssize_t ignored = ::write(wakeFd, &one, sizeof one);
+    }
+
+    void Run() {
+        epoll_event events[256];
+        auto lastSweep = Steady::now();
+        for (;;) {
+            int n = ::epoll_wait(epollFd, events, 256, static_cast<int>(kTick.count()));
+            if (n < 0 && errno != EINTR) break;
+            for (int i = 0; i < n; ++i) {
+                uint64_t id = events[i].data.u64;
+                if (id == kListenId) {
+                    Accept();
+                } else if (id == kWakeId) {
+                    uint64_t count;
+                    [[maybe_unused]] ssize_t ignored = ::read(wakeFd, &count, sizeof count);
+                    TakeDone();
+                } else if (auto it = connections.find(id); it != connections.end()) {
+                    Connection& c = *it->second;
+                    if (events[i].events & (EPOLLIN | EPOLLHUP | EPOLLERR | EPOLLRDHUP)) OnReadable(c);
+                    if ((events[i].events & EPOLLOUT) && c.phase == Phase::Writing) Write(c);
+                }
+            }
+            Reap();
+            if (stopping && listenFd >= 0) BeginStop();
+            auto now = Steady::now();
+            if (now - lastSweep >= kTick) {
+                Sweep(now);
+                Reap();
+                lastSweep = now;
+            }
+            if (listenFd < 0 && (open == 0 || now >= stopDeadline)) break;
+        }
+        for (auto& [id, c] : connections) Close(*c);
+        Reap();
+    }
+
+    void Reap() {
+        for (uint64_t id : closed) connections.erase(id);
+        closed.clear();
+    }
+
+    void BeginStop() {
+        ::epoll_ctl(epollFd, EPOLL_CTL_DEL, listenFd, nullptr);
+        ::close(listenFd);
+        listenFd = -1;
+        stopDeadline = Steady::now() + kStopGrace;
+        std::vector<Connection*> ending;
+        for (auto& [id, c] : connections)
+            if (c->phase != Phase::Busy && c->phase != Phase::Writing) ending.push_back(c.get());
+        for (Connection* c : ending) Close(*c);
+    }
+
+    void Accept() {
+        for (;;) {
+            sockaddr_storage address{};
+            socklen_t length = sizeof address;
+            int fd = ::accept4(listenFd, reinterpret_cast<sockaddr*>(&address), &length,
+                               SOCK_NONBLOCK | SOCK_CLOEXEC);
+            if (fd < 0) {
+                if (errno == EINTR || errno == ECONNABORTED) continue;
+                // EMFILE and the like: the backlog keeps the rest until a sweep frees room.
+                return;
+            }
+            int yes = 1;
+            // Head and body of an answer go out in one write, but a 100 Continue goes alone.
+            ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+            auto c = std::make_unique<Connection>();
+            c->fd = fd;
+            c->id = nextId++;
+            c->peer = PeerText(address, c->peerPort);
+            if (auto refusal = Admit(c->peer)) {
+                std::string text = ErrorAnswer(*refusal);
+                [[maybe_unused]] ssize_t ignored = ::send(fd, text.data(), text.size(), MSG_NOSIGNAL);
+                ::close(fd);
+                continue;
+            }
+            epoll_event event{};
+            event.events = EPOLLIN | EPOLLOUT | EPOLLRDHUP | EPOLLET;
+            event.data.u64 = c->id;
+            if (::epoll_ctl(epollFd, EPOLL_CTL_ADD, fd, &event) != 0) {
+                ::close(fd);
+                continue;
+            }
+            ++perAddress[c->peer];
+            ++open;
+            Connection& added = *c;
+            connections.emplace(c->id, std::move(c));
+            EnterIdle(added, Steady::now());
+        }
+    }
+
+    // The idle connection that has waited longest, from `peer` when given. One whose next request
+    // has arrived unread is not idle: it is read instead.
+    Connection* OldestIdle(const std::string* peer) {
+        for (auto it = idle.begin(); it != idle.end();) {
+            Connection& c = *connections.at(*it);
+            ++it;
+            if (peer && c.peer != *peer) continue;
+            char byte;
+            bool quiet = ::recv(c.fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) < 0 &&
+                         (errno == EAGAIN || errno == EWOULDBLOCK);
+            if (quiet) return &c;
+            // Bytes, the end or an error: reading takes it on from here.
+            OnReadable(c);
+        }
+        return nullptr;
+    }
+
+    // Room for one more connection from `peer`, made by closing idle ones where needed.
+    std::optional<ApiError> Admit(const std::string& peer) {
+        auto from = perAddress.find(peer);
+        if (from != perAddress.end() && from->second >= limits.maxConnectionsPerAddress) {
+            if (Connection* oldest = OldestIdle(&peer)) Close(*oldest);
+            from = perAddress.find(peer);
+            if (from != perAddress.end() && from->second >= limits.maxConnectionsPerAddress)
+                return Unavailable("TooManyConnections",
+                                   "this address has " + std::to_string(from->second) +
+                                       " connections open, the most one address may have");
+        }
+        while (UnderPressure()) {
+            Connection* oldest = OldestIdle(nullptr);
+            if (!oldest) break;
+            Close(*oldest);
+        }
+        if (open >= static_cast<size_t>(limits.maxConnections))
+            return Unavailable("TooManyConnections", "the service has " + std::to_string(open) +
+                                                         " connections open, the most it takes; try again");
+        return std::nullopt;
+    }
+
+    void EnterIdle(Connection& c, Steady::time_point now) {
+        c.phase = Phase::Idle;
+        c.since = now;
+        c.deadline = now + std::chrono::milliseconds(limits.idleTimeoutMs);
+        c.idleEntry = idle.insert(idle.end(), c.id);
+        c.inIdleList = true;
+    }
+
+    void LeaveIdle(Connection& c) {
+        if (!c.inIdleList) return;
+        idle.erase(c.idleEntry);
+        c.inIdleList = false;
+    }
+
+    void Close(Connection& c) {
+        if (c.phase == Phase::Closed) return;
+        LeaveIdle(c);
+        ::close(c.fd);
+        if (--perAddress[c.peer] <= 0) perAddress.erase(c.peer);
+        --open;
+        c.phase = Phase::Closed;
+        closed.push_back(c.id);
+    }
+
+    void Sweep(Steady::time_point now) {
+        bool pressure = UnderPressure();
+        auto headLimit =
+            std::chrono::milliseconds(pressure ? limits.headTimeoutUnderPressureMs : limits.headTimeoutMs);
+        std::vector<Connection*> late;
+        for (auto& [id, c] : connections) {
+            bool over = now >= c->deadline;
+            if (c->phase == Phase::Head && now >= c->since + headLimit) over = true;
+            if (over && c->phase != Phase::Busy && c->phase != Phase::Closed) late.push_back(c.get());
+        }
+        for (Connection* c : late) {
+            switch (c->phase) {
+                case Phase::Head:
+                    Refuse(*c, ApiError{408, "RequestTimeout",
+                                        "the request head did not arrive within " +
+                                            std::to_string(headLimit.count()) + " ms"});
+                    break;
+                case Phase::Body:
+                case Phase::Chunked:
+                    Refuse(*c, ApiError{408, "RequestTimeout",
+                                        "the request body did not arrive within " +
+                                            std::to_string(limits.bodyTimeoutMs) + " ms"});
+                    break;
+                default:
+                    // Idle past its time, a drain over, or an answer the client does not read.
+                    Close(*c);
+                    break;
+            }
+        }
+    }
+
+    void OnReadable(Connection& c) {
+        char buffer[kReadChunk];
+        for (;;) {
+            if (c.phase != Phase::Draining) Advance(c);
+            if (c.phase == Phase::Busy || c.phase == Phase::Writing || c.phase == Phase::Closed) return;
+            ssize_t got = ::recv(c.fd, buffer, sizeof buffer, 0);
+            if (got > 0) {
+                if (c.phase == Phase::Draining) continue;
+                if (c.phase == Phase::Idle) {
+                    LeaveIdle(c);
+                    c.phase = Phase::Head;
+                    c.since = Steady::now();
+                    c.deadline = c.since + std::chrono::milliseconds(limits.headTimeoutMs);
+                }
+                c.in.append(buffer, static_cast<size_t>(got));
+                continue;
+            }
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+            // The client went, or half-closed: a request it has not finished sending never will be.
+            Close(c);
+            return;
+        }
+    }
+
+    // Makes what progress the buffered bytes allow.
+    void Advance(Connection& c) {
+        for (;;) {
+            switch (c.phase) {
+                case Phase::Idle:
+                    if (c.Buffered() == 0) return;
+                    LeaveIdle(c);
+                    c.phase = Phase::Head;
+                    c.since = Steady::now();
+                    c.deadline = c.since + std::chrono::milliseconds(limits.headTimeoutMs);
+                    break;
+                case Phase::Head:
+                    if (!ReadHead(c)) return;
+                    break;
+                case Phase::Body: {
+                    size_t take = std::min(c.bodyLeft, c.Buffered());
+                    c.body.append(c.in, c.at, take);
+                    c.Consume(take);
+                    c.bodyLeft -= take;
+                    if (c.bodyLeft == 0) Dispatch(c);
+                    return;
+                }
+                case Phase::Chunked:
+                    if (!ReadChunks(c)) return;
+                    break;
+                default:
+                    return;
+            }
+        }
+    }
+
+    // True when the head was complete and the connection moved on; false to wait for more.
+    bool ReadHead(Connection& c) {
+        // Empty lines before a request line are allowed and skipped.
+        while (c.Buffered() >= 2 && c.in.compare(c.at, 2, "\r\n") == 0) c.Consume(2);
+        std::string_view buffered(c.in.data() + c.at, c.Buffered());
+        size_t end = buffered.find("\r\n\r\n");
+        if (end == std::string_view::npos) {
+            if (buffered.size() > limits.maxHeadBytes) RefuseHeadTooLarge(c);
+            return false;
+        }
+        if (end + 4 > limits.maxHeadBytes) {
+            RefuseHeadTooLarge(c);
+            return false;
+        }
+        std::string_view head = buffered.substr(0, end + 2);
+        size_t lineEnd = head.find("\r\n");
+        std::string out(head.substr(0, lineEnd + 2));
+        std::optional<size_t> length;
+        bool chunked = false, expectContinue = false, closeAfter = false;
+        for (size_t at = lineEnd + 2; at < head.size();) {
+            size_t next = head.find("\r\n", at);
+            std::string_view line = head.substr(at, next - at);
+            at = next + 2;
+            size_t colon = line.find(':');
+            if (colon == std::string_view::npos || colon == 0 || line[0] == ' ' || line[0] == '\t' ||
+                line.substr(0, colon).find_first_of(" \t") != std::string_view::npos) {
+                Refuse(c, BadRequest("RequestInvalid", "a request header line is malformed"));
+                return false;
+            }
+            std::string name = ToLower(line.substr(0, colon));
+            std::string_view value = Trim(line.substr(colon + 1));
+            if (name == "content-length") {
+                size_t n = 0;
+                bool digits = !value.empty() && value.size() <= 19 &&
+                              value.find_first_not_of("0123456789") == std::string_view::npos;
+                if (digits) n = std::stoull(std::string(value));
+                if (!digits || (length && *length != n)) {
+                    Refuse(c, BadRequest("RequestInvalid", "the Content-Length header is not one whole number"));
+                    return false;
+                }
+                length = n;
+                continue;
+            }
+            if (name == "transfer-encoding") {
+                if (ToLower(value) != "chunked" || chunked) {
+                    Refuse(c, ApiError{501, "EncodingUnsupported",
+                                       "Transfer-Encoding \"" + std::string(value) +
+                                           "\" is not taken; send a Content-Length or chunked"});
+                    return false;
+                }
+                chunked = true;
+                continue;
+            }
+            if (name == "content-encoding") {
+                if (ToLower(value) != "identity") {
+                    Refuse(c, ApiError{415, "EncodingUnsupported",
+                                       "compressed request bodies (Content-Encoding: " + std::string(value) +
+                                           ") are not taken; send the body uncompressed"});
+                    return false;
+                }
+                continue;
+            }
+            if (name == "expect") {
+                if (ToLower(value) == "100-continue") expectContinue = true;
+                continue;
+            }
+            if (name == "connection" && ToLower(value).find("close") != std::string::npos) closeAfter = true;
+            out.append(line);
+            out.append("\r\n");
+        }
+        if (chunked && length) {
+            // Both framings at once is how requests get smuggled past a proxy.
+            Refuse(c, BadRequest("RequestInvalid", "a request may not have both Content-Length and chunked"));
+            return false;
+        }
+        if (length && *length > maxBody) {
+            RefuseBodyTooLarge(c, *length);
+            return false;
+        }
+        c.Consume(end + 4);
+        c.head = std::move(out);
+        c.body.clear();
+        c.closeAfter = closeAfter;
+        auto now = Steady::now();
+        c.since = now;
+        c.deadline = now + std::chrono::milliseconds(limits.bodyTimeoutMs);
+        bool bodyComing = chunked || (length && *length > c.Buffered());
+        if (expectContinue && bodyComing) {
+            static constexpr char kContinue[] = "HTTP/1.1 100 Continue\r\n\r\n";
+            [[maybe_unused]] ssize_t ignored = ::send(c.fd, kContinue, sizeof kContinue - 1, MSG_NOSIGNAL);
+        }
+        if (chunked) {
+            c.phase = Phase::Chunked;
+            c.chunk = ChunkPart::Size;
+        } else if (length && *length > 0) {
+            c.phase = Phase::Body;
+            c.bodyLeft = *length;
+        } else {
+            Dispatch(c);
+        }
+        return true;
+    }
+
+    // True when the last chunk and the trailers are in and the request went on; false to wait.
+    bool ReadChunks(Connection& c) {
+        for (;;) {
+            std::string_view buffered(c.in.data() + c.at, c.Buffered());
+            switch (c.chunk) {
+                case ChunkPart::Size: {
+                    size_t end = buffered.find("\r\n");
+                    if (end == std::string_view::npos) {
+                        if (buffered.size() > kMaxChunkLine) return FailChunks(c);
+                        return false;
+                    }
+                    std::string_view size = Trim(buffered.substr(0, std::min(end, buffered.find(';'))));
+                    if (size.empty() || size.size() > 8 ||
+                        size.find_first_not_of("0123456789abcdefABCDEF") != std::string_view::npos)
+                        return FailChunks(c);
+                    size_t n = std::stoul(std::string(size), nullptr, 16);
+                    c.Consume(end + 2);
+                    if (n == 0) {
+                        c.chunk = ChunkPart::Trailer;
+                        break;
+                    }
+                    if (c.body.size() + n > maxBody) {
+                        RefuseBodyTooLarge(c, c.body.size() + n);
+                        return false;
+                    }
+                    c.bodyLeft = n;
+                    c.chunk = ChunkPart::Data;
+                    break;
+                }
+                case ChunkPart::Data: {
+                    size_t take = std::min(c.bodyLeft, buffered.size());
+                    c.body.append(buffered.substr(0, take));
+                    c.Consume(take);
+                    c.bodyLeft -= take;
+                    if (c.bodyLeft > 0) return false;
+                    c.chunk = ChunkPart::DataEnd;
+                    break;
+                }
+                case ChunkPart::DataEnd:
+                    if (buffered.size() < 2) return false;
+                    if (buffered.substr(0, 2) != "\r\n") return FailChunks(c);
+                    c.Consume(2);
+                    c.chunk = ChunkPart::Size;
+                    break;
+                case ChunkPart::Trailer: {
+                    // Trailers are read and dropped: nothing of ours is sent in them.
+                    size_t end = buffered.find("\r\n");
+                    if (end == std::string_view::npos) {
+                        if (buffered.size() > limits.maxHeadBytes) return FailChunks(c);
+                        return false;
+                    }
+                    c.Consume(end + 2);
+                    if (end == 0) {
+                        Dispatch(c);
+                        return false;
+                    }
+                    break;
+                }
+            }
+        }
+    }
+
+    bool FailChunks(Connection& c) {
+        Refuse(c, BadRequest("RequestInvalid", "the chunked request body is malformed"));
+        return false;
+    }
+
+    void RefuseHeadTooLarge(Connection& c) {
+        Refuse(c, ApiError{431, "HeadTooLarge",
+                           "the request line and headers are larger than " +
+                               std::to_string(limits.maxHeadBytes) + " bytes"});
+    }
+
+    void RefuseBodyTooLarge(Connection& c, size_t atLeast) {
+        Refuse(c, TooLarge("BodyTooLarge", "the request body has at least " + std::to_string(atLeast) +
+                                               " bytes; no endpoint takes more than " +
+                                               std::to_string(maxBody)));
+    }
+
+    // Answers with `error` and ends the connection once the client had time to read it.
+    void Refuse(Connection& c, const ApiError& error) {
+        LeaveIdle(c);
+        c.in.clear();
+        c.at = 0;
+        c.body.clear();
+        c.body.shrink_to_fit();
+        c.out = ErrorAnswer(error);
+        c.outAt = 0;
+        c.closeAfter = true;
+        c.refused = true;
+        c.phase = Phase::Writing;
+        c.deadline = Steady::now() + kDrainTime;
+        Write(c);
+    }
+
+    void Dispatch(Connection& c) {
+        WireRequest request;
+        request.bytes = std::move(c.head);
+        request.bytes += "Content-Length: " + std::to_string(c.body.size()) + "\r\n\r\n";
+        request.bytes += c.body;
+        c.body.clear();
+        request.peerAddress = c.peer;
+        request.peerPort = c.peerPort;
+        request.closeAfter = c.closeAfter || stopping;
+        c.phase = Phase::Busy;
+        {
+            std::lock_guard lock(jobsMutex);
+            jobs.push_back(Job{c.id, std::move(request)});
+        }
+        jobsReady.notify_one();
+    }
+
+    void TakeDone() {
+        std::vector<Done> ready;
+        {
+            std::lock_guard lock(doneMutex);
+            ready.swap(done);
+        }
+        for (Done& d : ready) {
+            auto it = connections.find(d.connection);
+            if (it == connections.end() || it->second->phase != Phase::Busy) continue;
+            Connection& c = *it->second;
+            c.out = std::move(d.answer.bytes);
+            c.outAt = 0;
+            c.closeAfter = c.closeAfter || d.answer.close || stopping;
+            c.phase = Phase::Writing;
+            c.deadline = Steady::now() + std::chrono::milliseconds(limits.bodyTimeoutMs);
+            Write(c);
+        }
+    }
+
+    void Write(Connection& c) {
+        while (c.outAt < c.out.size()) {
+            ssize_t sent = ::send(c.fd, c.out.data() + c.outAt, c.out.size() - c.outAt, MSG_NOSIGNAL);
+            if (sent > 0) {
+                c.outAt += static_cast<size_t>(sent);
+                continue;
+            }
+            if (sent < 0 && errno == EINTR) continue;
+            if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+            Close(c);
+            return;
+        }
+        c.out.clear();
+        c.out.shrink_to_fit();
+        if (c.closeAfter) {
+            if (!c.refused) {
+                Close(c);
+                return;
+            }
+            // A refusal: what the client still sends is dropped until it reads the answer and goes.
+            ::shutdown(c.fd, SHUT_WR);
+            c.phase = Phase::Draining;
+            c.deadline = Steady::now() + kDrainTime;
+            OnReadable(c);
+            return;
+        }
+        EnterIdle(c, Steady::now());
+        OnReadable(c);
+    }
+
+    void Work() {
+        for (;;) {
+            Job job;
+            {
+                std::unique_lock lock(jobsMutex);
+                jobsReady.wait(lock, [&] { return workersEnd || !jobs.empty(); });
+                if (jobs.empty()) return;
+                job = std::move(jobs.front());
+                jobs.pop_front();
+            }
+            WireAnswer answer;
+            try {
+                answer = handler(job.request);
+            } catch (const std::exception& e) {
+                Log(LogLevel::Error, std::string("answering a request failed: ") + e.what());
+            }
+            if (answer.bytes.empty())
+                answer = WireAnswer{ErrorAnswer(ApiError{500, "InternalError",
+                                                         "the service failed while answering; the failure "
+                                                         "is logged"}),
+                                    true};
+            bool first;
+            {
+                std::lock_guard lock(doneMutex);
+                first = done.empty();
+                done.push_back(Done{job.connection, std::move(answer)});
+            }
+            if (first) Wake();
+        }
+    }
+};
+
+Listener::Listener(std::unique_ptr<Loop> loop) : loop_(std::move(loop)) {}
+
+Listener::~Listener() {
+    Stop();
+}
+
+int Listener::port() const {
+    return loop_->port;
+}
+
+Result<std::unique_ptr<Listener>> Listener::Start(const std::string& address, int port,
+                                                  const ConnectionLimits& limits, size_t maxBodyBytes,
+                                                  int workers, Handler handler) {
+    auto fail = [&](const std::string& why) {
+        return ApiError{500, "StartFailed", "cannot listen on " + address + ":" + std::to_string(port) + ": " + why};
+    };
+    if (port < 0 || port > 65535) return fail("not a port number");
+    auto loop = std::make_unique<Loop>();
+    loop->limits = limits;
+    loop->maxBody = maxBodyBytes;
+    loop->handler = std::move(handler);
+
+    // Every connection is a descriptor: take what the system allows, and stay below it.
+    rlimit files{};
+    if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &files);
+    }
+    if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY)
+        loop->limits.maxConnections =
+            std::max(1, std::min<int>(limits.maxConnections, static_cast<int>(files.rlim_cur) - 256));
+
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_PASSIVE;
+    addrinfo* found = nullptr;
+    if (int error = ::getaddrinfo(address.c_str(), std::to_string(port).c_str(), &hints, &found); error != 0)
+        return fail(::gai_strerror(error));
+    std::string why = "no address";
+    for (addrinfo* a = found; a && loop->listenFd < 0; a = a->ai_next) {
+        int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
+        if (fd < 0) continue;
+        // Without SO_REUSEPORT, which would let a second service share the port unnoticed.
+        int yes = 1;
+        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        if (::bind(fd, a->ai_addr, a->ai_addrlen) == 0 && ::listen(fd, 4096) == 0) {
+            loop->listenFd = fd;
+        } else {
+            why = std::strerror(errno);
+            ::close(fd);
+        }
+    }
+    ::freeaddrinfo(found);
+    if (loop->listenFd < 0) return fail(why);
+    sockaddr_storage bound{};
+    socklen_t length = sizeof bound;
+    ::getsockname(loop->listenFd, reinterpret_cast<sockaddr*>(&bound), &length);
+    PeerText(bound, loop->port);
+
+    loop->epollFd = ::epoll_create1(EPOLL_CLOEXEC);
+    loop->wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (loop->epollFd < 0 || loop->wakeFd < 0) return fail(std::strerror(errno));
+    epoll_event event{};
+    event.events = EPOLLIN;
+    event.data.u64 = kListenId;
+    ::epoll_ctl(loop->epollFd, EPOLL_CTL_ADD, loop->listenFd, &event);
+    event.data.u64 = kWakeId;
+    ::epoll_ctl(loop->epollFd, EPOLL_CTL_ADD, loop->wakeFd, &event);
+
+    Loop* raw = loop.get();
+    for (int i = 0; i < std::max(1, workers); ++i) raw->workers.emplace_back([raw] { raw->Work(); });
+    raw->thread = std::thread([raw] { raw->Run(); });
+    return std::unique_ptr<Listener>(new Listener(std::move(loop)));
+}
+
+void Listener::Stop() {
+    Loop& loop = *loop_;
+    std::lock_guard lock(loop.stopMutex);
+    if (loop.stopped) return;
+    loop.stopped = true;
+    loop.stopping = true;
+    loop.Wake();
+    if (loop.thread.joinable()) loop.thread.join();
+    {
+        std::lock_guard jobs(loop.jobsMutex);
+        loop.workersEnd = true;
+    }
+    loop.jobsReady.notify_all();
+    for (std::thread& worker : loop.workers) worker.join();
+}
+
+}  // namespace korvex::backend

@@ -1,0 +1,10 @@
+# A small layering for the check's own test: base <- mid <- top, side beside mid, plat inside base.
+include(${CMAKE_CURRENT_LIST_DIR}/../../../cmake/KorvexLayer.cmake)
+set(KORVEX_LAYERS)
+set(KORVEX_GUARDED_SYSTEM_HEADERS SDL box2d)
+korvex_layer(base DIRS base)
+korvex_layer(plat DIRS base/plat USES base SYSTEM SDL)
+korvex_layer(mid DIRS mid USES base)
+korvex_layer(top DIRS top USES mid)
+korvex_layer(side DIRS side USES base)
+set(KORVEX_LAYER_EXCEPTIONS "mid/Excused.cpp|top/Top.h" "mid/Gone.cpp|top/Top.h")
