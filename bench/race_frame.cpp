@@ -196,7 +196,8 @@ public:
         lastJump_.assign(runners_.size(), 0);
         if (armed_) {
             std::vector<engine::Ref<korvex::PlayerEntity>> others;
-            for (size_t i = 1; i < runners_.size(); ++i) others.push_back(runners_[i]->RefTo<korvex::PlayerEntity>());
+            for (size_t i = 1; i < runners_.size(); ++i)
+                others.push_back(runners_[i]->RefTo<korvex::PlayerEntity>());
             game_->SetCompetitors(others);
             skills_ = Arsenal();
             nextSkill_.assign(runners_.size(), 0);

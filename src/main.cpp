@@ -5,10 +5,10 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
-#include <optional>
-#include <sstream>
 #include <iostream>
 #include <memory>
+#include <optional>
+#include <sstream>
 #include <thread>
 
 #include "GameRegistration.h"
@@ -193,8 +193,9 @@ int main(int argc, char** argv) {
             }
             float dt = std::chrono::duration<float>(now - last).count();
             last = now;
-            const bool timeUp = opt.seconds >= 0 &&
-                                std::chrono::duration<double>(now + kFrameBudget - started).count() >= opt.seconds;
+            const bool timeUp =
+                opt.seconds >= 0 &&
+                std::chrono::duration<double>(now + kFrameBudget - started).count() >= opt.seconds;
             const bool lastFrame = f + 1 == frames || timeUp;
             if (keys) keys->Update(static_cast<float>(engine::Time::GameTime() - sceneStart));
             if (lastFrame && !opt.screenshot.empty()) rendering->RequestScreenshot(opt.screenshot, 0);

@@ -121,7 +121,7 @@ struct Connection {
     Phase phase = Phase::Idle;
     Steady::time_point since;     // when the current phase began
     Steady::time_point deadline;  // when the current phase must be over
-    std::string in;              // received and not yet consumed, from `at`
+    std::string in;               // received and not yet consumed, from `at`
     size_t at = 0;
     std::string head;  // the re-framed head of the request being read
     std::string body;
@@ -198,9 +198,7 @@ struct Listener::Loop {
             if (fd >= 0) ::close(fd);
     }
 
-    bool UnderPressure() const {
-        return open * 4 >= static_cast<size_t>(limits.maxConnections) * 3;
-    }
+    bool UnderPressure() const { return open * 4 >= static_cast<size_t>(limits.maxConnections) * 3; }
 
     void Wake() {
         uint64_t one = 1;
@@ -483,7 +481,8 @@ struct Listener::Loop {
                               value.find_first_not_of("0123456789") == std::string_view::npos;
                 if (digits) n = std::stoull(std::string(value));
                 if (!digits || (length && *length != n)) {
-                    Refuse(c, BadRequest("RequestInvalid", "the Content-Length header is not one whole number"));
+                    Refuse(c,
+                           BadRequest("RequestInvalid", "the Content-Length header is not one whole number"));
                     return false;
                 }
                 length = n;
@@ -756,7 +755,8 @@ Result<std::unique_ptr<Listener>> Listener::Start(const std::string& address, in
                                                   const ConnectionLimits& limits, size_t maxBodyBytes,
                                                   int workers, Handler handler) {
     auto fail = [&](const std::string& why) {
-        return ApiError{500, "StartFailed", "cannot listen on " + address + ":" + std::to_string(port) + ": " + why};
+        return ApiError{500, "StartFailed",
+                        "cannot listen on " + address + ":" + std::to_string(port) + ": " + why};
     };
     if (port < 0 || port > 65535) return fail("not a port number");
     auto loop = std::make_unique<Loop>();

@@ -408,7 +408,8 @@ void Game::CollectStar(const engine::GameObject& star) {
         if (!LevelHandOver::Challenge() && saveGame) {
             // Written through at once: a star counts in the save whether or not the race ends.
             saveGame->RegisterLevelData(LevelHandOver::WorldIndex(), LevelHandOver::LevelIndex());
-            saveGame->GetLevelData(LevelHandOver::WorldIndex(), LevelHandOver::LevelIndex()).ranking[i] = true;
+            saveGame->GetLevelData(LevelHandOver::WorldIndex(), LevelHandOver::LevelIndex()).ranking[i] =
+                true;
         }
         return;
     }

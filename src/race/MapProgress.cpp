@@ -284,7 +284,8 @@ std::vector<Edge> MapProgress::MakeEdges(const std::vector<Vec2>& points, Vec2 o
 }
 
 engine::Result<std::string> MapProgress::GenerateMapPreview() const {
-    if (progressionMap().empty()) return engine::Failure("progress map preview: there is no progress map yet");
+    if (progressionMap().empty())
+        return engine::Failure("progress map preview: there is no progress map yet");
     const GridSize size = progressionMap().resolution;
     engine::Image image(size.x, size.y);
     engine::PhysicsWorld& world = engine::PhysicsWorld::Current();

@@ -254,8 +254,9 @@ void Stickman::Jump(float time) {
     if (isWall) {
         if (body) {
             float vy = body->velocity().y;
-            body->AddForce({wallLeft ? kWallJumpImpulse : -kWallJumpImpulse, kWallJumpLift - kWallJumpFallShare * vy},
-                           engine::ForceMode::Impulse);
+            body->AddForce(
+                {wallLeft ? kWallJumpImpulse : -kWallJumpImpulse, kWallJumpLift - kWallJumpFallShare * vy},
+                engine::ForceMode::Impulse);
         }
         CrossFade("Jump", kAnimationFade);
         isJumping = true;
@@ -316,9 +317,10 @@ void Stickman::UpdateFlash(float time) {
 }
 
 void Stickman::UpdateTrails(float dt) {
-    bool wanted = movVelocity > skills.trailOff &&
-                  (trailEnabled || movVelocity + kTrailFallShare * std::fabs(fallVelocity) > skills.trailOn) &&
-                  !haltCommands;
+    bool wanted =
+        movVelocity > skills.trailOff &&
+        (trailEnabled || movVelocity + kTrailFallShare * std::fabs(fallVelocity) > skills.trailOn) &&
+        !haltCommands;
     if (wanted == trailEnabled) {
         trailChangeTimer = 0;
         return;
@@ -383,7 +385,8 @@ void Stickman::LateUpdateMe() {
 
     // Slope timers
     bool jumpSettled = time - movJumpTime > kJumpSettleTime;
-    if (isMagnetFloor && time - slopeDownTime > -kMagnetHoldRenewMargin && groundSlope < -kSlopeNoticed && jumpSettled)
+    if (isMagnetFloor && time - slopeDownTime > -kMagnetHoldRenewMargin && groundSlope < -kSlopeNoticed &&
+        jumpSettled)
         slopeDownTime = time + kMagnetDownHoldTime;
     if (groundSlope > kUphillHoldSlope) {
         if (time - slopeUpTime > kUphillHoldCooldown) slopeUpTime = time + kUphillHoldTime;
@@ -391,7 +394,8 @@ void Stickman::LateUpdateMe() {
     }
 
     // The runner does not fly off the top of a magnet ramp.
-    if (isMagnetFloor && !wasGrounded && groundSlope == 0 && time - slopeUpFinalTime < kMagnetRampTopTime && jumpSettled) {
+    if (isMagnetFloor && !wasGrounded && groundSlope == 0 && time - slopeUpFinalTime < kMagnetRampTopTime &&
+        jumpSettled) {
         velocity.y = 0;
         body->SetVelocity(velocity);
     }
@@ -424,8 +428,8 @@ void Stickman::LateUpdateMe() {
     bool blockedAhead = false;
     if (!grounded && time > timeGripOff + kGripProbeDelay) {
         auto& world = engine::PhysicsWorld::Current();
-        int n = world.RayCast(pos + Vec2(kLedgeRayAhead * facing, kLedgeRayHeight), kDown, kLedgeRayLength, layerMaskScenario, rayHits.data(),
-                              static_cast<int>(rayHits.size()));
+        int n = world.RayCast(pos + Vec2(kLedgeRayAhead * facing, kLedgeRayHeight), kDown, kLedgeRayLength,
+                              layerMaskScenario, rayHits.data(), static_cast<int>(rayHits.size()));
         for (int i = 0; i < n; ++i) {
             if (rayHits[i].distance > 0) {
                 if (!ledgeInReach) hookTipPosition = rayHits[i].point;
@@ -434,8 +438,8 @@ void Stickman::LateUpdateMe() {
                 blockedAhead = true;
             }
         }
-        n = world.RayCast(pos + Vec2(0, kZipLineHeight), kDown, kZipLineRayLength, layerMaskPassthrough, rayHits.data(),
-                          static_cast<int>(rayHits.size()));
+        n = world.RayCast(pos + Vec2(0, kZipLineHeight), kDown, kZipLineRayLength, layerMaskPassthrough,
+                          rayHits.data(), static_cast<int>(rayHits.size()));
         for (int i = 0; i < n && !isTyro; ++i)
             if (rayHits[i].distance > 0) StartTyro(rayHits[i]);
     }
@@ -548,8 +552,10 @@ void Stickman::ProbeWall(Vec2 pos, bool blockedAhead, float time) {
         Vec2 wallPoint = pos + Vec2(kWallProbeAhead * facing, kWallProbeHeight);
         bool wallThere = OverlapsTag(wallPoint, "WallJump") || TileAt(wallPoint) == TileType::wallJump;
         Vec2 dir{facing, 0};
-        if (wallThere && RayDistance(pos + Vec2(0, kWallRayHigh), dir, kWallRayLength, layerMaskScenario, -1) >= 0)
-            lowRayHits = RayDistance(pos + Vec2(0, kWallRayLow), dir, kWallRayLength, layerMaskScenario, -1) >= 0;
+        if (wallThere &&
+            RayDistance(pos + Vec2(0, kWallRayHigh), dir, kWallRayLength, layerMaskScenario, -1) >= 0)
+            lowRayHits =
+                RayDistance(pos + Vec2(0, kWallRayLow), dir, kWallRayLength, layerMaskScenario, -1) >= 0;
     }
     if (lowRayHits) {
         if (isWall) return;
@@ -557,8 +563,10 @@ void Stickman::ProbeWall(Vec2 pos, bool blockedAhead, float time) {
         wallLeft = facingLeft;
         if (engine::Body* body = myRB.Get(); body && time - timeJump > kWallLiftAfterJump) {
             float vy = body->velocity().y;
-            float v = (!wallGround || vy < 0) ? kWallLiftShare * movVelocity : movVelocity - kWallLiftShare * vy;
-            body->AddForce({0, v * (wallJumpAssist ? kWallAssistLiftScale : 1.0f)}, engine::ForceMode::Impulse);
+            float v =
+                (!wallGround || vy < 0) ? kWallLiftShare * movVelocity : movVelocity - kWallLiftShare * vy;
+            body->AddForce({0, v * (wallJumpAssist ? kWallAssistLiftScale : 1.0f)},
+                           engine::ForceMode::Impulse);
         }
         wallGround = false;
         isWall = true;
@@ -580,7 +588,8 @@ void Stickman::LeaveWall(float time) {
 void Stickman::Tilt(float dt, float time) {
     engine::Transform* visual = myVisual.Get();
     if (!visual) return;
-    float target = time - movJumpTime < kJumpSettleTime ? 0 : kTiltPerSlope * groundSlope * (facingLeft ? -1.0f : 1.0f);
+    float target =
+        time - movJumpTime < kJumpSettleTime ? 0 : kTiltPerSlope * groundSlope * (facingLeft ? -1.0f : 1.0f);
     float current = visual->localRotation();
     if (std::fabs(engine::math::DeltaAngle(current, target)) > kTiltSettled)
         visual->SetLocalRotation(engine::math::MoveTowardsAngle(current, target, kTiltSpeed * dt));
@@ -631,8 +640,10 @@ void Stickman::FixedUpdateMe() {
         } else {
             float cmd = movHorizontal;
             // With no command the runner brakes actively.
-            if (std::fabs(cmd) < kStickDeadZone && std::fabs(v.x) > kBrakeStopSpeed) cmd = engine::math::Clamp(-v.x, -1.0f, 1.0f);
-            drive = cmd * skills.force * (haltCommands ? kHaltedDriveScale : 1.0f) * (isMagnetFloor ? kMagnetDriveScale : 1.0f);
+            if (std::fabs(cmd) < kStickDeadZone && std::fabs(v.x) > kBrakeStopSpeed)
+                cmd = engine::math::Clamp(-v.x, -1.0f, 1.0f);
+            drive = cmd * skills.force * (haltCommands ? kHaltedDriveScale : 1.0f) *
+                    (isMagnetFloor ? kMagnetDriveScale : 1.0f);
         }
         if (isBoosting && !haltCommands) drive += movHorizontal * skills.boostForce;
         float lift = 0;

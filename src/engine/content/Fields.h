@@ -186,14 +186,14 @@ using MethodTable = decltype(ComponentType::methods);
 /// the members: ENGINE_FIELDS(Spinner, speed, target). Place it in a public section.
 // A template, so that only the code that reads content (which calls it with its visitor)
 // compiles the readers of every field type.
-#define ENGINE_FIELDS(Type, ...)                                                           \
-    using EngineFieldsOwner = Type;                                                        \
-    static constexpr const char* EngineTypeName() {                                        \
-        return #Type;                                                                      \
-    }                                                                                      \
-    template <typename EngineFieldVisitor>                                                 \
-    static void EngineVisitFields([[maybe_unused]] EngineFieldVisitor& engineVisit) {      \
-        ENGINE_FOR_EACH(ENGINE_PP_FIELD, Type, __VA_ARGS__)                                \
+#define ENGINE_FIELDS(Type, ...)                                                      \
+    using EngineFieldsOwner = Type;                                                   \
+    static constexpr const char* EngineTypeName() {                                   \
+        return #Type;                                                                 \
+    }                                                                                 \
+    template <typename EngineFieldVisitor>                                            \
+    static void EngineVisitFields([[maybe_unused]] EngineFieldVisitor& engineVisit) { \
+        ENGINE_FOR_EACH(ENGINE_PP_FIELD, Type, __VA_ARGS__)                           \
     }
 #define ENGINE_PP_FIELD(Type, member) engineVisit(#member, &Type::member);
 

@@ -21,7 +21,8 @@ void CullingGroup::OnStart() {
         container = objects->RefTo();
         if (!startActive) objects->SetActive(false);
     }
-    if (!target && Game::ST() && Game::ST()->mainPlayer) target = Game::ST()->mainPlayer->gameObject().RefTo();
+    if (!target && Game::ST() && Game::ST()->mainPlayer)
+        target = Game::ST()->mainPlayer->gameObject().RefTo();
     watching_ = true;
     if (TargetOverlaps() > 0) Apply();
 }

@@ -75,8 +75,8 @@ TEST(BackendConnections, BodiesPastTheLimitAreRefusedAsSoonAsTheyPassIt) {
         RawConnection connection(backend.port());
         std::string body = kLogin;
         connection.Send("POST /v1/login HTTP/1.1\r\nHost: test\r\nTransfer-Encoding: chunked\r\n\r\n5\r\n" +
-                        body.substr(0, 5) + "\r\n" + Hex(body.size() - 5) + ";ext=1\r\n" +
-                        body.substr(5) + "\r\n0\r\nX-Trailer: 1\r\n\r\n");
+                        body.substr(0, 5) + "\r\n" + Hex(body.size() - 5) + ";ext=1\r\n" + body.substr(5) +
+                        "\r\n0\r\nX-Trailer: 1\r\n\r\n");
         std::string answer = connection.ReadAnswer();
         EXPECT_EQ(RawConnection::Status(answer), 200) << answer;
         EXPECT_TRUE(RawConnection::Body(answer).contains("ticket")) << answer;
@@ -85,9 +85,10 @@ TEST(BackendConnections, BodiesPastTheLimitAreRefusedAsSoonAsTheyPassIt) {
         // The library's own limit on form-encoded bodies is named as such.
         std::string body = R"({"customId":")" + std::string(9000, 'x') + R"("})";
         RawConnection connection(backend.port());
-        connection.Send("POST /v1/login HTTP/1.1\r\nHost: test\r\nContent-Type: application/x-www-form-urlencoded\r\n"
-                        "Content-Length: " +
-                        std::to_string(body.size()) + "\r\n\r\n" + body);
+        connection.Send(
+            "POST /v1/login HTTP/1.1\r\nHost: test\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+            "Content-Length: " +
+            std::to_string(body.size()) + "\r\n\r\n" + body);
         std::string answer = connection.ReadAnswer();
         EXPECT_EQ(RawConnection::Status(answer), 413) << answer;
         EXPECT_EQ(RawConnection::Code(answer), "FormBodyTooLarge");
@@ -105,7 +106,8 @@ TEST(BackendConnections, FramingThatCannotBeTrustedIsRefused) {
     } cases[] = {
         {"POST /v1/login HTTP/1.1\r\nContent-Length: 5\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n", 400,
          "RequestInvalid"},
-        {"POST /v1/login HTTP/1.1\r\nContent-Length: 5\r\nContent-Length: 6\r\n\r\n12345", 400, "RequestInvalid"},
+        {"POST /v1/login HTTP/1.1\r\nContent-Length: 5\r\nContent-Length: 6\r\n\r\n12345", 400,
+         "RequestInvalid"},
         {"POST /v1/login HTTP/1.1\r\nContent-Length: -5\r\n\r\n", 400, "RequestInvalid"},
         {"POST /v1/login HTTP/1.1\r\nTransfer-Encoding: gzip\r\n\r\n", 501, "EncodingUnsupported"},
         {"POST /v1/login HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n", 400, "RequestInvalid"},
@@ -187,7 +189,8 @@ TEST(BackendConnections, SlowSendersDoNotHoldUpOtherClients) {
 }
 
 TEST(BackendConnections, OneAddressHasACapAndIdleConnectionsMakeRoomFirst) {
-    TestBackend backend([](ServerOptions& options) { options.config.connections.maxConnectionsPerAddress = 4; });
+    TestBackend backend(
+        [](ServerOptions& options) { options.config.connections.maxConnectionsPerAddress = 4; });
     std::vector<std::unique_ptr<RawConnection>> busy;
     for (int i = 0; i < 4; ++i) {
         busy.push_back(std::make_unique<RawConnection>(backend.port(), "127.0.0.20"));

@@ -96,7 +96,8 @@ TEST_F(HudRaceTest, CourseIsFinishedWithTheTouchControlsAndTheHudIsDrawnMidRace)
             if (jumpDown) {
                 engine::Input::EndTouch(kJump, jump);
                 jumpDown = false;
-            } else if ((runner->isWall || runner->movVelocity < 1.5f) && Game::gameTime() - lastJump >= 0.25f) {
+            } else if ((runner->isWall || runner->movVelocity < 1.5f) &&
+                       Game::gameTime() - lastJump >= 0.25f) {
                 engine::Input::BeginTouch(kJump, jump);
                 jumpDown = true;
                 lastJump = Game::gameTime();

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "GameRegistration.h"
 #include "engine/content/SceneManager.h"
 #include "engine/input/Input.h"
 #include "engine/physics/PhysicsWorld.h"
@@ -18,7 +19,6 @@
 #include "engine/ui/UiAssets.h"
 #include "engine/ui/UiInput.h"
 #include "game/support/DrawnSceneFixture.h"
-#include "GameRegistration.h"
 #include "ui/gallery/UiGallery.h"
 #include "ui/popup/PopupManager.h"
 #include "ui/widgets/PopLog.h"
@@ -168,9 +168,14 @@ TEST_F(UiGalleryTest, ShowsEveryPopupInTurn) {
         ASSERT_NE(canvas, nullptr);
         EXPECT_EQ(canvas->order, shown.back() == "PreLoadPopup" ? 100 : 50) << shown.back();
     }
-    const std::vector<std::string> expected = {"MessageYesNo", "Dialog Popup", "PreLoadPopup",
-                                               "Connection Fail Popup", "Connection Fail Accept Only",
-                                               "Min Version Denied", "FastFeedbackPopup", "MessageYesNo"};
+    const std::vector<std::string> expected = {"MessageYesNo",
+                                               "Dialog Popup",
+                                               "PreLoadPopup",
+                                               "Connection Fail Popup",
+                                               "Connection Fail Accept Only",
+                                               "Min Version Denied",
+                                               "FastFeedbackPopup",
+                                               "MessageYesNo"};
     EXPECT_EQ(shown, expected) << "every popup in turn, then round again";
 }
 
