@@ -94,9 +94,10 @@ public:
     virtual Component* MapComponent(const Component* original) const = 0;
 };
 
-/// Reads and copies one field type. Add one for types of your own; ours cover
-/// bool, integers, float, double, std::string, Vec2, Vec3, Color, ENGINE_ENUM enums,
-/// std::vector, std::array, structs with ENGINE_FIELDS, Ref, AssetRef and ObjectTemplateRef.
+/// Reads and copies one field type. Add one for a type of your own in its header, declaring
+/// Read there and defining it in a .cpp; ours (FieldCodecs.h) cover bool, integers, float, double,
+/// std::string, Vec2, Vec3, Color, ENGINE_ENUM enums, std::vector, std::array, structs with
+/// ENGINE_FIELDS, Ref, AssetRef and ObjectTemplateRef.
 template <typename T>
 struct FieldCodec {
     static_assert(sizeof(T) == 0,
