@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
     app.add_option("--bind", options.bindAddress, "address to listen on")->capture_default_str();
     app.add_option("--content", content, "content folder with settings/ and backend/")->capture_default_str();
     app.add_option("--config", configFile, "JSON configuration file");
-    app.add_option("--threads", threads, "HTTP worker threads (each open connection holds one)");
+    app.add_option("--threads", threads, "HTTP worker threads (one answers one whole request at a time)");
     app.add_option("--sync", sync,
                    "commit durability: full (survives power loss) or normal (survives crashes)")
         ->check(CLI::IsMember({"full", "normal"}));

@@ -27,9 +27,6 @@ korvex_layer(demo DIRS demo USES engine)
 korvex_layer(game FILES GameRegistration.cpp GameRegistration.h USES hud online)
 korvex_layer(korvex EXECUTABLE FILES main.cpp USES game demo engine_sdl)
 
-# Includes being removed as the race's links become typed channels it owns; each is a header-only
-# global slot, so no library links upward for it. Do not add to this list.
-set(KORVEX_LAYER_EXCEPTIONS
-  "ui/audio/SoundManager.cpp|race/RaceLinks.h"
-  "race/hook/HookController.cpp|competitors/GhostLinks.h"
-  "race/devices/GhostKeyPickups.cpp|competitors/GhostLinks.h")
+# Includes allowed against the table, each as "file|header". Keep it empty: a lower layer that
+# must tell a higher one something owns the event for it.
+set(KORVEX_LAYER_EXCEPTIONS)

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs; does nothing when all are present.
+#   scripts/setup.sh [--bench]
 set -euo pipefail
 packages=(
   g++ cmake make pkg-config clang-format
@@ -11,6 +12,10 @@ packages=(
   xvfb xauth
   mono-mcs mono-runtime
 )
+# Optional, with --bench: Redis, the anchor bench/durable_writes_vs_redis.sh measures against.
+if [ "${1:-}" = "--bench" ]; then
+  packages+=(redis-server redis-tools)
+fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -18,6 +18,7 @@
 #include "engine/audio/AudioSystem.h"
 #include "engine/content/ComponentRegistry.h"
 #include "engine/content/Content.h"
+#include "engine/content/ContentErrors.h"
 #include "engine/content/SceneManager.h"
 #include "engine/core/Engine.h"
 #include "engine/input/Input.h"
@@ -163,9 +164,16 @@ int main(int argc, char** argv) {
 
     // Loaded in the background like every scene change; activation happens on a frame.
     auto load = scenes.LoadSceneAsync(opt.scene);
-    scenes.WaitForLoads();
-    while (!load->isDone) eng.Step(0);
-    if (!load->error.empty()) return Fail(load->error);
+    load->logFailure = false;  // reported below, once
+    {
+        // Faults found as the level comes to life fail the start, as in the tools.
+        engine::ContentErrorCollector faults;
+        scenes.WaitForLoads();
+        while (!load->isDone) eng.Step(0);
+        if (!load->error.empty()) return Fail(load->error);
+        if (auto content = faults.Outcome(); !content) return Fail(content.error());
+        if (auto raceable = korvex::CheckRunnersCanRace(); !raceable) return Fail(raceable.error());
+    }
     engine::Log::Info("Scene \"" + scenes.ActiveSceneName() + "\" running");
     // A course draws itself; the bare physics view is for scenes that do not.
     if (rendering && korvex::CourseView::ST()) rendering->RemoveDrawer(&shapes);

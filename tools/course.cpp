@@ -4,6 +4,7 @@
 // compares instead of writing and exits 1 when a shipped file differs from what it would write.
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <filesystem>
@@ -60,6 +61,8 @@ public:
     P stop;    // where a finished runner stops
     P finish;  // finish line, bottom centre
     P boundsMin, boundsMax;
+    // Where the ground ends on either side: the course's walls stand there.
+    double groundLeft = 1e9, groundRight = -1e9;
     std::vector<P> line;                   // the course line, start to finish line
     std::vector<std::vector<P>> blockers;  // where the course doubles back
     std::vector<P> checkpoints;            // bottom centres, in course order
@@ -120,6 +123,8 @@ public:
     /// runner slides over the joints between flat stretches and slopes.
     void Terrain(const std::string& objectName, std::vector<P> profile, double bottom,
                  const std::string& tag = "") {
+        groundLeft = std::min(groundLeft, profile.front().x);
+        groundRight = std::max(groundRight, profile.back().x);
         std::vector<P> loop = {{profile.front().x, bottom}, {profile.back().x, bottom}};
         for (auto it = profile.rbegin(); it != profile.rend(); ++it) loop.push_back(*it);
         J o = Object(objectName, "Scenario", tag);
@@ -283,10 +288,10 @@ public:
         objects.push_back(MapProgressObject());
         objects.push_back(MapBoundsObject());
         objects.push_back(BlockersObject());
-        objects.push_back(
-            J{{"name", "Pistol"},
-              {"position", Pt({start.x - 3, start.y + 4})},
-              {"components", J::array({J{{"type", "Animator"}, {"controller", "anim/pistol"}}})}});
+        objects.push_back(WallsObject());
+        objects.push_back(J{{"template", "templates/devices/StartPistol"},
+                            {"name", "Pistol"},
+                            {"position", Pt({start.x - 3, start.y + 4})}});
         objects.push_back(FinishLineObject());
         if (!checkpoints.empty()) objects.push_back(CheckpointsObject());
         J level = J{{"name", "Level"}, {"children", scenery}};
@@ -509,6 +514,23 @@ private:
         J o{{"name", "Blocking Lines"}};
         if (!children.empty()) o["children"] = children;
         return o;
+    }
+
+    // Nobody leaves the course: a wall where the ground ends on either side, up to the top of
+    // the map, and a floor under it all.
+    J WallsObject() const {
+        auto wall = [](const std::string& objectName, P a, P b) {
+            J o = Object(objectName, "Scenario", "");
+            o["position"] = Pt({(a.x + b.x) / 2, (a.y + b.y) / 2});
+            o["components"] = J::array({J{{"type", "BoxCollider"}, {"size", Pt({b.x - a.x, b.y - a.y})}}});
+            return o;
+        };
+        const double bottom = boundsMin.y, top = boundsMax.y;
+        return J{
+            {"name", "Course Walls"},
+            {"children", J::array({wall("Left Wall", {groundLeft - 1, bottom}, {groundLeft, top}),
+                                   wall("Right Wall", {groundRight, bottom}, {groundRight + 1, top}),
+                                   wall("Floor", {groundLeft - 1, bottom}, {groundRight + 1, bottom + 1})})}};
     }
 
     J FinishLineObject() const {
@@ -860,6 +882,8 @@ Course TiledTerrain() {
     const std::vector<Stretch> ground = {{-16, 30, 0}, {30, 40, 1},  {40, 50, 2}, {50, 56, 1},
                                          {56, 70, 0},  {70, 80, -1}, {80, 136, 0}};
     c.tiledMapJson = TiledMapFile(c.tiledOrigin, ground, -4, 84, 94);
+    c.groundLeft = ground.front().x0;
+    c.groundRight = ground.back().x1;
     c.ParallaxHills("Far Hills", 0.2, -2, 6, J::array({0.55, 0.7, 0.8, 1}));
     c.ParallaxHills("Near Hills", 0.5, -3, 4, J::array({0.45, 0.62, 0.45, 1}));
     c.Area("Boost Pad", "Boost", {62.5, 0.5}, {1, 1});

@@ -20,9 +20,10 @@
 #include "competitors/RecordingCodec.h"
 #include "competitors/RecordingPlot.h"
 #include "engine/content/Content.h"
+#include "engine/content/JsonText.h"
 #include "engine/platform/Log.h"
 #include "engine/render/ImageFile.h"
-#include "engine/sdl/RenderBackend.h"
+#include "engine/render/ImageRenderer.h"
 #include "hud/LevelModules.h"
 
 namespace {
@@ -117,12 +118,9 @@ float HundredthsTime(double seconds) {
 }
 
 engine::Result<std::vector<MPRecord>> FromJson(const std::string& text, const std::string& source) {
-    nlohmann::json doc;
-    try {
-        doc = nlohmann::json::parse(text);
-    } catch (const nlohmann::json::parse_error& e) {
-        return engine::Failure(source + ": not JSON (" + e.what() + ")");
-    }
+    auto parsed = engine::ParseJsonText(text, source, /*comments=*/false);
+    if (!parsed) return engine::Failure(parsed.error());
+    const nlohmann::json& doc = parsed.value();
     if (!doc.is_array()) return engine::Failure(source + ": expected an array of samples");
     std::vector<MPRecord> samples;
     for (size_t i = 0; i < doc.size(); ++i) {
@@ -221,7 +219,7 @@ int PlotCommand(const std::string& file, const std::string& level, const std::st
     std::vector<MPRecord> samples = std::move(loaded.value().samples);
     recording::CleanOrder(samples);
     if (auto init = korvex::InitLevelModules(); !init) return Fail(init.error());
-    auto image = korvex::PlotRecording(samples, level, engine::CreateHeadlessRenderer, width);
+    auto image = korvex::PlotRecording(samples, level, engine::CreateImageRenderer, width);
     if (!image) return Fail(image.error());
     if (auto written = engine::WritePng(image.value(), png); !written) return Fail(written.error());
     std::cout << "plot written to " << png << '\n';

@@ -51,6 +51,9 @@ struct ConnectionLimits {
     int64_t headTimeoutUnderPressureMs = 1'000;
     /// How long a keep-alive connection may sit idle while there is room.
     int64_t idleTimeoutMs = 5'000;
+    /// How long a worker that answered waits for the same client's next request before it
+    /// hands the connection back; never while connections run short or requests wait.
+    int lingerMs = 2;
 };
 
 /// Everything the service is told by its operator rather than by the content.

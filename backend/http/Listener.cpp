@@ -5,6 +5,7 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/resource.h>
@@ -147,14 +148,109 @@ struct Connection {
     }
 };
 
+// A request head as far as the bytes at hand tell.
+struct Head {
+    enum class Kind { Incomplete, Complete, Refused };
+    Kind kind = Kind::Incomplete;
+    ApiError refusal;
+    /// Bytes of the head, with the empty lines before it and the blank line after it.
+    size_t size = 0;
+    /// Request line and headers to pass on, without the framing headers.
+    std::string reframed;
+    std::optional<size_t> length;
+    bool chunked = false;
+    bool expectContinue = false;
+    bool closeAfter = false;
+};
+
+Head Refusal(ApiError error) {
+    Head head;
+    head.kind = Head::Kind::Refused;
+    head.refusal = std::move(error);
+    return head;
+}
+
+Head ParseHead(std::string_view buffered, size_t maxHeadBytes, size_t maxBody) {
+    // Empty lines before a request line are allowed and skipped.
+    size_t skip = 0;
+    while (buffered.substr(skip, 2) == "\r\n") skip += 2;
+    size_t end = buffered.find("\r\n\r\n", skip);
+    auto tooLarge = [&] {
+        return Refusal(ApiError{
+            431, "HeadTooLarge",
+            "the request line and headers are larger than " + std::to_string(maxHeadBytes) + " bytes"});
+    };
+    if (end == std::string_view::npos) return buffered.size() - skip > maxHeadBytes ? tooLarge() : Head{};
+    if (end + 4 - skip > maxHeadBytes) return tooLarge();
+    Head head;
+    head.kind = Head::Kind::Complete;
+    head.size = end + 4;
+    std::string_view text = buffered.substr(skip, end + 2 - skip);
+    size_t lineEnd = text.find("\r\n");
+    head.reframed.assign(text.substr(0, lineEnd + 2));
+    for (size_t at = lineEnd + 2; at < text.size();) {
+        size_t next = text.find("\r\n", at);
+        std::string_view line = text.substr(at, next - at);
+        at = next + 2;
+        size_t colon = line.find(':');
+        if (colon == std::string_view::npos || colon == 0 || line[0] == ' ' || line[0] == '\t' ||
+            line.substr(0, colon).find_first_of(" \t") != std::string_view::npos)
+            return Refusal(BadRequest("RequestInvalid", "a request header line is malformed"));
+        std::string name = ToLower(line.substr(0, colon));
+        std::string_view value = Trim(line.substr(colon + 1));
+        if (name == "content-length") {
+            bool digits = !value.empty() && value.size() <= 19 &&
+                          value.find_first_not_of("0123456789") == std::string_view::npos;
+            size_t n = digits ? std::stoull(std::string(value)) : 0;
+            if (!digits || (head.length && *head.length != n))
+                return Refusal(
+                    BadRequest("RequestInvalid", "the Content-Length header is not one whole number"));
+            head.length = n;
+        } else if (name == "transfer-encoding") {
+            if (ToLower(value) != "chunked" || head.chunked)
+                return Refusal(ApiError{501, "EncodingUnsupported",
+                                        "Transfer-Encoding \"" + std::string(value) +
+                                            "\" is not taken; send a Content-Length or chunked"});
+            head.chunked = true;
+        } else if (name == "content-encoding") {
+            if (ToLower(value) != "identity")
+                return Refusal(ApiError{415, "EncodingUnsupported",
+                                        "compressed request bodies (Content-Encoding: " + std::string(value) +
+                                            ") are not taken; send the body uncompressed"});
+        } else if (name == "expect") {
+            head.expectContinue = ToLower(value) == "100-continue";
+        } else {
+            if (name == "connection" && ToLower(value).find("close") != std::string::npos)
+                head.closeAfter = true;
+            head.reframed.append(line);
+            head.reframed.append("\r\n");
+        }
+    }
+    // Both framings at once is how requests get smuggled past a proxy.
+    if (head.chunked && head.length)
+        return Refusal(
+            BadRequest("RequestInvalid", "a request may not have both Content-Length and chunked"));
+    if (head.length && *head.length > maxBody)
+        return Refusal(TooLarge("BodyTooLarge", "the request body has " + std::to_string(*head.length) +
+                                                    " bytes; no endpoint takes more than " +
+                                                    std::to_string(maxBody)));
+    return head;
+}
+
 struct Job {
     uint64_t connection;
+    int fd;
     WireRequest request;
 };
 
+// A worker writes its answer itself, as far as the socket takes it; the loop writes the rest.
 struct Done {
     uint64_t connection;
-    WireAnswer answer;
+    std::string unsent;
+    bool close = false;
+    bool failed = false;
+    /// Read by the worker past the requests it answered: the start of the next one.
+    std::string received;
 };
 
 }  // namespace
@@ -177,6 +273,9 @@ struct Listener::Loop {
     std::mutex jobsMutex;
     std::condition_variable jobsReady;
     std::deque<Job> jobs;
+    std::atomic<size_t> queued{0};
+    /// Connections run short: workers hand theirs back at once, so idle ones can be closed.
+    std::atomic<bool> pressure{false};
     bool workersEnd = false;
 
     std::mutex doneMutex;
@@ -189,6 +288,7 @@ struct Listener::Loop {
     std::unordered_map<uint64_t, std::unique_ptr<Connection>> connections;
     std::vector<uint64_t> closed;
     size_t open = 0;
+    std::vector<int> abandoned;
     std::unordered_map<std::string, int> perAddress;
     std::list<uint64_t> idle;  // oldest first
     Steady::time_point stopDeadline;
@@ -235,7 +335,15 @@ struct Listener::Loop {
             }
             if (listenFd < 0 && (open == 0 || now >= stopDeadline)) break;
         }
-        for (auto& [id, c] : connections) Close(*c);
+        // A worker may still be writing to a busy connection: its socket is closed once the
+        // workers are done.
+        for (auto& [id, c] : connections) {
+            if (c->phase == Phase::Busy) {
+                abandoned.push_back(c->fd);
+                c->fd = -1;
+            }
+            Close(*c);
+        }
         Reap();
     }
 
@@ -288,6 +396,7 @@ struct Listener::Loop {
             }
             ++perAddress[c->peer];
             ++open;
+            pressure = UnderPressure();
             Connection& added = *c;
             connections.emplace(c->id, std::move(c));
             EnterIdle(added, Steady::now());
@@ -350,9 +459,10 @@ struct Listener::Loop {
     void Close(Connection& c) {
         if (c.phase == Phase::Closed) return;
         LeaveIdle(c);
-        ::close(c.fd);
+        if (c.fd >= 0) ::close(c.fd);
         if (--perAddress[c.peer] <= 0) perAddress.erase(c.peer);
         --open;
+        pressure = UnderPressure();
         c.phase = Phase::Closed;
         closed.push_back(c.id);
     }
@@ -446,102 +556,31 @@ struct Listener::Loop {
 
     // True when the head was complete and the connection moved on; false to wait for more.
     bool ReadHead(Connection& c) {
-        // Empty lines before a request line are allowed and skipped.
-        while (c.Buffered() >= 2 && c.in.compare(c.at, 2, "\r\n") == 0) c.Consume(2);
-        std::string_view buffered(c.in.data() + c.at, c.Buffered());
-        size_t end = buffered.find("\r\n\r\n");
-        if (end == std::string_view::npos) {
-            if (buffered.size() > limits.maxHeadBytes) RefuseHeadTooLarge(c);
+        Head head =
+            ParseHead(std::string_view(c.in.data() + c.at, c.Buffered()), limits.maxHeadBytes, maxBody);
+        if (head.kind == Head::Kind::Incomplete) return false;
+        if (head.kind == Head::Kind::Refused) {
+            Refuse(c, head.refusal);
             return false;
         }
-        if (end + 4 > limits.maxHeadBytes) {
-            RefuseHeadTooLarge(c);
-            return false;
-        }
-        std::string_view head = buffered.substr(0, end + 2);
-        size_t lineEnd = head.find("\r\n");
-        std::string out(head.substr(0, lineEnd + 2));
-        std::optional<size_t> length;
-        bool chunked = false, expectContinue = false, closeAfter = false;
-        for (size_t at = lineEnd + 2; at < head.size();) {
-            size_t next = head.find("\r\n", at);
-            std::string_view line = head.substr(at, next - at);
-            at = next + 2;
-            size_t colon = line.find(':');
-            if (colon == std::string_view::npos || colon == 0 || line[0] == ' ' || line[0] == '\t' ||
-                line.substr(0, colon).find_first_of(" \t") != std::string_view::npos) {
-                Refuse(c, BadRequest("RequestInvalid", "a request header line is malformed"));
-                return false;
-            }
-            std::string name = ToLower(line.substr(0, colon));
-            std::string_view value = Trim(line.substr(colon + 1));
-            if (name == "content-length") {
-                size_t n = 0;
-                bool digits = !value.empty() && value.size() <= 19 &&
-                              value.find_first_not_of("0123456789") == std::string_view::npos;
-                if (digits) n = std::stoull(std::string(value));
-                if (!digits || (length && *length != n)) {
-                    Refuse(c,
-                           BadRequest("RequestInvalid", "the Content-Length header is not one whole number"));
-                    return false;
-                }
-                length = n;
-                continue;
-            }
-            if (name == "transfer-encoding") {
-                if (ToLower(value) != "chunked" || chunked) {
-                    Refuse(c, ApiError{501, "EncodingUnsupported",
-                                       "Transfer-Encoding \"" + std::string(value) +
-                                           "\" is not taken; send a Content-Length or chunked"});
-                    return false;
-                }
-                chunked = true;
-                continue;
-            }
-            if (name == "content-encoding") {
-                if (ToLower(value) != "identity") {
-                    Refuse(c, ApiError{415, "EncodingUnsupported",
-                                       "compressed request bodies (Content-Encoding: " + std::string(value) +
-                                           ") are not taken; send the body uncompressed"});
-                    return false;
-                }
-                continue;
-            }
-            if (name == "expect") {
-                if (ToLower(value) == "100-continue") expectContinue = true;
-                continue;
-            }
-            if (name == "connection" && ToLower(value).find("close") != std::string::npos) closeAfter = true;
-            out.append(line);
-            out.append("\r\n");
-        }
-        if (chunked && length) {
-            // Both framings at once is how requests get smuggled past a proxy.
-            Refuse(c, BadRequest("RequestInvalid", "a request may not have both Content-Length and chunked"));
-            return false;
-        }
-        if (length && *length > maxBody) {
-            RefuseBodyTooLarge(c, *length);
-            return false;
-        }
-        c.Consume(end + 4);
-        c.head = std::move(out);
+        c.Consume(head.size);
+        c.head = std::move(head.reframed);
         c.body.clear();
-        c.closeAfter = closeAfter;
+        c.closeAfter = head.closeAfter;
         auto now = Steady::now();
         c.since = now;
         c.deadline = now + std::chrono::milliseconds(limits.bodyTimeoutMs);
-        bool bodyComing = chunked || (length && *length > c.Buffered());
-        if (expectContinue && bodyComing) {
+        bool bodyComing = head.chunked || (head.length && *head.length > c.Buffered());
+        if (head.expectContinue && bodyComing) {
             static constexpr char kContinue[] = "HTTP/1.1 100 Continue\r\n\r\n";
             [[maybe_unused]] ssize_t ignored = ::send(c.fd, kContinue, sizeof kContinue - 1, MSG_NOSIGNAL);
         }
-        if (chunked) {
+        if (head.chunked) {
             c.phase = Phase::Chunked;
             c.chunk = ChunkPart::Size;
-        } else if (length && *length > 0) {
+        } else if (head.length && *head.length > 0) {
             c.phase = Phase::Body;
-            c.bodyLeft = *length;
+            c.bodyLeft = *head.length;
         } else {
             Dispatch(c);
         }
@@ -615,12 +654,6 @@ struct Listener::Loop {
         return false;
     }
 
-    void RefuseHeadTooLarge(Connection& c) {
-        Refuse(c, ApiError{431, "HeadTooLarge",
-                           "the request line and headers are larger than " +
-                               std::to_string(limits.maxHeadBytes) + " bytes"});
-    }
-
     void RefuseBodyTooLarge(Connection& c, size_t atLeast) {
         Refuse(c, TooLarge("BodyTooLarge", "the request body has at least " + std::to_string(atLeast) +
                                                " bytes; no endpoint takes more than " +
@@ -655,7 +688,8 @@ struct Listener::Loop {
         c.phase = Phase::Busy;
         {
             std::lock_guard lock(jobsMutex);
-            jobs.push_back(Job{c.id, std::move(request)});
+            jobs.push_back(Job{c.id, c.fd, std::move(request)});
+            ++queued;
         }
         jobsReady.notify_one();
     }
@@ -670,9 +704,14 @@ struct Listener::Loop {
             auto it = connections.find(d.connection);
             if (it == connections.end() || it->second->phase != Phase::Busy) continue;
             Connection& c = *it->second;
-            c.out = std::move(d.answer.bytes);
+            if (d.failed) {
+                Close(c);
+                continue;
+            }
+            c.out = std::move(d.unsent);
             c.outAt = 0;
-            c.closeAfter = c.closeAfter || d.answer.close || stopping;
+            c.in.append(d.received);
+            c.closeAfter = c.closeAfter || d.close || stopping;
             c.phase = Phase::Writing;
             c.deadline = Steady::now() + std::chrono::milliseconds(limits.bodyTimeoutMs);
             Write(c);
@@ -718,25 +757,88 @@ struct Listener::Loop {
                 if (jobs.empty()) return;
                 job = std::move(jobs.front());
                 jobs.pop_front();
+                --queued;
             }
-            WireAnswer answer;
-            try {
-                answer = handler(job.request);
-            } catch (const std::exception& e) {
-                Log(LogLevel::Error, std::string("answering a request failed: ") + e.what());
+            Done finished{job.connection, {}, false, false, {}};
+            for (;;) {
+                WireAnswer answer = Answer(job.request);
+                finished.close = answer.close || job.request.closeAfter;
+                if (!Send(job.fd, answer.bytes, finished) || finished.close) break;
+                if (!NextRequest(job.fd, finished.received, job.request)) break;
             }
-            if (answer.bytes.empty())
-                answer = WireAnswer{ErrorAnswer(ApiError{500, "InternalError",
-                                                         "the service failed while answering; the failure "
-                                                         "is logged"}),
-                                    true};
             bool first;
             {
                 std::lock_guard lock(doneMutex);
                 first = done.empty();
-                done.push_back(Done{job.connection, std::move(answer)});
+                done.push_back(std::move(finished));
             }
             if (first) Wake();
+        }
+    }
+
+    WireAnswer Answer(const WireRequest& request) {
+        WireAnswer answer;
+        try {
+            answer = handler(request);
+        } catch (const std::exception& e) {
+            Log(LogLevel::Error, std::string("answering a request failed: ") + e.what());
+        }
+        if (answer.bytes.empty())
+            answer =
+                WireAnswer{ErrorAnswer(ApiError{500, "InternalError",
+                                                "the service failed while answering; the failure is logged"}),
+                           true};
+        return answer;
+    }
+
+    // True when all of `bytes` went out; otherwise the rest is left to the loop, or the
+    // connection failed.
+    bool Send(int fd, const std::string& bytes, Done& finished) {
+        size_t at = 0;
+        while (at < bytes.size()) {
+            ssize_t sent = ::send(fd, bytes.data() + at, bytes.size() - at, MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (sent > 0) {
+                at += static_cast<size_t>(sent);
+            } else if (sent < 0 && errno == EINTR) {
+                continue;
+            } else {
+                finished.failed = !(sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK));
+                if (!finished.failed) finished.unsent = bytes.substr(at);
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // A client that sends its next request straight away keeps its worker, as it would with a
+    // thread per connection, instead of paying two hand-overs per request. Anything slower or
+    // out of the ordinary, or other requests waiting for a worker, send it back to the loop.
+    bool NextRequest(int fd, std::string& received, WireRequest& request) {
+        for (;;) {
+            if (stopping) return false;
+            Head head = ParseHead(received, limits.maxHeadBytes, maxBody);
+            if (head.kind == Head::Kind::Refused ||
+                (head.kind == Head::Kind::Complete && (head.chunked || head.expectContinue)))
+                return false;
+            if (head.kind == Head::Kind::Complete) {
+                size_t length = head.length.value_or(0);
+                if (received.size() >= head.size + length) {
+                    request.bytes = std::move(head.reframed);
+                    request.bytes += "Content-Length: " + std::to_string(length) + "\r\n\r\n";
+                    request.bytes.append(received, head.size, length);
+                    received.erase(0, head.size + length);
+                    request.closeAfter = head.closeAfter;
+                    return true;
+                }
+            }
+            if (queued.load() > 0 || pressure.load()) return false;
+            pollfd ready{fd, POLLIN, 0};
+            if (::poll(&ready, 1, limits.lingerMs) <= 0) return false;
+            char buffer[16384];
+            ssize_t got = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+            // The end of the connection, or an error, is the loop's to see again.
+            if (got <= 0) return false;
+            received.append(buffer, static_cast<size_t>(got));
         }
     }
 };
@@ -832,6 +934,7 @@ void Listener::Stop() {
     }
     loop.jobsReady.notify_all();
     for (std::thread& worker : loop.workers) worker.join();
+    for (int fd : loop.abandoned) ::close(fd);
 }
 
 }  // namespace korvex::backend

@@ -1,6 +1,11 @@
 #include "backend/storage/SqliteStorage.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <future>
 #include <set>
 #include <utility>
@@ -18,6 +23,9 @@ using sqlite::Connection;
 // transaction stays short.
 constexpr size_t kMaxGroup = 512;
 constexpr size_t kMaxIdleReaders = 64;
+// Log flushes in flight at once. A disk takes several together in little more time than one,
+// so while one flush runs, the groups committed meanwhile need not wait for it to end.
+constexpr int kSyncThreads = 4;
 constexpr int kSchemaVersion = 1;
 // Every this many pages (4 MiB) of log a checkpoint copies them into the database beside the
 // writer. The log starts over only after a checkpoint that no write overtook, so past
@@ -268,8 +276,9 @@ void WriteTitleData(Connection& db, const std::map<std::string, std::string>& va
 
 }  // namespace
 
-SqliteStorage::SqliteStorage(std::filesystem::path file, std::unique_ptr<Connection> writer)
-    : file_(std::move(file)), writer_(std::move(writer)) {
+SqliteStorage::SqliteStorage(std::filesystem::path file, std::unique_ptr<Connection> writer, SyncMode sync,
+                             int logFd)
+    : file_(std::move(file)), writer_(std::move(writer)), sync_(sync), logFd_(logFd) {
     writer_->OnCommit([this](int pages) {
         logPages_ = pages;
         if (pages < checkpointedTo_ + kCheckpointPages) return;
@@ -281,6 +290,8 @@ SqliteStorage::SqliteStorage(std::filesystem::path file, std::unique_ptr<Connect
         checkpointReady_.notify_one();
     });
     writerThread_ = std::thread([this] { WriterLoop(); });
+    if (sync_ == SyncMode::Full)
+        for (int i = 0; i < kSyncThreads; ++i) syncThreads_.emplace_back([this] { SyncLoop(); });
     checkpointThread_ = std::thread([this] { CheckpointLoop(); });
 }
 
@@ -291,6 +302,13 @@ SqliteStorage::~SqliteStorage() {
     }
     queueReady_.notify_all();
     writerThread_.join();
+    {
+        std::lock_guard lock(syncMutex_);
+        syncStopping_ = true;
+    }
+    syncReady_.notify_all();
+    for (std::thread& thread : syncThreads_) thread.join();
+    if (logFd_ >= 0) ::close(logFd_);
     {
         std::lock_guard lock(checkpointMutex_);
         checkpointStopping_ = true;
@@ -309,7 +327,8 @@ Result<std::unique_ptr<SqliteStorage>> SqliteStorage::Open(const std::filesystem
         auto writer = Connection::Open(file);
         writer->Exec("PRAGMA busy_timeout = 5000");
         writer->Exec("PRAGMA journal_mode = WAL");
-        writer->Exec(sync == SyncMode::Full ? "PRAGMA synchronous = FULL" : "PRAGMA synchronous = NORMAL");
+        // Full: the writer commits without syncing and the sync threads flush the log.
+        writer->Exec(sync == SyncMode::Full ? "PRAGMA synchronous = OFF" : "PRAGMA synchronous = NORMAL");
         writer->Exec("PRAGMA cache_size = -65536");
         writer->Exec("PRAGMA journal_size_limit = 67108864");
         writer->Exec("PRAGMA foreign_keys = OFF");
@@ -326,7 +345,18 @@ Result<std::unique_ptr<SqliteStorage>> SqliteStorage::Open(const std::filesystem
         writer->Exec(kSchema);
         writer->Exec("PRAGMA user_version = 1");
         writer->Exec("COMMIT");
-        return std::unique_ptr<SqliteStorage>(new SqliteStorage(file, std::move(writer)));
+        int logFd = -1;
+        if (sync == SyncMode::Full) {
+            // The commit above made the log; its content is flushed before any write is told done.
+            std::filesystem::path log = file;
+            log += "-wal";
+            logFd = ::open(log.c_str(), O_RDWR | O_CLOEXEC);
+            if (logFd < 0 || ::fdatasync(logFd) != 0) {
+                if (logFd >= 0) ::close(logFd);
+                return ApiError{500, "StorageInvalid", log.string() + ": " + std::strerror(errno)};
+            }
+        }
+        return std::unique_ptr<SqliteStorage>(new SqliteStorage(file, std::move(writer), sync, logFd));
     } catch (const sqlite::Error& e) {
         return ApiError{500, "StorageInvalid", e.what()};
     }
@@ -421,13 +451,29 @@ void SqliteStorage::RunGroup(std::vector<Job*>& group) {
         } catch (const sqlite::Error&) {
         }
     }
-    // Jobs that never ran have no result and report a storage failure.
-    for (Job* job : group) job->finish(intact);
+    if (intact && sync_ == SyncMode::Full) {
+        {
+            std::lock_guard lock(syncMutex_);
+            syncQueue_.push_back(std::move(group));
+        }
+        syncReady_.notify_one();
+    } else {
+        // Jobs that never ran have no result and report a storage failure.
+        for (Job* job : group) job->finish(intact);
+    }
     if (logPages_ >= kResetPages) {
         try {
-            // Busy while the background checkpoint runs: the next group then tries again.
-            auto checkpoint = db.Prepare("PRAGMA wal_checkpoint(PASSIVE)");
-            if (checkpoint.Step() && checkpoint.Int(0) == 0) {
+            // The writer commits without syncing; its checkpoint must sync the log before copying
+            // it and the database before the log starts over, as the background one does.
+            if (sync_ == SyncMode::Full) db.Exec("PRAGMA synchronous = FULL");
+            bool done = false;
+            {
+                // Busy while the background checkpoint runs: the next group then tries again.
+                auto checkpoint = db.Prepare("PRAGMA wal_checkpoint(PASSIVE)");
+                done = checkpoint.Step() && checkpoint.Int(0) == 0;
+            }
+            if (sync_ == SyncMode::Full) db.Exec("PRAGMA synchronous = OFF");
+            if (done) {
                 logPages_ = 0;
                 checkpointedTo_ = 0;
             }
@@ -437,11 +483,30 @@ void SqliteStorage::RunGroup(std::vector<Job*>& group) {
     }
 }
 
+void SqliteStorage::SyncLoop() {
+    for (;;) {
+        std::vector<std::vector<Job*>> groups;
+        {
+            std::unique_lock lock(syncMutex_);
+            syncReady_.wait(lock, [this] { return syncStopping_ || !syncQueue_.empty(); });
+            if (syncQueue_.empty()) return;
+            for (; !syncQueue_.empty(); syncQueue_.pop_front()) groups.push_back(std::move(syncQueue_.front()));
+        }
+        // Covers every group committed before the call, these and any taken by another thread.
+        bool synced = ::fdatasync(logFd_) == 0;
+        if (!synced) Log(LogLevel::Error, std::string("flushing the log failed: ") + std::strerror(errno));
+        for (auto& group : groups)
+            for (Job* job : group) job->finish(synced);
+    }
+}
+
 void SqliteStorage::CheckpointLoop() {
     std::unique_ptr<Connection> db;
     try {
         db = Connection::Open(file_);
         db->Exec("PRAGMA busy_timeout = 5000");
+        // Syncs the log before copying it and the database after.
+        db->Exec("PRAGMA synchronous = FULL");
     } catch (const sqlite::Error& e) {
         Log(LogLevel::Error, std::string("the checkpoint connection failed: ") + e.what());
         return;

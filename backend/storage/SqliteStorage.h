@@ -19,8 +19,11 @@ namespace korvex::backend {
 
 /// Storage in one SQLite file in WAL mode. Reads run on a pool of connections side by side.
 /// Writes go to one writer thread that commits whatever has queued up as one transaction (each
-/// write in its own savepoint, so a refused one leaves the others alone) and acknowledges them
-/// after the commit: with synchronous=FULL one log sync covers the whole group.
+/// write in its own savepoint, so a refused one leaves the others alone). With SyncMode::Full
+/// the writer does not wait for the disk: it goes on with the next group while sync threads
+/// flush the log, several flushes in flight at once, and a write is acknowledged only once a
+/// flush that began after its commit has returned. Other readers may see a group a few
+/// milliseconds before it is durable; nothing is acknowledged before.
 class SqliteStorage final : public Storage {
 public:
     static Result<std::unique_ptr<SqliteStorage>> Open(const std::filesystem::path& file, SyncMode sync);
@@ -82,7 +85,8 @@ private:
         std::function<void(bool committed)> finish;
     };
 
-    SqliteStorage(std::filesystem::path file, std::unique_ptr<sqlite::Connection> writer);
+    SqliteStorage(std::filesystem::path file, std::unique_ptr<sqlite::Connection> writer, SyncMode sync,
+                  int logFd);
 
     template <typename T, typename Body>
     Result<T> Write(Body&& body);
@@ -90,6 +94,7 @@ private:
     Result<T> Read(Body&& body);
 
     void WriterLoop();
+    void SyncLoop();
     void CheckpointLoop();
     void RunGroup(std::vector<Job*>& group);
     std::unique_ptr<sqlite::Connection> TakeReader();
@@ -105,6 +110,17 @@ private:
     std::deque<Job*> queue_;
     bool stopping_ = false;
     std::thread writerThread_;
+
+    SyncMode sync_;
+    /// The write-ahead log, flushed by the sync threads. SQLite keeps the file while a
+    /// connection is open, and the writer's is open as long as this object.
+    int logFd_ = -1;
+    std::mutex syncMutex_;
+    std::condition_variable syncReady_;
+    /// Committed groups waiting for a flush.
+    std::deque<std::vector<Job*>> syncQueue_;
+    bool syncStopping_ = false;
+    std::vector<std::thread> syncThreads_;
 
     /// Checkpoints run beside the writer instead of stalling it after a commit.
     std::mutex checkpointMutex_;

@@ -2,14 +2,19 @@
 // requests per second and latency percentiles; `durability` kills the service with SIGKILL in the
 // middle of a stream of writes and checks after a restart that every acknowledged write is there.
 //   korvex-backend-load load [--players N] [--clients C] [--requests R] [--seconds S] [--sync full|normal]
+//       [--phases around,top,challenge,currency,statistic,slow] [--redis-port P] [--slow-connections N]
 //   korvex-backend-load durability [--clients C] [--seconds S] [--sync full|normal]
 // It starts its own service (korvex-backend next to this program) on a fresh database in a
 // temporary folder, seeds the players through the operator endpoint, and removes the folder.
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,10 +31,12 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "backend/core/Secrets.h"
 #include "backend/core/Text.h"
+#include "backend/rules/ChallengeRun.h"
 #include "backend/rules/Recording.h"
 
 namespace {
@@ -41,6 +48,8 @@ using korvex::backend::RecordingSample;
 
 constexpr char kChallenge[] = "Korvex Daily Challenge";
 constexpr char kChallengePath[] = "/v1/leaderboards/Korvex%20Daily%20Challenge";
+// A statistic without checks; the content given with --content must have it.
+constexpr char kPlainStatistic[] = "Races Won";
 constexpr size_t kSeedBatch = 5000;
 
 double Seconds(Clock::duration d) {
@@ -186,13 +195,131 @@ void Print(const PhaseReport& report) {
     std::fflush(stdout);
 }
 
+// One connection to a Redis server speaking its protocol, one command at a time as the HTTP
+// clients send theirs: the anchor the durable writes are measured against.
+class RedisClient {
+public:
+    explicit RedisClient(int port) : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+        sockaddr_in target{};
+        target.sin_family = AF_INET;
+        target.sin_port = htons(static_cast<uint16_t>(port));
+        target.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        int yes = 1;
+        ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+        if (::connect(fd_, reinterpret_cast<sockaddr*>(&target), sizeof target) != 0) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+    }
+    ~RedisClient() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    RedisClient(const RedisClient&) = delete;
+    RedisClient& operator=(const RedisClient&) = delete;
+
+    /// The reply's first line, "-..." for an error, empty when the connection failed.
+    std::string Command(const std::vector<std::string>& words) {
+        std::string out = "*" + std::to_string(words.size()) + "\r\n";
+        for (const std::string& word : words) out += "$" + std::to_string(word.size()) + "\r\n" + word + "\r\n";
+        for (size_t at = 0; at < out.size();) {
+            ssize_t sent = fd_ < 0 ? -1 : ::send(fd_, out.data() + at, out.size() - at, MSG_NOSIGNAL);
+            if (sent <= 0) return {};
+            at += static_cast<size_t>(sent);
+        }
+        // Integer, status and error replies are one line; a bulk string has its bytes after it.
+        for (;;) {
+            size_t end = in_.find("\r\n");
+            if (end != std::string::npos) {
+                std::string line = in_.substr(0, end);
+                size_t length = end + 2;
+                if (line[0] == '$' && line != "$-1") length += std::stoul(line.substr(1)) + 2;
+                if (in_.size() >= length) {
+                    in_.erase(0, length);
+                    return line;
+                }
+            }
+            char buffer[4096];
+            ssize_t got = ::recv(fd_, buffer, sizeof buffer, 0);
+            if (got <= 0) return {};
+            in_.append(buffer, static_cast<size_t>(got));
+        }
+    }
+
+private:
+    int fd_;
+    std::string in_;
+};
+
+// Connections that trickle a header byte now and then and never finish their request, from
+// loopback addresses other than the clients' own, reopened as the service cuts them off.
+class SlowSenders {
+public:
+    SlowSenders(int port, int count) : port_(port), fds_(static_cast<size_t>(count), -1) {
+        for (size_t i = 0; i < fds_.size(); ++i) fds_[i] = Open(i);
+        thread_ = std::thread([this] {
+            while (!stop_) {
+                for (size_t i = 0; i < fds_.size() && !stop_; ++i) {
+                    char byte;
+                    bool gone = fds_[i] < 0 || ::recv(fds_[i], &byte, 1, MSG_PEEK | MSG_DONTWAIT) >= 0 ||
+                                ::send(fds_[i], "a", 1, MSG_NOSIGNAL | MSG_DONTWAIT) != 1;
+                    if (!gone) continue;
+                    if (fds_[i] >= 0) ::close(fds_[i]);
+                    fds_[i] = Open(i);
+                    ++reopened_;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            }
+        });
+    }
+    ~SlowSenders() {
+        stop_ = true;
+        thread_.join();
+        for (int fd : fds_)
+            if (fd >= 0) ::close(fd);
+    }
+    size_t open() const {
+        return static_cast<size_t>(std::count_if(fds_.begin(), fds_.end(), [](int fd) { return fd >= 0; }));
+    }
+    size_t reopened() const { return reopened_; }
+
+private:
+    // 200 from each address, within the service's cap per address.
+    int Open(size_t index) {
+        int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in source{};
+        source.sin_family = AF_INET;
+        source.sin_addr.s_addr = htonl(INADDR_LOOPBACK + 1 + static_cast<uint32_t>(index / 200));
+        sockaddr_in target{};
+        target.sin_family = AF_INET;
+        target.sin_port = htons(static_cast<uint16_t>(port_));
+        target.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        static constexpr char kStart[] = "GET /v1/health HTTP/1.1\r\nHost: slow\r\nX-Slow: ";
+        if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&source), sizeof source) != 0 ||
+            ::connect(fd, reinterpret_cast<sockaddr*>(&target), sizeof target) != 0 ||
+            ::send(fd, kStart, sizeof kStart - 1, MSG_NOSIGNAL) <= 0) {
+            if (fd >= 0) ::close(fd);
+            return -1;
+        }
+        return fd;
+    }
+
+    int port_;
+    std::vector<int> fds_;
+    std::atomic<bool> stop_{false};
+    std::atomic<size_t> reopened_{0};
+    std::thread thread_;
+};
+
 // Runs `clients` threads until `maxRequests` rounds or `maxSeconds` passed; a round is one call
 // of `round`, which times its requests into the series by index.
-using Round = std::function<void(Client& client, int index, std::mt19937_64& random,
+template <typename Connection>
+using Round = std::function<void(Connection& client, int index, std::mt19937_64& random,
                                  const std::function<void(size_t series, bool ok, double seconds)>& record)>;
+template <typename Connection = Client>
 PhaseReport RunPhase(int port, int clients, size_t maxRequests, double maxSeconds,
-                     std::vector<std::string> names, const std::function<bool(Client&, int)>& setup,
-                     const Round& round) {
+                     std::vector<std::string> names,
+                     const std::type_identity_t<std::function<bool(Connection&, int)>>& setup,
+                     const std::type_identity_t<Round<Connection>>& round) {
     PhaseReport report;
     report.clients = clients;
     std::vector<std::vector<Series>> perThread(static_cast<size_t>(clients));
@@ -203,7 +330,7 @@ PhaseReport RunPhase(int port, int clients, size_t maxRequests, double maxSecond
     std::vector<std::thread> threads;
     for (int c = 0; c < clients; ++c) {
         threads.emplace_back([&, c] {
-            Client client(port);
+            Connection client(port);
             std::vector<Series>& mine = perThread[static_cast<size_t>(c)];
             for (const std::string& name : names) mine.push_back(Series{name, {}, 0});
             bool usable = setup(client, c);
@@ -239,18 +366,44 @@ PhaseReport RunPhase(int port, int clients, size_t maxRequests, double maxSecond
     return report;
 }
 
-// A recording of a straight run reaching `seconds`, one sample per `interval`.
-std::string Recording(double seconds, double interval) {
-    std::vector<RecordingSample> samples;
-    for (int i = 0; i * interval <= seconds + 1; ++i) {
-        RecordingSample sample;
-        sample.timeCode = static_cast<uint16_t>(std::lround(i * interval * 100));
-        sample.x = static_cast<float>(i * interval * 8);
-        sample.y = 2;
-        sample.state = 0x08;
-        samples.push_back(sample);
+// Challenge recordings for a run of claimed times on one level: one recording serves every
+// claim within a few hundredths of its finish, so a new one is made every 50 ms of claims.
+class ChallengeRuns {
+public:
+    ChallengeRuns(const korvex::backend::LevelOutline* level, double interval) : level_(level), interval_(interval) {}
+
+    const std::string& For(double seconds) {
+        int64_t step = std::llround(std::ceil(seconds / 0.05));
+        if (step != step_ && level_)
+            recording_ = korvex::backend::EncodeRecording(
+                korvex::backend::CourseRun(*level_, step * 0.05, korvex::backend::ChallengeRules{interval_}));
+        step_ = step;
+        return recording_;
     }
-    return korvex::backend::EncodeRecording(samples);
+
+private:
+    const korvex::backend::LevelOutline* level_;
+    double interval_;
+    int64_t step_ = -1;
+    std::string recording_;
+};
+
+// Today's challenge level, made one that ships with a course when the rotation has put one
+// without a scene on today (its runs would all be refused).
+const korvex::backend::LevelOutline* ShippedChallenge(int port, const std::string& adminKey,
+                                                      const korvex::backend::Content& content) {
+    Client client(port);
+    json title;
+    if (!client.Login("challenge-level") || client.Get("/v1/title-data?keys=minigame", &title) != 200)
+        return nullptr;
+    json minigame = json::parse(title["data"].value("minigame", "{}"), nullptr, false);
+    std::string today = minigame.is_object() ? minigame.value("name", "") : "";
+    if (const auto* level = content.FindLevel(today)) return level;
+    if (content.levels.empty()) return nullptr;
+    const auto& [id, level] = *content.levels.begin();
+    client.Send("PUT", "/v1/admin/title-data", json{{"data", {{"minigame", json{{"name", id}}.dump()}}}}.dump(),
+                nullptr, {{"X-Admin-Key", adminKey}});
+    return &level;
 }
 
 // One request, timed; the status is 0 when nothing came back.
@@ -318,13 +471,30 @@ struct Options {
     std::string content;
     bool keep = false;
     std::vector<std::string> phases = {"around", "top", "challenge", "currency"};
+    /// A Redis server to run the statistic phase against as well, with the same clients.
+    int redisPort = 0;
+    int slowConnections = 1000;
 };
 
 bool Wanted(const Options& options, const std::string& phase) {
     return std::find(options.phases.begin(), options.phases.end(), phase) != options.phases.end();
 }
 
+// The content the service reads, for the outlines of its challenge levels.
+std::optional<korvex::backend::Content> ServiceContent(const Options& options) {
+    auto content = korvex::backend::LoadContent(options.content.empty() ? fs::path(KORVEX_BACKEND_CONTENT_DIR)
+                                                                        : fs::path(options.content));
+    if (!content) {
+        std::fprintf(stderr, "%s\n", content.error().message.c_str());
+        return std::nullopt;
+    }
+    return std::move(content.value());
+}
+
 int Load(const Options& options) {
+    auto loaded = ServiceContent(options);
+    if (!loaded) return 2;
+    const korvex::backend::Content& content = *loaded;
     fs::path folder = TempFolder();
     std::string adminKey = korvex::backend::FormatHex64(korvex::backend::RandomU64()) + "-load";
     int result = 0;
@@ -370,14 +540,35 @@ int Load(const Options& options) {
                                                   "", seconds);
                                record(0, status == 200, seconds);
                            }));
-        if (Wanted(options, "top"))
-            Print(RunPhase(service.port(), options.clients, options.requests, options.seconds, {"top 100"},
-                           login, [&](Client& client, int, std::mt19937_64&, const auto& record) {
-                               double seconds;
-                               int status = Timed(client, "GET", std::string(kChallengePath) + "?count=100",
-                                                  "", seconds);
-                               record(0, status == 200, seconds);
-                           }));
+        auto top = [&](const char* name) {
+            return RunPhase(service.port(), options.clients, options.requests, options.seconds, {name}, login,
+                            [&](Client& client, int, std::mt19937_64&, const auto& record) {
+                                double seconds;
+                                int status = Timed(client, "GET", std::string(kChallengePath) + "?count=100",
+                                                   "", seconds);
+                                record(0, status == 200, seconds);
+                            });
+        };
+        if (Wanted(options, "top")) Print(top("top 100"));
+        // The same reads alone, then with slow senders holding connections open throughout.
+        if (Wanted(options, "slow")) {
+            PhaseReport alone = top("top 100, alone");
+            Print(alone);
+            SlowSenders slow(service.port(), options.slowConnections);
+            size_t openAtStart = slow.open();
+            PhaseReport beside = top("top 100, beside slow senders");
+            Print(beside);
+            auto p99 = [](const PhaseReport& report) {
+                std::vector<double> sorted = report.series[0].latencies;
+                std::sort(sorted.begin(), sorted.end());
+                return Percentile(sorted, 0.99);
+            };
+            std::printf(
+                "%zu slow connections open at the start, %zu at the end, %zu reopened after the service cut "
+                "them off; p99 %.2f ms beside them, %.2f ms alone (ratio %.2f)\n",
+                openAtStart, slow.open(), slow.reopened(), p99(beside) * 1e3, p99(alone) * 1e3,
+                p99(beside) / p99(alone));
+        }
 
         // Each round is what the game does after an improved challenge run: the run's public data,
         // then the checked statistic update. Every round's time is a little faster.
@@ -387,9 +578,10 @@ int Load(const Options& options) {
             int round = 0;
         };
         std::vector<Runner> runners(static_cast<size_t>(options.clients));
-        std::string recording = Recording(125, options.sampleInterval);
-        std::printf("(challenge recordings: %zu bytes of Base64, a sample every %.2f s)\n", recording.size(),
-                    options.sampleInterval);
+        const korvex::backend::LevelOutline* level = ShippedChallenge(service.port(), adminKey, content);
+        std::vector<ChallengeRuns> recordings(runners.size(), ChallengeRuns(level, options.sampleInterval));
+        std::printf("(challenge recordings: %zu bytes of Base64, a sample every %.2f s)\n",
+                    recordings[0].For(120).size(), options.sampleInterval);
         auto setup = [&](Client& client, int c) {
             if (!login(client, c)) return false;
             json board, title;
@@ -406,11 +598,12 @@ int Load(const Options& options) {
                 {"challenge data write (durable)", "statistic update (checked, durable)"}, setup,
                 [&](Client& client, int c, std::mt19937_64&, const auto& record) {
                     Runner& runner = runners[static_cast<size_t>(c)];
-                    int32_t value = korvex::backend::SecondsToStat(120.0 - runner.round++ * 0.001);
+                    double claimed = 120.0 - runner.round++ * 0.001;
+                    int32_t value = korvex::backend::SecondsToStat(claimed);
                     json data = {{"challenge_time", std::to_string(value)},
                                  {"challenge_version", std::to_string(runner.version)},
                                  {"challenge_level_id", runner.level},
-                                 {"challenge_recording", recording}};
+                                 {"challenge_recording", recordings[static_cast<size_t>(c)].For(claimed)}};
                     double seconds;
                     int status = Timed(client, "POST", "/v1/me/data",
                                        json{{"data", data}, {"permission", "public"}}.dump(), seconds);
@@ -435,6 +628,57 @@ int Load(const Options& options) {
                                                   seconds);
                                record(0, status == 200, seconds);
                            }));
+        // Plain durable statistic updates: no recording to check, a better value every time so
+        // that every update is a write. Redis gets the same updates as ZADD GT on one sorted set.
+        if (Wanted(options, "statistic")) {
+            // With Redis to compare, the two take turns in short rounds, so that both meet the
+            // same moods of a disk other programs share.
+            int rounds = options.redisPort != 0 ? 4 : 1;
+            double roundSeconds = options.seconds / rounds;
+            std::vector<int32_t> best(static_cast<size_t>(options.clients), 0);
+            std::vector<int32_t> redisBest(static_cast<size_t>(options.clients), 0);
+            size_t ourCount = 0, theirCount = 0;
+            double ourSeconds = 0, theirSeconds = 0;
+            for (int r = 0; r < rounds; ++r) {
+                PhaseReport ours = RunPhase(
+                    service.port(), options.clients, options.requests, roundSeconds,
+                    {"statistic update (plain, durable)"}, login,
+                    [&](Client& client, int c, std::mt19937_64&, const auto& record) {
+                        int32_t value = ++best[static_cast<size_t>(c)];
+                        double seconds;
+                        int status = Timed(
+                            client, "POST", "/v1/me/statistics",
+                            json{{"statistics", {{{"name", kPlainStatistic}, {"value", value}}}}}.dump(), seconds);
+                        record(0, status == 200, seconds);
+                    });
+                Print(ours);
+                ourCount += ours.series[0].latencies.size();
+                ourSeconds += ours.seconds;
+                if (options.redisPort == 0) break;
+                PhaseReport theirs = RunPhase<RedisClient>(
+                    options.redisPort, options.clients, options.requests, roundSeconds,
+                    {"redis ZADD GT (appendfsync always)"},
+                    [](RedisClient& client, int) { return client.Command({"PING"}) == "+PONG"; },
+                    [&](RedisClient& client, int c, std::mt19937_64&, const auto& record) {
+                        int32_t value = ++redisBest[static_cast<size_t>(c)];
+                        auto start = Clock::now();
+                        std::string reply = client.Command({"ZADD", kPlainStatistic, "GT", std::to_string(value),
+                                                            "load-client-" + std::to_string(c)});
+                        record(0, !reply.empty() && reply[0] == ':', Seconds(Clock::now() - start));
+                    });
+                Print(theirs);
+                theirCount += theirs.series[0].latencies.size();
+                theirSeconds += theirs.seconds;
+            }
+            if (options.redisPort != 0) {
+                double ourRate = static_cast<double>(ourCount) / ourSeconds;
+                double theirRate = static_cast<double>(theirCount) / theirSeconds;
+                std::printf(
+                    "durable statistic updates, %d clients, %d rounds each: service %.0f/s, redis %.0f/s, "
+                    "ratio %.2f\n",
+                    options.clients, rounds, ourRate, theirRate, ourRate / theirRate);
+            }
+        }
         auto t0 = Clock::now();
         service.Stop(SIGTERM);
         double stop = Seconds(Clock::now() - t0);
@@ -453,6 +697,9 @@ int Load(const Options& options) {
 // the service is killed with SIGKILL while they run and every acknowledged write is looked for
 // after a restart.
 int Durability(const Options& options) {
+    auto loaded = ServiceContent(options);
+    if (!loaded) return 2;
+    const korvex::backend::Content& content = *loaded;
     fs::path folder = TempFolder();
     std::string adminKey = korvex::backend::FormatHex64(korvex::backend::RandomU64()) + "-load";
     struct Acknowledged {
@@ -468,7 +715,7 @@ int Durability(const Options& options) {
         auto service = std::make_unique<Service>(ServiceExe(), folder / "durable.db", adminKey, options.sync,
                                                  options.clients + 16, options.content);
         if (service->port() == 0) return 2;
-        std::string recording = Recording(125, options.sampleInterval);
+        const korvex::backend::LevelOutline* challenge = ShippedChallenge(service->port(), adminKey, content);
         std::vector<std::thread> writers;
         std::atomic<bool> stop{false};
         for (int c = 0; c < options.clients; ++c) {
@@ -484,6 +731,7 @@ int Durability(const Options& options) {
                 int32_t version = board.value("version", 0);
                 std::string level =
                     json::parse(title["data"].value("minigame", "{}"), nullptr, false).value("name", "");
+                ChallengeRuns recordings(challenge, options.sampleInterval);
                 for (int64_t round = 0; round < 1'000'000 && !stop; ++round) {
                     json added;
                     if (client.Send(
@@ -495,11 +743,12 @@ int Durability(const Options& options) {
                         break;
                     mine.adds = round + 1;
                     ++writes;
-                    int32_t value = korvex::backend::SecondsToStat(120.0 - round * 0.001);
+                    double claimed = 120.0 - static_cast<double>(round) * 0.001;
+                    int32_t value = korvex::backend::SecondsToStat(claimed);
                     json data = {{"challenge_time", std::to_string(value)},
                                  {"challenge_version", std::to_string(version)},
                                  {"challenge_level_id", level},
-                                 {"challenge_recording", recording},
+                                 {"challenge_recording", recordings.For(claimed)},
                                  {"counter", std::to_string(round)}};
                     if (client.Send("POST", "/v1/me/data",
                                     json{{"data", data}, {"permission", "public"}}.dump()) != 200)
@@ -587,9 +836,13 @@ int main(int argc, char** argv) {
     load->add_option("--players", options.players, "players seeded on the daily board")
         ->capture_default_str();
     load->add_option("--requests", options.requests, "most requests per phase")->capture_default_str();
-    load->add_option("--phases", options.phases, "around, top, challenge, currency")
+    load->add_option("--phases", options.phases, "around, top, challenge, currency, statistic, slow")
         ->delimiter(',')
-        ->check(CLI::IsMember({"around", "top", "challenge", "currency"}));
+        ->check(CLI::IsMember({"around", "top", "challenge", "currency", "statistic", "slow"}));
+    load->add_option("--slow-connections", options.slowConnections, "trickling connections in the slow phase")
+        ->capture_default_str();
+    load->add_option("--redis-port", options.redisPort,
+                     "a Redis server on loopback to run the statistic phase against too");
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {

@@ -17,18 +17,23 @@ namespace korvex {
 
 namespace {
 
-// The result card belongs to the results screens; it is filled by its registered name and
-// fields, so a build without it still lists a copy per finisher.
+// The result card belongs to the results screens, above the bots in the layering: it is filled
+// by its registered name and fields.
 constexpr const char* kCardType = "CompetitorPostGameFrame";
 
 void FillCard(engine::GameObject& card, const nlohmann::json& data) {
     auto& registry = engine::ComponentRegistry::Get();
     const engine::ComponentType* cardType = registry.Find(kCardType);
+    if (!cardType) {
+        engine::Log::Warning(std::string("BotSpectator: no component type \"") + kCardType +
+                             "\" is registered; the finish cards stay blank");
+        return;
+    }
     std::vector<engine::Component*> components;
     card.GetComponentsInChildren(components, true);
     for (engine::Component* component : components) {
         const engine::ComponentType* type = registry.TypeOf(*component);
-        if (!cardType || !engine::ComponentRegistry::IsA(type, cardType)) continue;
+        if (!engine::ComponentRegistry::IsA(type, cardType)) continue;
         engine::ReadContext ctx;
         ctx.file = "finish list";
         ctx.component = type->name;
@@ -41,6 +46,7 @@ void FillCard(engine::GameObject& card, const nlohmann::json& data) {
         if (const auto* redraw = type->FindMethod("UpdateUI")) (*redraw)(*component);
         return;
     }
+    engine::Log::Warning("BotSpectator: the finish card \"" + card.name() + "\" holds no " + kCardType);
 }
 
 /// Takes back everything `owner` subscribed to the race: its start and every competitor's finish.

@@ -6,7 +6,7 @@
 #include "competitors/MPDummy.h"
 #include "competitors/MPRecorder.h"
 #include "engine/content/ComponentRegistry.h"
-#include "race/RaceLinks.h"
+#include "race/RaceChannels.h"
 
 namespace korvex {
 
@@ -18,18 +18,11 @@ void RegisterCompetitorComponents(engine::ComponentRegistry& registry) {
 }
 
 void LinkGhostsToRace() {
-    RaceLinks& links = RaceLinks::Get();
-    links.createDummy = [](const engine::ObjectTemplateRef& competitor, const std::string& recording,
-                           int index, bool loop, float start, float end, const std::string& hat,
-                           const std::string& body, const std::string& trail) -> PlayerEntity* {
+    RaceChannels::SetGhostMaker([](const engine::ObjectTemplateRef& competitor, const std::string& recording,
+                                   int index, bool loop, float start, float end, const std::string& hat,
+                                   const std::string& body, const std::string& trail) -> PlayerEntity* {
         return MPDummy::CreateDummy(competitor, recording, index, loop, start, end, hat, body, trail);
-    };
-    links.enableIceBlock = [](PlayerEntity& runner) {
-        if (auto* ghost = dynamic_cast<MPDummy*>(&runner)) ghost->EnableIceBlock();
-    };
-    links.isGhost = [](const PlayerEntity& runner) {
-        return dynamic_cast<const MPDummy*>(&runner) != nullptr;
-    };
+    });
 }
 
 void RegisterCompetitorsSubsystem(engine::ComponentRegistry& registry) {

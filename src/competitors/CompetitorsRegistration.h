@@ -10,8 +10,8 @@ namespace korvex {
 /// race to its ghosts.
 void RegisterCompetitorComponents(engine::ComponentRegistry& registry);
 
-/// Fills the ghost slots of RaceLinks (looping ghosts, the ice block, telling ghosts apart).
-/// They call class operations only, so they hold for the whole process, whatever the scene.
+/// Gives the race its maker of looping ghosts. It calls class operations only, so it holds for the
+/// whole process, whatever the engine or scene.
 void LinkGhostsToRace();
 
 /// Every component type of the competitors: recorder, ghosts, bots and their cameras.

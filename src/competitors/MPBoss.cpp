@@ -10,7 +10,7 @@
 #include "engine/physics/Body.h"
 #include "engine/platform/Log.h"
 #include "race/Game.h"
-#include "race/RaceLinks.h"
+#include "race/RaceChannels.h"
 #include "race/Stickman.h"
 
 namespace korvex {
@@ -106,11 +106,11 @@ void MPBoss::OnFrame() {
 }
 
 void MPBoss::OnJump(bool /*doubleJump*/) {
-    RaceLinks::Get().Play3DSFX("boss1_Jump", transform());
+    RaceChannels::Get().Play3DSFX("boss1_Jump", transform());
 }
 
 void MPBoss::OnLand() {
-    RaceLinks::Get().Play3DSFX("boss1_Landing", transform());
+    RaceChannels::Get().Play3DSFX("boss1_Landing", transform());
 }
 
 }  // namespace korvex

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <utility>
 
-#include "competitors/GhostLinks.h"
 #include "competitors/MPRecorder.h"
 #include "competitors/RecordingAsset.h"
 #include "competitors/RecordingCodec.h"
@@ -24,6 +23,7 @@
 #include "persistence/settings/KorvexSettings.h"
 #include "race/Game.h"
 #include "race/GroundProbe.h"
+#include "race/RaceChannels.h"
 #include "race/RunnerTrail.h"
 #include "race/RunnerTuning.h"
 #include "race/SharedParticles.h"
@@ -312,8 +312,12 @@ void MPDummy::OnFrame() {
     const float t = Game::gameTime() + (loopGhost ? timeShift : 0.0f);
     const float dt = engine::Time::Delta();
     if (nextRecord.time <= t) {
-        // Nothing more to play (a one-sample recording), or the run just ended.
-        if (!Advance() || hasFinished) return;
+        if (!Advance()) {
+            // The last sample is the recorded finish: the run ends at its time, not one sample
+            // early. A lone sample is no run and never finishes.
+            if (originalRecord.size() > 1) Finish();
+            return;
+        }
     } else {
         transform().SetPosition(engine::Vec3(transform().position2D() + positionIncrement * dt, 0));
     }
@@ -352,7 +356,7 @@ void MPDummy::ProcessRecord(const MPRecord& previous, MPRecord current, const MP
         if (laps) {
             ++lapCount;
         } else {
-            if (const auto& take = GhostLinks::Get().takeKeyAsGhost) take(transform());
+            if (const auto& take = RaceChannels::Get().takeKeyAsGhost) take(transform());
             hasKey = true;
         }
         current.dizzy = false;
@@ -456,12 +460,6 @@ void MPDummy::ProcessRecord(const MPRecord& previous, MPRecord current, const MP
             if (auto* ps = ref.Get()) current.trail ? ps->Play() : ps->Stop();
     }
 
-    // 15. The last sample was taken: the ghost is done.
-    if (recordQueue.empty()) {
-        Finish();
-        return;
-    }
-
     // 16. Tilt toward the ground.
     Tilt(engine::Time::Delta());
 }
@@ -479,13 +477,12 @@ void MPDummy::Finish() {
             ps->Stop();
             ps->gameObject().SetParent(parent, true);
         }
-    // Ranked by the order of finishing: behind whoever finished before, ahead of whoever is
-    // still running. Left at 0, every finished ghost would tie for first.
-    finishedRank = 0;
-    if (const Game* game = Game::ST().Get())
-        for (const auto& runner : game->rankedPlayers)
-            if (runner && runner.Get() != this && runner->hasFinished) ++finishedRank;
+    transform().SetPosition(engine::Vec3(record.position, 0));
+    // Placed by its time among all finishers. Left at 0, every finished ghost would tie for first.
+    Game* game = Game::ST().Get();
+    if (game) game->PlaceFinisher(*this);
     hasFinished = true;
+    if (game) game->UpdatePlayerRank();
     if (engine::Transform* hook = myHook.Get()) hook->gameObject().SetActive(false);
     gameObject().SetActive(false);
     if (onFinish) onFinish();
@@ -522,21 +519,20 @@ void MPDummy::DrawHook(float dt) {
 }
 
 void MPDummy::SimulateHooks() {
-    const GhostLinks& links = GhostLinks::Get();
+    const RaceChannels& links = RaceChannels::Get();
     if (isHooking != isHookingSim) {
-        if (engine::Component* held = hookInRange.Get(); held && links.setHooked)
-            links.setHooked(*held, isHooking);
+        if (engine::Component* held = hookInRange.Get()) links.ghostSetHooked(*held, isHooking);
         isHookingSim = isHooking;
     }
-    if (isHooking || !links.getHookInRange) return;
-    engine::Component* found = links.getHookInRange(transform().position2D(), facingLeft ? -1.0f : 1.0f);
+    if (isHooking || !links.ghostHookInRange) return;
+    engine::Component* found = links.ghostHookInRange(transform().position2D(), facingLeft ? -1.0f : 1.0f);
     engine::Component* held = hookInRange.Get();
     if (found && found != held) {
-        if (held && links.setInRange) links.setInRange(*held, false);
-        if (links.setInRange) links.setInRange(*found, true);
+        if (held) links.ghostSetInRange(*held, false);
+        links.ghostSetInRange(*found, true);
         hookInRange = found->RefTo<engine::Component>();
     } else if (!found && held) {
-        if (links.setInRange) links.setInRange(*held, false);
+        links.ghostSetInRange(*held, false);
         hookInRange.Reset();
     }
 }

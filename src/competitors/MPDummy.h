@@ -88,7 +88,8 @@ public:
     void SetSkin(const std::string& hat, const std::string& body, const std::string& trail);
     void SetAsPlayerSimulation() { isSimulatedAsPlayer = true; }
     /// Frozen in ice until the race clock runs.
-    void EnableIceBlock();
+    void EnableIceBlock() override;
+    bool IsGhost() const override { return true; }
     void SetFinishTime(float time) { finishTime = time; }
     /// Jumps the playback to recording time `time`, which must lie within the recording.
     void SetRecordPosition(float time);

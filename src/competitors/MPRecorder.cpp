@@ -1,5 +1,6 @@
 #include "competitors/MPRecorder.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "competitors/RecordingAsset.h"
@@ -35,30 +36,62 @@ void MPRecorder::OnDestroy() {
 }
 
 void MPRecorder::OnStart() {
-    if (Game* game = Game::ST().Get())
-        game->onGameStart.push_back([self = RefTo<MPRecorder>()] {
-            if (MPRecorder* recorder = self.Get()) recorder->StartRecording();
-        });
+    Game* game = Game::ST().Get();
+    if (!game) return;
+    game->onGameStart.push_back([self = RefTo<MPRecorder>()] {
+        if (MPRecorder* recorder = self.Get()) recorder->StartRecording();
+    });
+    // A ghost of the run ends where the run did, so the recording ends there too.
+    game->OnFinish.push_back([self = RefTo<MPRecorder>()] {
+        MPRecorder* recorder = self.Get();
+        const Game* live = Game::ST().Get();
+        if (recorder && live && !recorder->recordsRunner_) recorder->RecordFinish(live->finishTime);
+    });
 }
 
 void MPRecorder::StartRecording() {
     recordQueue() = RecordQueue{};
     isRecording = true;
+    runComplete_ = false;
+}
+
+void MPRecorder::RecordRunner(Stickman& other) {
+    runner_ = other.RefTo<Stickman>();
+    recordsRunner_ = true;
+    other.OnPlayerFinished.push_back([self = RefTo<MPRecorder>(), who = runner_] {
+        MPRecorder* recorder = self.Get();
+        if (recorder && who) recorder->RecordFinish(who->finishTime);
+    });
+}
+
+bool MPRecorder::Sample(float raceTime) {
+    Game* game = Game::ST().Get();
+    Stickman* player = recordsRunner_ ? runner_.Get() : game ? game->mainPlayer.Get() : nullptr;
+    if (!player) return false;
+    // The layout holds no more; a run this long has long lost its race anyway.
+    if (recordQueue().size() >= recording::kMaxSamples || raceTime > recording::kMaxTime) return false;
+    MPRecord sample = player->GetRecord();
+    sample.time = raceTime;
+    recordQueue().push_back(sample);
+    return true;
 }
 
 void MPRecorder::OnFrame() {
-    if (!isRecording) return;
+    if (!isRecording || runComplete_) return;
     const float now = engine::Time::GameTime();
     if (now - lastRecordTime < recordInterval) return;
-    Game* game = Game::ST().Get();
-    Stickman* player = game ? game->mainPlayer.Get() : nullptr;
-    if (!player) return;
-    // The layout holds no more; a run this long has long lost its race anyway.
-    if (recordQueue().size() >= recording::kMaxSamples || Game::gameTime() > recording::kMaxTime) return;
-    MPRecord sample = player->GetRecord();
-    sample.time = Game::gameTime();
-    recordQueue().push_back(sample);
-    lastRecordTime = now;
+    if (Sample(Game::gameTime())) lastRecordTime = now;
+}
+
+void MPRecorder::RecordFinish(float raceTime) {
+    if (!isRecording || runComplete_) return;
+    // Stored no earlier than the finish, which the time code would truncate: a ghost of this
+    // run can tie it but never beat it.
+    const float at = std::max(recording::TimeNotBefore(raceTime),
+                              recordQueue().empty() ? 0.0f : recordQueue().back().time);
+    Sample(at);
+    lastRecordTime = engine::Time::GameTime();
+    runComplete_ = true;
 }
 
 std::string MPRecorder::StopAndReturnBase64() {

@@ -76,6 +76,10 @@ const std::array<float, 32> kSpeeds = [] {
     return speeds;
 }();
 
+float DecodedTime(uint16_t code) {
+    return static_cast<float>(code) / 100.0f;
+}
+
 std::string Where(size_t index) {
     return "sample " + std::to_string(index) + ": ";
 }
@@ -89,6 +93,15 @@ uint16_t TimeCode(float time) {
     if (!(hundredths > 0)) return 0;
     if (hundredths >= 65535.0f) return 65535;
     return static_cast<uint16_t>(hundredths);
+}
+
+float TimeNotBefore(float time) {
+    uint16_t code = TimeCode(time);
+    if (code < 65535 && DecodedTime(code) < time) ++code;
+    float stored = DecodedTime(code);
+    // code / 100 times 100 can fall a hair short of the code in float.
+    while (TimeCode(stored) < code) stored = std::nextafter(stored, 1e9f);
+    return stored;
 }
 
 uint8_t SpeedCode(float animationSpeed) {
@@ -162,7 +175,7 @@ engine::Result<std::vector<MPRecord>> Decode(std::span<const uint8_t> bytes) {
         // Filled where it lies: a sample built aside and copied in stalls on its byte-wide
         // flag stores, which doubled the decode time.
         MPRecord& r = samples.emplace_back();
-        r.time = static_cast<float>(at[0] | (at[1] << 8)) / 100.0f;
+        r.time = DecodedTime(static_cast<uint16_t>(at[0] | (at[1] << 8)));
         std::memcpy(&r.facingLeft, &kStateFlags[state], 8);
         r.animationSpeed = kSpeeds[motion & kSpeedMask];
         std::memcpy(&r.boosting, &kMotionFlags[motion >> 5], 3);

@@ -27,6 +27,9 @@ inline constexpr size_t kMaxTextBytes = 2 * 1024 * 1024;
 
 /// `time` x 100 in float, truncated; negative and NaN times give 0.
 uint16_t TimeCode(float time);
+/// The time to give a sample so that it is stored, and decodes, as the first time code not
+/// before `time` (truncating would move a finish earlier).
+float TimeNotBefore(float time);
 /// Nearest of 0..31 to clamp(speed / 3, 0, 1) x 31, halves to even; NaN gives 0.
 uint8_t SpeedCode(float animationSpeed);
 float SpeedFromCode(uint8_t code);

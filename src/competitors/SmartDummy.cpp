@@ -3,12 +3,13 @@
 #include <algorithm>
 
 #include "competitors/Subscription.h"
+#include "engine/content/ContentErrors.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Random.h"
 #include "engine/core/Time.h"
 #include "engine/platform/Log.h"
 #include "race/Game.h"
-#include "race/RaceLinks.h"
+#include "race/RaceChannels.h"
 
 namespace korvex {
 
@@ -32,7 +33,8 @@ void SmartDummy::OnStart() {
         });
     }
     if (auto course = CheckBotCourse(); !course)
-        engine::Log::Error("SmartDummy \"" + gameObject().name() + "\" has no route: " + course.error());
+        engine::ReportContentError("SmartDummy \"" + gameObject().name() +
+                                   "\" has no route: " + course.error());
     else if (BotPath* botPath = BotPath::Find())
         path = BuildRoute(botPath->firstNode.Get(), engine::Rng());
     currentNode = 0;
@@ -126,7 +128,7 @@ void SmartDummy::UpdateMe() {
 
 bool SmartDummy::HookPointInRange() const {
     // Asked now, from where the bot stands after its step, and while it swings too.
-    const auto& query = RaceLinks::Get().hookPointInRange;
+    const auto& query = RaceChannels::Get().hookPointInRange;
     if (!query) return false;
     return query(transform().position2D(), facingLeft ? -1.0f : 1.0f);
 }

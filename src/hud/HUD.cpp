@@ -23,7 +23,8 @@
 #include "persistence/settings/KorvexSettings.h"
 #include "persistence/settings/SkillSO.h"
 #include "race/Game.h"
-#include "race/RaceLinks.h"
+#include "race/LevelHandOver.h"
+#include "race/RaceChannels.h"
 #include "race/Stickman.h"
 #include "ui/audio/SoundManager.h"
 #include "ui/popup/PopupManager.h"
@@ -142,50 +143,40 @@ void HUD::OnCreate() {
     buttonState().fill(ButtonState::up);
     btnSizeAnim.fill(0);
 
-    RaceLinks& links = RaceLinks::Get();
-    links.hudUpdateLapCount = [this](int lap, int total) { UpdateLapCount(lap, total); };
-    links.hudUpdateDiamondCount = [this](int count, int total) { UpdateDiamondCount(count, total); };
-    links.hudUpdateRank = [this](int rank, bool force) { UpdateRank(rank, force); };
-    links.hudSetVisible = [this](bool visible) { gameObject().SetActive(visible); };
-    links.hudBoostActivate = [this](float duration) { BoostActivate(duration); };
-    links.hudIsPaused = [this] { return IsPaused(); };
-    links.hudAnalogValue = [] { return analogValue(); };
-    links.hudButtonState = [](int button) {
+    // Tied to this HUD: they end when it goes.
+    RaceChannels& links = RaceChannels::Get();
+    links.hudUpdateLapCount.Subscribe(*this,
+                                      [](HUD& hud, int lap, int total) { hud.UpdateLapCount(lap, total); });
+    links.hudUpdateDiamondCount.Subscribe(
+        *this, [](HUD& hud, int count, int total) { hud.UpdateDiamondCount(count, total); });
+    links.hudUpdateRank.Subscribe(*this, [](HUD& hud, int rank, bool force) { hud.UpdateRank(rank, force); });
+    links.hudSetVisible.Subscribe(*this, [](HUD& hud, bool visible) { hud.gameObject().SetActive(visible); });
+    links.hudBoostActivate.Subscribe(*this, [](HUD& hud, float duration) { hud.BoostActivate(duration); });
+    links.hudIsPaused.Provide(*this, [](HUD& hud) { return hud.IsPaused(); });
+    links.hudAnalogValue.Provide(*this, [](HUD&) { return analogValue(); });
+    links.hudButtonState.Provide(*this, [](HUD&, int button) {
         return button >= 0 && button < kButtonCount
                    ? static_cast<int>(buttonState()[static_cast<size_t>(button)])
                    : 0;
-    };
-    links.hudClearTutorial = [this] {
-        if (auto* animator = GetComponent<engine::Animator>(); animator && animator->controllerData())
+    });
+    links.hudClearTutorial.Subscribe(*this, [](HUD& hud) {
+        if (auto* animator = hud.GetComponent<engine::Animator>(); animator && animator->controllerData())
             animator->SetTrigger("Clear");
-    };
-    links.hudShowMessage = [this](const std::string& text) { ShowMessage(text); };
-    links.hudShowHitMessage = [this](const std::string& victim, const std::string& cause) {
-        const KorvexSettings* settings = KorvexSettings::GetDefaultSettings();
-        ShowMessage(
-            HitMessage(settings ? settings->hitMessagePattern : "Acertou {0}\n com {1}!", victim, cause));
-    };
-    links.hudActivateDamageOverlay = [this] { ActivateDamageOverlay(); };
-    links.hudShowKey = [this] { ShowKey(); };
+    });
+    links.hudShowMessage.Subscribe(*this, [](HUD& hud, const std::string& text) { hud.ShowMessage(text); });
+    links.hudShowHitMessage.Subscribe(
+        *this, [](HUD& hud, const std::string& victim, const std::string& cause) {
+            const KorvexSettings* settings = KorvexSettings::GetDefaultSettings();
+            hud.ShowMessage(
+                HitMessage(settings ? settings->hitMessagePattern : "Acertou {0}\n com {1}!", victim, cause));
+        });
+    links.hudActivateDamageOverlay.Subscribe(*this, [](HUD& hud) { hud.ActivateDamageOverlay(); });
+    links.hudShowKey.Subscribe(*this, [](HUD& hud) { hud.ShowKey(); });
 }
 
 void HUD::OnDestroy() {
     if (ST().Get() == this) {
         ST() = {};
-        RaceLinks& links = RaceLinks::Get();
-        links.hudUpdateLapCount = {};
-        links.hudUpdateDiamondCount = {};
-        links.hudUpdateRank = {};
-        links.hudSetVisible = {};
-        links.hudBoostActivate = {};
-        links.hudIsPaused = {};
-        links.hudAnalogValue = {};
-        links.hudButtonState = {};
-        links.hudClearTutorial = {};
-        links.hudShowMessage = {};
-        links.hudShowHitMessage = {};
-        links.hudActivateDamageOverlay = {};
-        links.hudShowKey = {};
         analogValue() = 0;
         buttonState().fill(ButtonState::up);
     }
@@ -270,10 +261,8 @@ void HUD::OnFrame() {
         if (a < 1.0f / 255) a = 0;
     }
     if (engine::Input::GetButtonDown("Cancel")) PauseClicked();
-    if (game) {
-        const bool over = game->isLevelFinished || (player && player->HasFinished());
-        UpdateTimer(over ? game->finishTime : Game::gameTime());
-    }
+    // The clock runs on through a run-out that starts before the line.
+    if (game) UpdateTimer(game->isLevelFinished ? game->finishTime : Game::gameTime());
     if (boostActive &&
         (boostDuration <= 0 || 1 - (engine::Time::GameTime() - boostActivatedTime) / boostDuration <= 0))
         boostActive = false;
@@ -385,12 +374,18 @@ void HUD::PauseClicked() {
     VelmorLib::Popup::PopupManager::Get().OpenPopup(
         pausePopup, VelmorLib::Popup::PopupManager::kOrdinaryLayer,
         [self = RefTo<HUD>()](VelmorLib::Popup::PopupWindow* popup) {
+            auto resume = [self] {
+                if (HUD* hud = self.Get()) {
+                    hud->isPaused = false;
+                    hud->gameObject().SetActive(true);
+                }
+            };
             // Without a pause window nothing would ever bring the HUD back.
-            if (popup) return;
-            if (HUD* hud = self.Get()) {
-                hud->isPaused = false;
-                hud->gameObject().SetActive(true);
+            if (!popup) {
+                resume();
+                return;
             }
+            popup->OnClose = [resume](VelmorLib::Popup::PopupWindow&) { resume(); };
         });
     // An unknown address answers at once, and the HUD must then stay.
     if (isPaused) gameObject().SetActive(false);
@@ -548,6 +543,13 @@ void RegisterHudComponents(engine::ComponentRegistry& registry) {
     registry.Register<ScrollableText>("ScrollableText");
     registry.Register<BillboardText>("BillboardText");
     registry.Register<SampleText>("SampleText");
+    // The race plays its sounds through the interface's sound manager, which knows no race.
+    RaceChannels::SetSoundOutput({
+        .play = [](const std::string& name,
+                   float volume) { VelmorLib::Audio::SoundManager::PlaySFX(name, volume); },
+        .play3D = [](const std::string& name, const engine::Transform& at,
+                     float volume) { VelmorLib::Audio::SoundManager::Play3DSFX(name, at, volume); },
+    });
 }
 
 }  // namespace korvex

@@ -186,7 +186,8 @@ private:
     struct Statics;
 };
 
-/// The HUD and the animated text it and the interface gallery show, after the interface types.
+/// The HUD and the animated text it and the interface gallery show, after the interface types;
+/// also gives the race the interface's sound manager to play its sounds.
 void RegisterHudComponents(engine::ComponentRegistry& registry);
 
 }  // namespace korvex

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <utility>
 #include <vector>
 
 #include "engine/content/Fields.h"
@@ -11,17 +10,20 @@
 
 namespace korvex {
 
-class PlayerEntity;
+class Stickman;
 
-/// The finish line: a runner crossing its trigger area completes a lap. Its gate (doorCollider,
-/// best on a child object so its own trigger never counts as a crossing) keeps runners off the
-/// line until the last checkpoint is passed.
+/// The finish line: a runner whose front reaches the near side of its area completes a lap,
+/// at any height, so the line cannot be jumped over. The course runs toward the line object's
+/// right (a mirrored line faces left). A runner counts again only after it has gone back a
+/// whole line width behind it. Its gate (doorCollider, best on a child object) keeps runners
+/// off the line until the last checkpoint is passed.
 class FinishLine : public engine::Component {
 public:
     /// The scene's finish line.
     static engine::Ref<FinishLine>& Instance();
 
-    /// The trigger area that counts a crossing.
+    /// Where the line stands: its area's near side is the line, its width the way back a
+    /// runner must go to count again.
     engine::Ref<engine::BoxCollider> box;
     /// Not read by the race.
     bool lapMode = false;
@@ -35,12 +37,24 @@ public:
 
 protected:
     void OnCreate() override;
-    void OnTriggerEnter(engine::Collider& other) override;
-    void OnTriggerExit(engine::Collider& other) override;
+    void OnFrame() override;
 
 private:
-    // Colliders of each runner inside the area: a runner made of several colliders crosses once.
-    std::vector<std::pair<engine::Ref<PlayerEntity>, int>> inside_;
+    struct Approach {
+        engine::Ref<Stickman> runner;
+        /// Half the runner's width: its front is this far ahead of its centre.
+        float reach = 0;
+        /// Signed distance of the runner's front past the line, as of the last frame.
+        float past = 0;
+        bool behind = false;
+    };
+    /// How far `approach`'s runner is past the line now, along the course.
+    float Past(const Approach& approach) const;
+    void Track();
+
+    std::vector<Approach> approaches_;
+    bool tracking_ = false;
+    float lastRaceTime_ = 0;
 
 private:
     // Kept per engine (engine::EngineState): two races never share it.

@@ -18,8 +18,9 @@
 #include "persistence/save/SaveGameManager.h"
 #include "persistence/settings/KorvexSettings.h"
 #include "race/FinishLine.h"
+#include "race/LevelHandOver.h"
 #include "race/MapCheckpoint.h"
-#include "race/RaceLinks.h"
+#include "race/RaceChannels.h"
 
 namespace korvex {
 
@@ -103,15 +104,15 @@ void Game::TakeCollectedStars() {
 }
 
 void Game::OnStart() {
-    const RaceLinks& links = RaceLinks::Get();
+    const RaceChannels& links = RaceChannels::Get();
     links.UpdateLapCount(mainPlayer ? mainPlayer->lapCount : 0, totalLaps);
     totalDiamonds = CountComponentsNamed("Diamond");
     links.UpdateDiamondCount(diamondCount, totalDiamonds);
-    if (links.createDummy) {
+    if (RaceChannels::GhostMaker makeGhost = RaceChannels::ghostMaker()) {
         for (size_t i = 0; i < ghostLoops.size(); ++i) {
             const GhostLoops& loop = ghostLoops[i];
-            links.createDummy(loop.competitor, loop.recording, static_cast<int>(i), true, loop.startTime,
-                              loop.endTime, "stickman_head", "stickman_body", "default_trail");
+            makeGhost(loop.competitor, loop.recording, static_cast<int>(i), true, loop.startTime,
+                      loop.endTime, "stickman_head", "stickman_body", "default_trail");
         }
     }
     if (mainPlayer) mainPlayer->SetInputBlocked(true);
@@ -126,7 +127,7 @@ void Game::OnStart() {
 }
 
 engine::Routine Game::WaitForStart() {
-    const RaceLinks& links = RaceLinks::Get();
+    const RaceChannels& links = RaceChannels::Get();
     if (loadingOverlay) {
         engine::GameObject* parent = parentCanvas ? &parentCanvas->gameObject() : nullptr;
         if (auto made = engine::Instantiate(loadingOverlay, parent)) {
@@ -141,7 +142,7 @@ engine::Routine Game::WaitForStart() {
     if (links.levelControllerInitialize) {
         co_await links.levelControllerInitialize();
         auto loaded = engine::WaitUntil([] {
-            const auto& current = RaceLinks::Get().levelControllerCompetitorsLoaded;
+            const auto& current = RaceChannels::Get().levelControllerCompetitorsLoaded;
             return !current || current();
         });
         co_await loaded;
@@ -168,7 +169,7 @@ engine::Routine Game::WaitForStart() {
 }
 
 engine::Routine Game::OfferPowerups() {
-    const RaceLinks& links = RaceLinks::Get();
+    const RaceChannels& links = RaceChannels::Get();
     if (links.hudSetVisible) links.hudSetVisible(false);
     auto amountOwned = [this](const std::string& id) { return saveGame ? saveGame->GetItemAmount(id) : 0; };
     std::vector<const PowerupSO*> offered =
@@ -191,12 +192,10 @@ engine::Routine Game::OfferPowerups() {
 }
 
 void Game::ApplyPowerup(const PowerupSO& powerup) {
-    const RaceLinks& links = RaceLinks::Get();
     switch (powerup.powerupType) {
         case PowerupType::Freeze:
-            if (links.enableIceBlock)
-                for (auto& competitor : competitors)
-                    if (competitor) links.enableIceBlock(*competitor);
+            for (auto& competitor : competitors)
+                if (competitor) competitor->EnableIceBlock();
             break;
         case PowerupType::Recover:
             if (Stickman* player = mainPlayer.Get()) {
@@ -283,7 +282,7 @@ Game::WeightedDraw Game::SettingsDraw(engine::Random& random) {
 void Game::StartRun() {
     if (started_) return;
     started_ = true;
-    RaceLinks::Get().PlaySFX("gun_shoot");
+    RaceChannels::Get().PlaySFX("gun_shoot");
     if (mainPlayer) mainPlayer->SetInputBlocked(false);
     isRunning() = true;
     InvokeAll(onGameStart);
@@ -333,6 +332,24 @@ int Game::GetPlayerRank(const PlayerEntity* player) const {
     return -1;
 }
 
+float Game::RaceTimeNow() const {
+    return isRunning() ? engine::Time::GameTime() - gameStartTime : 0.0f;
+}
+
+void Game::PlaceFinisher(PlayerEntity& runner) {
+    std::erase_if(finishers_, [](const Finisher& f) { return !f.runner; });
+    for (const Finisher& f : finishers_)
+        if (f.runner == &runner) return;
+    const Finisher entry{runner.RefTo<PlayerEntity>(), runner.finishTime, runner.progress};
+    // Behind every finisher that was as fast and got as far: equal runners keep their order.
+    auto at = std::find_if(finishers_.begin(), finishers_.end(), [&](const Finisher& f) {
+        return entry.time < f.time || (entry.time == f.time && entry.progress > f.progress);
+    });
+    at = finishers_.insert(at, entry);
+    for (auto it = at; it != finishers_.end(); ++it)
+        it->runner->finishedRank = static_cast<int>(it - finishers_.begin());
+}
+
 bool Game::RanksAhead(float progressA, float progressB) {
     // NaN is a class of its own below everything, so it can never reach the sort's comparison.
     if (std::isnan(progressB)) return !std::isnan(progressA);
@@ -355,7 +372,7 @@ void Game::UpdatePlayerRank() {
             std::swap(rankedPlayers[j], rankedPlayers[j - 1]);
         }
     }
-    RaceLinks::Get().UpdateRank(GetPlayerRank(mainPlayer.Get()) + 1, false);
+    RaceChannels::Get().UpdateRank(GetPlayerRank(mainPlayer.Get()) + 1, false);
 }
 
 void Game::MarkCheckpoint(int checkpoint, bool last) {
@@ -373,7 +390,7 @@ void Game::NextLap() {
     if (!player || checkpointCount != currentCheckpoint + 1) return;
     player->LapEvent();
     const int lap = player->lapCount + 1;
-    const RaceLinks& links = RaceLinks::Get();
+    const RaceChannels& links = RaceChannels::Get();
     if (lap < totalLaps) {
         currentCheckpoint = -1;
         links.Play3DSFX("lap_complete", player->transform());
@@ -384,21 +401,24 @@ void Game::NextLap() {
 void Game::LevelFinished() {
     if (isLevelFinished) return;
     isLevelFinished = true;
+    float time = RaceTimeNow();
     if (Stickman* player = mainPlayer.Get()) {
+        // A crossing has stamped the runner already; an exit door ends the race where it is.
+        if (player->finishTime < 0) player->finishTime = time;
+        time = player->finishTime;
+        PlaceFinisher(*player);
         player->hasFinished = true;
-        // The finish sequence stamps the runner's time as it starts the run-out; without one
-        // the standings still need it.
-        if (player->finishTime < 0) player->finishTime = gameTime();
+        UpdatePlayerRank();
     }
-    finishTime = gameTime();
+    finishTime = time;
     InvokeAll(OnFinish);
-    if (const auto& finished = RaceLinks::Get().levelControllerLevelFinished)
-        StartRoutine(finished(gameTime()));
+    if (const auto& finished = RaceChannels::Get().levelControllerLevelFinished)
+        StartRoutine(finished(finishTime));
 }
 
 void Game::CollectDiamond() {
     ++diamondCount;
-    RaceLinks::Get().UpdateDiamondCount(diamondCount, totalDiamonds);
+    RaceChannels::Get().UpdateDiamondCount(diamondCount, totalDiamonds);
 }
 
 void Game::CollectStar(const engine::GameObject& star) {
@@ -442,11 +462,11 @@ std::vector<CompetitorRunData> Game::CalculatePlayersRank(float playerBestTime, 
 
     const KorvexSettings* settings = KorvexSettings::GetDefaultSettings();
     std::vector<CompetitorRunData> records;
-    for (size_t i = 0; i < rankedPlayers.size(); ++i) {
-        const PlayerEntity* runner = rankedPlayers[i].Get();
+    for (const auto& ref : rankedPlayers) {
+        const PlayerEntity* runner = ref.Get();
         if (!runner || !runner->hasFinished) continue;
         CompetitorRunData row;
-        row.rank = static_cast<int32_t>(i);
+        row.rank = static_cast<int32_t>(runner->finishedRank);
         row.isPlayer = runner->isMainPlayer;
         row.diamonds = runner->isMainPlayer ? diamondCount : 0;
         row.totalDiamonds = totalDiamonds;
@@ -461,21 +481,25 @@ std::vector<CompetitorRunData> Game::CalculatePlayersRank(float playerBestTime, 
         row.trophies = runner->isMainPlayer ? trophies : 0;
         records.push_back(std::move(row));
     }
+    // The list is not re-sorted once the player is in, and ghosts never sort it: the places
+    // give the order.
+    std::stable_sort(records.begin(), records.end(),
+                     [](const CompetitorRunData& a, const CompetitorRunData& b) { return a.rank < b.rank; });
 
-    const int ranked = static_cast<int>(rankedPlayers.size());
-    const int recordCount = static_cast<int>(records.size());
-    const int a = std::min(maxPlayers, recordCount);
+    // The window is taken from the finishers themselves; a player still running stands after
+    // the last of them.
+    const int count = static_cast<int>(records.size());
+    const int a = std::min(maxPlayers, count);
     if (a <= 0) return {};
-    int b = std::clamp(playerRank - 2, 0, a);
-    if (ranked - b < a) b = std::clamp(ranked - a, 0, ranked);
-    std::vector<CompetitorRunData> window;
-    for (int i = b; i < std::min(ranked, a + b) && i < recordCount; ++i)
-        window.push_back(records[static_cast<size_t>(i)]);
-    return window;
+    const auto player =
+        std::find_if(records.begin(), records.end(), [](const auto& r) { return r.isPlayer; });
+    const int playerIndex = static_cast<int>(player - records.begin());
+    const int b = std::clamp(playerIndex - 2, 0, count - a);
+    return {records.begin() + b, records.begin() + b + a};
 }
 
 engine::Routine Game::EndgameDialog() {
-    const auto& play = RaceLinks::Get().playDialog;
+    const auto& play = RaceChannels::Get().playDialog;
     if (endDialog.empty() || !play) co_return;
     co_await play(endDialog);
 }

@@ -129,6 +129,13 @@ public:
     engine::Vec2 GetPlayerStartPosition(int position) const;
     /// The finished rank, else the index in rankedPlayers, else -1; 0 is first.
     int GetPlayerRank(const PlayerEntity* player) const;
+    /// The race clock at this moment: inside a physics step, that step's time rather than the
+    /// frame's. 0 before the start.
+    float RaceTimeNow() const;
+    /// Gives a runner that has just finished (its finishTime set) its own place among the
+    /// finishers: by finish time, then by the progress it had, then by who came first. A later
+    /// finisher with an earlier time moves those behind it down one place. Once per runner.
+    void PlaceFinisher(PlayerEntity& runner);
     /// Re-sorts rankedPlayers best first and shows the player's rank.
     void UpdatePlayerRank();
     /// Counts checkpoint `checkpoint` when it is the next in order.
@@ -149,9 +156,10 @@ public:
     float GetFinishTime() const { return finishTime; }
     bool IsLevelFinished() const { return isLevelFinished; }
 
-    /// The final standings: the finished runners in rank order, a window of at most
-    /// `maxPlayers` around the player. `forcedTrophies` -1 takes the player's trophies from the
-    /// settings' table for its rank; any other value is used as it is.
+    /// The final standings: the finished runners in the order of their places, a window of at
+    /// most `maxPlayers` around the player (after the last finisher when it has not finished).
+    /// `forcedTrophies` -1 takes the player's trophies from the settings' table for its rank;
+    /// any other value is used as it is.
     std::vector<CompetitorRunData> CalculatePlayersRank(float playerBestTime, int maxPlayers,
                                                         bool winTrophies, int forcedTrophies) const;
     /// Plays endDialog when set.
@@ -187,9 +195,17 @@ private:
     void BuildStartSlots();
     void TakeCollectedStars();
 
+    struct Finisher {
+        engine::Ref<PlayerEntity> runner;
+        float time;
+        float progress;
+    };
+
     engine::Ref<engine::GameObject> overlay_;
     bool started_ = false;
     std::vector<float> progressScratch_;
+    /// In place order.
+    std::vector<Finisher> finishers_;
 
 private:
     // Kept per engine (engine::EngineState): two races never share it.

@@ -13,6 +13,9 @@ struct GroundUnderFeet {
     /// Rise over the feet's span seen in the facing direction; 0 off the ground or when a ray
     /// finds nothing within runner::kFootRayLength.
     float slope = 0;
+    /// How the ground under the nearer foot moves (a moving platform); 0 for still scenery and
+    /// off the ground.
+    engine::Vec2 velocity{};
 };
 
 GroundUnderFeet ProbeGround(engine::Vec2 feet, bool facingLeft, uint32_t groundMask);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <mutex>
 #include <string>
 #include <system_error>
 
@@ -212,8 +213,14 @@ void FillArea(S& search, const MapBuildInput& input, MapArea area, ProgressGrid&
     }
 }
 
-std::vector<std::unique_ptr<MapBuildJob>>& Retired() {
-    static std::vector<std::unique_ptr<MapBuildJob>> retired;
+// Races on several threads retire their jobs into one list.
+struct RetiredJobs {
+    std::mutex mutex;
+    std::vector<std::unique_ptr<MapBuildJob>> jobs;
+};
+
+RetiredJobs& Retired() {
+    static RetiredJobs retired;
     return retired;
 }
 
@@ -288,15 +295,22 @@ ProgressGrid MapBuildJob::BuildReference(const MapBuildInput& input) {
 void MapBuildJob::Retire(std::unique_ptr<MapBuildJob> job) {
     if (!job) return;
     job->Cancel();
-    Retired().push_back(std::move(job));
+    {
+        std::lock_guard lock(Retired().mutex);
+        Retired().jobs.push_back(std::move(job));
+    }
     ReapRetired();
 }
 
 size_t MapBuildJob::ReapRetired() {
-    auto& retired = Retired();
-    std::erase_if(retired,
-                  [](const std::unique_ptr<MapBuildJob>& job) { return !job->started_ || job->IsDone(); });
-    return retired.size();
+    RetiredJobs& retired = Retired();
+    // Finished jobs are freed outside the lock: joining their workers may take a moment.
+    std::vector<std::unique_ptr<MapBuildJob>> done;
+    std::lock_guard lock(retired.mutex);
+    for (auto& job : retired.jobs)
+        if (!job->started_ || job->IsDone()) done.push_back(std::move(job));
+    std::erase(retired.jobs, nullptr);
+    return retired.jobs.size();
 }
 
 }  // namespace korvex

@@ -1,7 +1,7 @@
 #include "race/PlayerControl.h"
 
 #include "engine/input/Input.h"
-#include "race/RaceLinks.h"
+#include "race/RaceChannels.h"
 #include "race/Stickman.h"
 
 namespace korvex {
@@ -14,7 +14,7 @@ constexpr int kJumpButton = 0;
 constexpr int kHookButton = 1;
 constexpr int kSkillButton = 2;
 
-int HudButton(const RaceLinks& links, int button) {
+int HudButton(const RaceChannels& links, int button) {
     return links.hudButtonState ? links.hudButtonState(button) : PlayerControl::up;
 }
 
@@ -23,7 +23,7 @@ int HudButton(const RaceLinks& links, int button) {
 void PlayerControl::OnFrame() {
     Stickman* runner = stickman.Get();
     if (!runner) return;
-    const RaceLinks& links = RaceLinks::Get();
+    const RaceChannels& links = RaceChannels::Get();
     float analog = links.hudAnalogValue ? links.hudAnalogValue() : 0.0f;
     runner->MovementInput(engine::Input::GetAxis("Horizontal") + analog);
     runner->JumpInput(engine::Input::GetButtonDown("Jump") || HudButton(links, kJumpButton) == pressed);

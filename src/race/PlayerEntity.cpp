@@ -23,22 +23,27 @@ void PlayerEntity::HitPlayer(PlayerEntity* /*owner*/, const std::string& /*cause
 void PlayerEntity::HitRecover() {}
 
 void PlayerEntity::NextLap() {
+    const Game* game = Game::ST().Get();
+    NextLap(game ? game->RaceTimeNow() : Game::gameTime());
+}
+
+void PlayerEntity::NextLap(float raceTime) {
     ++lapCount;
     Game* game = Game::ST().Get();
     if (!game || lapCount < game->totalLaps) return;
 
-    game->UpdatePlayerRank();
-    finishedRank = game->GetPlayerRank(this);
+    finishTime = raceTime;
+    game->PlaceFinisher(*this);
     if (game->mainPlayer.Get() == this) {
         game->LevelFinished();
     } else {
         gameObject().SetActive(false);
-        finishTime = Game::gameTime();
     }
     auto callbacks = OnPlayerFinished;
     for (auto& callback : callbacks)
         if (callback) callback();
     hasFinished = true;
+    game->UpdatePlayerRank();
 }
 
 void PlayerEntity::GetSkin(std::string& hat, std::string& body, std::string& trail) const {

@@ -44,11 +44,18 @@ public:
     virtual void HitPlayer(PlayerEntity* owner, const std::string& cause);
     virtual void HitRecover();
     /// The runner's own lap step, run on every finish-line crossing whatever the checkpoints:
-    /// counts the lap and, once the laps are done, finishes the runner at its current rank.
-    virtual void NextLap();
+    /// counts the lap and, once the laps are done, finishes the runner at race time `raceTime`,
+    /// the moment it crossed, in its place among the finishers.
+    void NextLap(float raceTime);
+    /// A crossing now.
+    void NextLap();
     /// Whether this runner can race the loaded course (a bot needs a route); a headless race
     /// refuses a course one of its runners cannot race, with this reason.
     virtual engine::Result<void> CheckCourse() const { return {}; }
+    /// Recorded ghosts keep their recorded start instead of taking a slot.
+    virtual bool IsGhost() const { return false; }
+    /// The freeze powerup's ice block; only ghosts have one.
+    virtual void EnableIceBlock() {}
 
     void GetSkin(std::string& hat, std::string& body, std::string& trail) const;
     /// 11 - finishedRank for a finished runner (above every running one), else progress.

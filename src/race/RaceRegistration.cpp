@@ -9,6 +9,7 @@
 #include "race/ReferenceHolder.h"
 #include "race/RunnerRegistration.h"
 #include "race/SharedParticles.h"
+#include "race/StartPistol.h"
 #include "race/StatsTracker.h"
 #include "race/UpdateManager.h"
 #include "race/devices/DeviceRegistration.h"
@@ -26,6 +27,7 @@ void RegisterRaceComponents(engine::ComponentRegistry& registry) {
     registry.Register<StatsTracker>("StatsTracker");
     registry.Register<ReferenceHolder>("ReferenceHolder");
     registry.Register<SharedParticles>("SharedParticles");
+    registry.Register<StartPistol>("StartPistol");
 }
 
 void RegisterRaceSubsystem(engine::ComponentRegistry& registry) {

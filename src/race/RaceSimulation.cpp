@@ -1,6 +1,7 @@
 #include "race/RaceSimulation.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -11,14 +12,18 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/content/Content.h"
+#include "engine/content/ContentErrors.h"
+#include "engine/content/JsonText.h"
 #include "engine/content/SceneManager.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Time.h"
+#include "persistence/settings/GameSettings.h"
 #include "persistence/settings/KorvexSettings.h"
 #include "race/Game.h"
+#include "race/LevelHandOver.h"
 #include "race/MapProgress.h"
 #include "race/PlayerControl.h"
-#include "race/RaceLinks.h"
+#include "race/RaceChannels.h"
 #include "race/Stickman.h"
 
 namespace korvex {
@@ -78,6 +83,9 @@ engine::Result<LevelChoice> ChooseLevel(const std::string& level) {
             *relative.begin() != "..") {
             choice.scene = relative.generic_string();
         } else {
+            // Settings that do not load are why no level id is known: their own error says why.
+            if (!KorvexSettings::GetDefaultSettings())
+                if (auto settings = LoadGameSettings(); !settings) return engine::Failure(settings.error());
             return engine::Failure(
                 "no level \"" + level +
                 "\": neither a scene under the content root nor a level id of the settings");
@@ -166,7 +174,8 @@ public:
             }
             if (runner->hasFinished && !entry.finished) {
                 entry.finished = true;
-                out.push_back({t, "finish", entry.name, runner->finishedRank});
+                // The moment of the finish, which falls inside the frame.
+                out.push_back({runner->finishTime, "finish", entry.name, runner->finishedRank});
             }
         }
     }
@@ -195,12 +204,9 @@ double Ms(float seconds) {
 
 engine::Result<std::vector<SimInput>> ParseSimInput(std::string_view text, std::string_view source) {
     const std::string where(source);
-    nlohmann::json doc;
-    try {
-        doc = nlohmann::json::parse(text, nullptr, true, /*ignore_comments=*/true);
-    } catch (const nlohmann::json::parse_error& e) {
-        return engine::Failure(where + ": not JSON (" + e.what() + ")");
-    }
+    auto parsed = engine::ParseJsonText(text, where);
+    if (!parsed) return engine::Failure(parsed.error());
+    const nlohmann::json& doc = parsed.value();
     if (!doc.is_array())
         return engine::Failure(where + ": expected an array of {t, horizontal, jump, fire, skill}");
     std::vector<SimInput> inputs;
@@ -255,6 +261,12 @@ bool WaitForCourseMap(engine::Engine& eng, double maxSeconds) {
     return built;
 }
 
+engine::Result<void> CheckRunnersCanRace() {
+    for (const PlayerEntity* runner : engine::FindObjectsOfType<PlayerEntity>(true))
+        if (auto raceable = runner->CheckCourse(); !raceable) return raceable;
+    return {};
+}
+
 engine::Result<std::string> ResolveLevelScene(const std::string& level) {
     auto chosen = ChooseLevel(level);
     if (!chosen) return engine::Failure(chosen.error());
@@ -276,13 +288,18 @@ engine::Result<SimReport> RunRaceSimulation(const SimOptions& options) {
     LevelHandOver::WorldIndex() = level.world;
     LevelHandOver::LevelIndex() = level.level;
 
-    if (auto loaded = scenes.LoadScene(level.scene); !loaded)
-        return engine::Failure("level \"" + level.scene + "\" failed to load: " + loaded.error());
+    {
+        // Faults found as the level comes to life (shapes, devices) fail it like a bad file.
+        engine::ContentErrorCollector faults;
+        if (auto loaded = scenes.LoadScene(level.scene); !loaded)
+            return engine::Failure("level \"" + level.scene + "\" failed to load: " + loaded.error());
+        if (auto content = faults.Outcome(); !content)
+            return engine::Failure("level \"" + level.scene + "\": " + content.error());
+    }
     Game* game = Game::ST().Get();
     if (!game) return engine::Failure("level \"" + level.scene + "\" has no race controller (Game)");
-    for (const PlayerEntity* runner : engine::FindObjectsOfType<PlayerEntity>(true))
-        if (auto raceable = runner->CheckCourse(); !raceable)
-            return engine::Failure("level \"" + level.scene + "\": " + raceable.error());
+    if (auto raceable = CheckRunnersCanRace(); !raceable)
+        return engine::Failure("level \"" + level.scene + "\": " + raceable.error());
     Stickman* player = game->mainPlayer.Get();
     if (!player)
         return engine::Failure("level \"" + level.scene + "\": the race controller has no mainPlayer");
@@ -335,6 +352,34 @@ engine::Result<SimReport> RunRaceSimulation(const SimOptions& options) {
     // Objects report from OnDestroy; they go while the engine still stands.
     eng.SetActiveScene(std::make_unique<engine::Scene>("Empty"));
     return report;
+}
+
+std::vector<engine::Result<SimReport>> RunRaceSimulations(const std::vector<SimOptions>& races, int threads) {
+    if (threads <= 0) threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    threads = std::min<int>(threads, static_cast<int>(races.size()));
+    std::vector<std::optional<engine::Result<SimReport>>> results(races.size());
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        for (size_t i = next++; i < races.size(); i = next++) {
+            try {
+                results[i] = RunRaceSimulation(races[i]);
+            } catch (const std::exception& e) {
+                results[i] = engine::Failure("level \"" + races[i].level + "\": " + e.what());
+            }
+        }
+    };
+    if (threads <= 1) {
+        work();
+    } else {
+        std::vector<std::thread> pool;
+        pool.reserve(static_cast<size_t>(threads));
+        for (int t = 0; t < threads; ++t) pool.emplace_back(work);
+        for (std::thread& worker : pool) worker.join();
+    }
+    std::vector<engine::Result<SimReport>> out;
+    out.reserve(results.size());
+    for (auto& result : results) out.push_back(std::move(*result));
+    return out;
 }
 
 std::string SimReportJson(const SimReport& report) {

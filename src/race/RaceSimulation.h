@@ -96,8 +96,18 @@ bool WaitForCourseMap(engine::Engine& eng, double maxSeconds);
 /// loaded, or that is no race course.
 engine::Result<SimReport> RunRaceSimulation(const SimOptions& options);
 
+/// Plays every race of `races` at once on `threads` threads (one per core when 0 or less), each
+/// on an engine of its own; the results keep the order of `races`, and each is the one the race
+/// gives when played alone. Needs InitEngineModules first.
+std::vector<engine::Result<SimReport>> RunRaceSimulations(const std::vector<SimOptions>& races,
+                                                          int threads = 0);
+
 /// The scene a --level value names: a scene path, a file under the content root or a level id.
 engine::Result<std::string> ResolveLevelScene(const std::string& level);
+
+/// Whether every runner of the live scene can race its course (bots need a sound path graph):
+/// the check the game and the tools make once a level is loaded.
+engine::Result<void> CheckRunnersCanRace();
 
 /// One JSON object; the same race gives the same text except "wallSeconds".
 std::string SimReportJson(const SimReport& report);

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "race/RaceLinks.h"
+#include "race/RaceChannels.h"
 #include "race/Stickman.h"
 
 namespace korvex {
 
 void StickAnim::Footstep() {
-    const RaceLinks& links = RaceLinks::Get();
+    const RaceChannels& links = RaceChannels::Get();
     if (links.hudIsPaused && links.hudIsPaused()) return;
     Stickman* runner = stickman.Get();
     float volume =
@@ -18,7 +18,7 @@ void StickAnim::Footstep() {
 }
 
 void StickAnim::PlayerArrive() {
-    RaceLinks::Get().PlaySFX("player_arrive", 1);
+    RaceChannels::Get().PlaySFX("player_arrive", 1);
 }
 
 }  // namespace korvex

@@ -19,7 +19,7 @@
 #include "persistence/settings/KorvexSettings.h"
 #include "race/Game.h"
 #include "race/GroundProbe.h"
-#include "race/RaceLinks.h"
+#include "race/RaceChannels.h"
 #include "race/RunnerTrail.h"
 #include "race/RunnerTuning.h"
 #include "race/SharedParticles.h"
@@ -126,8 +126,7 @@ void Stickman::MakeTrails() {
 }
 
 void Stickman::PlaceOnStartSlot() {
-    const RaceLinks& links = RaceLinks::Get();
-    if (links.isGhost && links.isGhost(*this)) return;
+    if (IsGhost()) return;
     Game* game = Game::ST().Get();
     if (!game) return;
     transform().SetPosition(engine::Vec3(game->GetPlayerStartPosition(position), 0));
@@ -298,7 +297,7 @@ void Stickman::StartBoost(float time) {
     if (engine::Body* body = myRB.Get())
         body->AddForce({skills.boostImpulse * Facing(), 0}, engine::ForceMode::Impulse);
     if (isHit) HitRecover();
-    const RaceLinks& links = RaceLinks::Get();
+    const RaceChannels& links = RaceChannels::Get();
     if (isMainPlayer && links.hudBoostActivate) links.hudBoostActivate(skills.boostDuration);
     Play("purple_boost");
     if (auto* ps = psBoost.Get()) ps->Play();
@@ -376,6 +375,7 @@ void Stickman::LateUpdateMe() {
     // Ground
     const GroundUnderFeet ground = ProbeGround(pos, facingLeft, layerMaskScenario);
     groundSlope = ground.slope;
+    groundVelocity = ground.velocity;
     bool grounded = ground.grounded;
 
     // Magnet floor
@@ -632,7 +632,10 @@ void Stickman::FixedUpdateMe() {
             body->SetVelocity({std::max(v.x, kFinishCrawlSpeed), v.y});
         }
     } else {
-        body->AddForce({-v.x * skills.friction, 0});
+        // Friction and braking act against the runner's speed over the ground, so a moving
+        // platform carries whoever stands on it.
+        const float overGround = v.x - (isGrounded ? groundVelocity.x : 0.0f);
+        body->AddForce({-overGround * skills.friction, 0});
         float drive;
         if (dashingForce > 0) {
             drive = kDashDriveScale * dashingForce * Facing();
@@ -640,8 +643,8 @@ void Stickman::FixedUpdateMe() {
         } else {
             float cmd = movHorizontal;
             // With no command the runner brakes actively.
-            if (std::fabs(cmd) < kStickDeadZone && std::fabs(v.x) > kBrakeStopSpeed)
-                cmd = engine::math::Clamp(-v.x, -1.0f, 1.0f);
+            if (std::fabs(cmd) < kStickDeadZone && std::fabs(overGround) > kBrakeStopSpeed)
+                cmd = engine::math::Clamp(-overGround, -1.0f, 1.0f);
             drive = cmd * skills.force * (haltCommands ? kHaltedDriveScale : 1.0f) *
                     (isMagnetFloor ? kMagnetDriveScale : 1.0f);
         }
@@ -724,7 +727,8 @@ void Stickman::FinishJump() {
     movHook = false;
     inputBlocked = true;
     movHorizontal = 0;
-    finishTime = Game::gameTime();
+    // The time is the finish line's to give: a course's jump trigger starts the run-out before
+    // the line.
 }
 
 void Stickman::DashForward(float power, float decay) {
@@ -781,7 +785,7 @@ void Stickman::SmokePuff() {
 }
 
 void Stickman::Play(const char* sound) const {
-    RaceLinks::Get().Play3DSFX(sound, transform(), SoundVolume());
+    RaceChannels::Get().Play3DSFX(sound, transform(), SoundVolume());
 }
 
 void Stickman::CrossFade(const char* state, float duration, int layer) const {

@@ -112,6 +112,8 @@ public:
     float movVelocity = 0;
     /// Slope under the runner in its facing direction, positive uphill.
     float groundSlope = 0;
+    /// How the ground under the feet moves; the runner's friction and braking hold it to that.
+    engine::Vec2 groundVelocity{};
     float tyroEndX = 0;
     float hookLenght = 0;
     float hookTime = 0;

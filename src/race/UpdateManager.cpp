@@ -3,8 +3,8 @@
 #include "engine/core/Context.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Time.h"
-#include "race/RaceLinks.h"
 #include "race/Stickman.h"
+#include "race/effects/EffectPresets.h"
 
 namespace korvex {
 
@@ -44,7 +44,8 @@ void UpdateManager::OnPhysicsStep() {
 void UpdateManager::OnFrame() {
     if (engine::Time::Scale() == 0) return;
     ForEachLive(refStickman, [](Stickman& runner) { runner.UpdateMe(); });
-    if (const auto& effects = RaceLinks::Get().effectsUpdate) effects();
+    // The shared explosion queue steps after the runners that fill it.
+    if (EffectPresets::ST()) EffectPresets::UpdateMe();
 }
 
 void UpdateManager::OnLateFrame() {

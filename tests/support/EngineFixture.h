@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
+#include "engine/core/Channel.h"
 #include "engine/core/Engine.h"
 #include "engine/platform/DataFolder.h"
 #include "engine/platform/Log.h"
@@ -30,6 +32,8 @@ protected:
     }
 
     engine::Engine& engine() { return *engine_; }
+    /// Keeps a channel subscription until the fixture goes.
+    void Keep(engine::Subscription subscription) { subscriptions_.push_back(std::move(subscription)); }
     engine::Scene& scene() { return engine_->activeScene(); }
     const TempFolder& temp() const { return temp_; }
 
@@ -39,6 +43,7 @@ protected:
     }
 
 private:
+    std::vector<engine::Subscription> subscriptions_;
     bool stderrWas_;
     TempFolder temp_;
     std::unique_ptr<engine::Engine> engine_;

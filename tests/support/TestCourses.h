@@ -10,19 +10,17 @@
 #include "engine/physics/PhysicsSettings.h"
 #include "engine/platform/DataFolder.h"
 #include "engine/platform/Log.h"
-#include "race/RaceLinks.h"
 #include "support/TempFolder.h"
 
 namespace korvex::test {
 
-/// The ground the headless race simulation runs on: fresh engine modules, the race links
-/// cleared, the log kept off stderr and the data folder in a temp folder.
+/// The ground the headless race simulation runs on: fresh engine modules, the log kept off
+/// stderr and the data folder in a temp folder. Each race brings its own engine.
 class RaceSimFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         engine::Log::SetStderrEnabled(false);
         engine::SetDataFolderOverride(data_.path());
-        RaceLinks::Reset();
         ASSERT_TRUE(InitEngineModules().ok());
     }
     void TearDown() override {
@@ -30,7 +28,6 @@ protected:
         engine::PhysicsSettings::ResetToDefaults();
         engine::ClearDataFolderOverride();
         engine::Log::SetStderrEnabled(true);
-        RaceLinks::Reset();
     }
 
     /// Makes root_ the content root: links to every entry of the shipped content but `as`, and

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "engine/content/ContentErrors.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
 #include "engine/platform/Log.h"
@@ -106,7 +107,8 @@ void Animator::ResolveAddress() {
     if (controller.empty()) return;
     auto loaded = AnimatorController::LoadCached(controller);
     if (!loaded) {
-        Log::Error(Who() + ": controller \"" + controller + "\" did not load: " + loaded.error());
+        ReportContentError(Who() + ": field \"controller\": \"" + controller +
+                           "\" did not load: " + loaded.error());
         return;
     }
     SetController(loaded.value());

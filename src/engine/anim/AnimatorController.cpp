@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/content/Content.h"
+#include "engine/content/JsonText.h"
 
 namespace engine {
 
@@ -393,14 +394,9 @@ ControllerResult AnimatorController::Load(const std::filesystem::path& path) {
     std::ostringstream text;
     text << in.rdbuf();
     if (in.bad()) return Failure(source + ": read failed");
-    json parsed;
-    try {
-        parsed = json::parse(text.str(), nullptr, /*allow_exceptions=*/true, /*ignore_comments=*/true);
-    } catch (const json::parse_error& e) {
-        // The library's message carries the byte position where it broke.
-        return Failure(source + ": not valid JSON: " + e.what());
-    }
-    return FromJson(parsed, source);
+    auto parsed = ParseJsonText(text.str(), source);
+    if (!parsed) return Failure(parsed.error());
+    return FromJson(parsed.value(), source);
 }
 
 namespace {

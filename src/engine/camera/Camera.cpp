@@ -10,8 +10,9 @@ namespace engine {
 
 namespace {
 // In the order they were enabled, so Main() stays put while a second camera comes and goes.
+// Per thread: engines on other threads have cameras of their own.
 std::vector<Camera*>& EnabledCameras() {
-    static std::vector<Camera*> cameras;
+    thread_local std::vector<Camera*> cameras;
     return cameras;
 }
 

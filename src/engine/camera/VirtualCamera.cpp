@@ -8,13 +8,14 @@
 namespace engine {
 
 namespace {
+// Per thread, like the engines whose scenes hold the cameras.
 std::vector<VirtualCamera*>& Enabled() {
-    static std::vector<VirtualCamera*> cameras;
+    thread_local std::vector<VirtualCamera*> cameras;
     return cameras;
 }
 
 std::uint64_t NextStamp() {
-    static std::uint64_t counter = 0;
+    thread_local std::uint64_t counter = 0;
     return ++counter;
 }
 

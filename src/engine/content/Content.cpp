@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "engine/content/FieldCodecs.h"
+#include "engine/content/JsonText.h"
 #include "engine/content/ObjectBuilder.h"
 #include "engine/content/ObjectTemplate.h"
 #include "engine/platform/Log.h"
@@ -191,14 +192,7 @@ Result<json> Content::ReadJson(const File& file) {
     if (!in) return Failure(file.display + ": cannot be read");
     std::ostringstream text;
     text << in.rdbuf();
-    try {
-        return json::parse(text.str(), nullptr, true, /*ignore_comments=*/true);
-    } catch (const json::parse_error& e) {
-        // Drop the library's "[json.exception.parse_error.101] " prefix; keep line and column.
-        std::string what = e.what();
-        if (size_t close = what.find("] "); close != std::string::npos) what = what.substr(close + 2);
-        return Failure(file.display + ": not valid JSON: " + what);
-    }
+    return ParseJsonText(text.str(), file.display);
 }
 
 std::vector<std::string> Content::FindByLabel(std::string_view label) {

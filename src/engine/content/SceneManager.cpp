@@ -12,7 +12,8 @@ namespace engine {
 
 namespace {
 
-SceneManager* g_current = nullptr;
+// Per thread, like the engine it serves.
+thread_local SceneManager* g_current = nullptr;
 
 constexpr float kBuiltProgress = 0.9f;
 
@@ -62,10 +63,7 @@ Result<std::string> SceneManager::ResolveScene(std::string_view nameOrPath) {
 
 Result<void> SceneManager::LoadScene(std::string_view nameOrPath) {
     auto built = ResolveAndBuild(std::string(nameOrPath), nullptr);
-    if (!built) {
-        Log::Error("loading scene \"" + std::string(nameOrPath) + "\" failed: " + built.error());
-        return Failure(built.error());
-    }
+    if (!built) return Failure(built.error());
     engine_.SetActiveScene(std::move(built.value()));
     return {};
 }
@@ -120,7 +118,7 @@ void SceneManager::BeginFrame() {
         if (!job.built->ok()) {
             op.error = job.built->error();
             op.isDone = true;
-            Log::Error("loading scene \"" + op.scene + "\" failed: " + op.error);
+            if (op.logFailure) Log::Error("loading scene \"" + op.scene + "\" failed: " + op.error);
             jobs_.erase(jobs_.begin() + static_cast<std::ptrdiff_t>(i));
             continue;
         }

@@ -25,6 +25,7 @@ struct SceneLoadOperation {
     bool isDone = false;               ///< the scene is active, or the load failed (see error)
     bool allowSceneActivation = true;  ///< false holds a built scene back until set true
     std::string error;                 ///< why the load failed; empty otherwise
+    bool logFailure = true;            ///< false: whoever waits reports `error` itself
 };
 
 /// Builds a scene file into a scene that is not live yet (components made and their fields
@@ -33,8 +34,8 @@ struct SceneLoadOperation {
 Result<std::unique_ptr<Scene>> BuildScene(std::string_view address, std::atomic<float>* progress = nullptr);
 
 /// Loads scenes by name (content/scenes/index.json: {"Demo": "scenes/demo"}), by address
-/// ("scenes/demo") or by file name ("demo" for scenes/demo). A failed load is logged and
-/// leaves the current scene running.
+/// ("scenes/demo") or by file name ("demo" for scenes/demo). A failed load leaves the current
+/// scene running; LoadScene returns the error, a background load logs it unless told not to.
 /// @warning Create it after the engine and destroy it before; it adds itself as a system.
 class SceneManager final : public System {
 public:
@@ -43,11 +44,12 @@ public:
     SceneManager(const SceneManager&) = delete;
     SceneManager& operator=(const SceneManager&) = delete;
 
-    /// The most recently created manager still alive, or null.
+    /// The most recently created manager of this thread still alive, or null.
     static SceneManager* Current();
 
     /// Builds the scene now. Outside a frame it goes live at once; during a frame, at the
     /// end of that frame (the engine will not tear a scene down under its own frame loop).
+    /// A failure is returned, not logged.
     Result<void> LoadScene(std::string_view nameOrPath);
     /// Parses and builds on a worker thread. The first frame that starts with the scene built
     /// and allowed activates it; it goes live at the end of that frame, and only then is the

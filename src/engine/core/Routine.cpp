@@ -10,7 +10,8 @@ namespace engine {
 namespace detail {
 
 namespace {
-RoutineState* g_running = nullptr;
+// Routines run on their engine's thread; each thread has its own.
+thread_local RoutineState* g_running = nullptr;
 }
 
 RoutineState* CurrentRoutine() {

@@ -1,9 +1,13 @@
 #include "engine/physics/Body.h"
 
 #include <algorithm>
+#include <cmath>
+#include <string>
 
+#include "engine/content/ContentErrors.h"
 #include "engine/physics/WorldInternals.h"
 #include "engine/platform/Log.h"
+#include "engine/sprites/ObjectPath.h"
 
 namespace engine {
 
@@ -287,7 +291,14 @@ void WorldState::RefreshMass(BodyHost& host) {
     if (!host.component || !b) return;
     host.appliedMass = host.component->mass;
     if (b->GetType() != b2_dynamicBody) return;
-    float target = std::isfinite(host.component->mass) ? std::max(host.component->mass, 1e-4f) : 1.0f;
+    const float mass = host.component->mass;
+    if (!(mass >= 0 && std::isfinite(mass)) && !host.component->massReported_) {
+        host.component->massReported_ = true;
+        ReportContentError("Body on \"" + ObjectPath(host.component->gameObject()) +
+                           "\": field \"mass\": " + std::to_string(mass) +
+                           " must be a number of 0 or more; the body takes a mass of 1");
+    }
+    float target = mass >= 0 && std::isfinite(mass) ? std::max(mass, 1e-4f) : 1.0f;
     float unitMass = 0;
     for (Collider* c : host.colliders) {
         if (c->isTrigger) continue;

@@ -25,8 +25,10 @@ enum class ForceMode { Force, Impulse };
 
 /// A rigid body for its object and the colliders on it and on its children (down to the next
 /// Body). Exists in the world while enabled on an active object. After each step a dynamic or
-/// kinematic body writes its pose to its object; writing the object's transform directly
-/// teleports the body before the next step (velocity kept).
+/// kinematic body writes its pose to its object. Writing the object's transform directly
+/// teleports a dynamic or static body before the next step (velocity kept); a kinematic body that
+/// has taken a step is instead moved there by velocity over the next step, so what stands on it
+/// rides along, and velocity() reads that motion until the step after.
 class Body final : public Component {
 public:
     /// Dynamic, kinematic or static.
@@ -120,6 +122,7 @@ private:
     // Velocities set while the body is out of the world, applied when it is made.
     Vec2 pendingVelocity_{};
     float pendingAngularVelocity_ = 0;
+    bool massReported_ = false;
 };
 
 }  // namespace engine

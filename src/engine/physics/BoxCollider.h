@@ -15,6 +15,8 @@ public:
     /// Resizes the box at run time.
     void SetSize(Vec2 value);
 
+    std::string FieldFault() const override;
+
 protected:
     void BuildShapes(ShapeSink& sink) override;
 };

@@ -18,6 +18,8 @@ public:
     /// Resizes the capsule at run time.
     void SetSize(Vec2 value);
 
+    std::string FieldFault() const override;
+
 protected:
     void BuildShapes(ShapeSink& sink) override;
 };

@@ -9,12 +9,12 @@ void ChainCollider::SetPoints(std::vector<Vec2> value) {
     Rebuild();
 }
 
+std::string ChainCollider::FieldFault() const {
+    if (std::string fault = detail::PointsFault(points, 3); !fault.empty()) return fault;
+    return Collider::FieldFault();
+}
+
 void ChainCollider::BuildShapes(ShapeSink& sink) {
-    if (points.size() < 3) {
-        Log::Error(Describe() + ": " + std::to_string(points.size()) +
-                   " points, a loop needs at least 3; no shape made");
-        return;
-    }
     std::vector<Vec2> placed(points);
     for (Vec2& p : placed) p += offset;
     sink.AddLoop(placed.data(), static_cast<int>(placed.size()));

@@ -13,6 +13,8 @@ public:
     /// Resizes the circle at run time.
     void SetRadius(float value);
 
+    std::string FieldFault() const override;
+
 protected:
     void BuildShapes(ShapeSink& sink) override;
 };

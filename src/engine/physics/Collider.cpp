@@ -1,7 +1,10 @@
 #include "engine/physics/Collider.h"
 
 #include <algorithm>
+#include <cmath>
+#include <sstream>
 
+#include "engine/content/ContentErrors.h"
 #include "engine/core/ComponentType.h"
 #include "engine/physics/WorldInternals.h"
 #include "engine/platform/Log.h"
@@ -77,6 +80,40 @@ void Collider::RefreshFilter() {
 
 Body* Collider::attachedBody() const {
     return host_ ? host_->component : nullptr;
+}
+
+namespace detail {
+
+bool WithinBound(Vec2 v) {
+    return std::fabs(v.x) <= Collider::kMaxCoordinate && std::fabs(v.y) <= Collider::kMaxCoordinate;
+}
+
+std::string FieldFaultText(std::string_view field, Vec2 value, std::string_view what) {
+    std::ostringstream out;
+    out << "field \"" << field << "\": [" << value.x << ", " << value.y << "] " << what;
+    return out.str();
+}
+
+std::string PointsFault(const std::vector<Vec2>& points, size_t needed) {
+    size_t distinct = 0;
+    for (size_t i = 0; i < points.size(); ++i) {
+        const std::string field = "points[" + std::to_string(i) + "]";
+        if (!WithinBound(points[i])) return FieldFaultText(field, points[i], kBeyondBound);
+        bool seen = false;
+        for (size_t j = 0; j < i && !seen; ++j) seen = points[j] == points[i];
+        if (!seen) ++distinct;
+    }
+    if (distinct < needed)
+        return "field \"points\": " + std::to_string(distinct) + " distinct points, at least " +
+               std::to_string(needed) + " are needed";
+    return {};
+}
+
+}  // namespace detail
+
+std::string Collider::FieldFault() const {
+    if (!detail::WithinBound(offset)) return detail::FieldFaultText("offset", offset, detail::kBeyondBound);
+    return {};
 }
 
 std::string Collider::Describe() const {
@@ -234,6 +271,13 @@ void WorldState::BuildFixtures(Collider& collider) {
     collider.onCompanion_ = onCompanion;
     collider.placement_ = Placement(collider.gameObject(), *host.object);
     collider.loopPoints_.clear();
+    if (std::string fault = collider.FieldFault(); !fault.empty()) {
+        // Rebuilt whenever its object moves: told once.
+        if (!collider.faultReported_)
+            ReportContentError(collider.Describe() + ": " + fault + "; the collider makes no shape");
+        collider.faultReported_ = true;
+        return;
+    }
     FixtureSink sink(collider, target, collider.placement_);
     collider.BuildShapes(sink);
     ProxiesChanged();

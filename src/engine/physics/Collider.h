@@ -42,6 +42,16 @@ public:
     virtual bool AddLoop(const Vec2* points, int count) = 0;
 };
 
+namespace detail {
+inline constexpr const char* kBeyondBound = "lies beyond the coordinate bound of 1e6, or is not a number";
+/// Whether both coordinates are numbers within Collider::kMaxCoordinate.
+bool WithinBound(Vec2 v);
+/// "field \"size\": [0, 0] <what>", for FieldFault texts.
+std::string FieldFaultText(std::string_view field, Vec2 value, std::string_view what);
+/// The fault of a list of points: one beyond the bound, or fewer than `needed` distinct points.
+std::string PointsFault(const std::vector<Vec2>& points, size_t needed);
+}  // namespace detail
+
 /// Base of the shapes that make an object take part in physics. A collider belongs to the
 /// nearest enabled Body on its object or its parents; without one it is scenery on an implicit
 /// static body that follows its object. It exists in the world while it is enabled on an active
@@ -89,6 +99,14 @@ public:
     /// "engine::BoxCollider on "Level/Crate"", for messages about this collider.
     std::string Describe() const;
 
+    /// Coordinates and sizes beyond this many units are content faults: far past any course, and
+    /// where the physics library's own checks abort.
+    static constexpr float kMaxCoordinate = 1e6f;
+    /// What makes the shape's fields unusable, naming the field ("field \"size\": ..."); empty
+    /// when they are fine. A collider with a fault makes no shape and reports it as a content
+    /// error once.
+    virtual std::string FieldFault() const;
+
 protected:
     void OnEnable() override;
     void OnDisable() override;
@@ -108,6 +126,7 @@ private:
     uint32_t id_ = 0;
     int layer_ = 0;
     bool onCompanion_ = false;
+    bool faultReported_ = false;
     // Closed loops answer "is this point inside": their points in the body's frame.
     std::vector<Vec2> loopPoints_;
     Vec2 loopMin_{}, loopMax_{};

@@ -15,6 +15,8 @@ public:
     /// Replaces the points at run time.
     void SetPoints(std::vector<Vec2> value);
 
+    std::string FieldFault() const override;
+
 protected:
     void BuildShapes(ShapeSink& sink) override;
 };

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/content/ContentErrors.h"
 #include "engine/physics/WorldInternals.h"
 #include "engine/platform/Log.h"
 
@@ -93,6 +94,20 @@ void FixtureSink::Fail(const char* what) {
     Log::Warning(collider_.Describe() + ": " + what + "; that part of the shape is left out");
 }
 
+bool FixtureSink::Beyond(const Vec2* points, int count) {
+    const Vec2 body = FromB2(target_->GetPosition());
+    bool beyond = !WithinBound(body);
+    for (int i = 0; i < count && !beyond; ++i) beyond = !WithinBound(points[i] + body);
+    if (!beyond) return false;
+    // Box2D's time of impact asserts on such shapes; no course comes near the bound.
+    if (!collider_.faultReported_)
+        ReportContentError(collider_.Describe() +
+                           ": its shape lies beyond the coordinate bound of 1e6 (object "
+                           "position or scale); the part is left out");
+    collider_.faultReported_ = true;
+    return true;
+}
+
 void FixtureSink::Create(const b2Shape& shape) {
     b2FixtureDef def;
     def.shape = &shape;
@@ -106,6 +121,7 @@ void FixtureSink::Create(const b2Shape& shape) {
 }
 
 bool FixtureSink::AddBodyPolygon(const Vec2* points, int count) {
+    if (Beyond(points, count)) return false;
     b2PolygonShape shape;
     if (!MakePolygon(points, count, shape)) {
         Fail("a polygon has no area (points too close, in a line, or scaled to nothing)");
@@ -120,6 +136,8 @@ bool FixtureSink::AddBodyCircle(Vec2 center, float radius) {
         Fail("a circle has no size");
         return false;
     }
+    const Vec2 extent[2] = {center - Vec2(radius, radius), center + Vec2(radius, radius)};
+    if (Beyond(extent, 2)) return false;
     b2CircleShape shape;
     shape.m_p = ToB2(center);
     shape.m_radius = radius;
@@ -168,6 +186,8 @@ bool FixtureSink::AddEdge(Vec2 a, Vec2 b) {
         Fail("an edge segment has no length");
         return false;
     }
+    const Vec2 ends[2] = {pa, pb};
+    if (Beyond(ends, 2)) return false;
     b2EdgeShape shape;
     shape.SetTwoSided(ToB2(pa), ToB2(pb));
     Create(shape);
@@ -195,6 +215,10 @@ bool FixtureSink::AddLoop(const Vec2* points, int count) {
     if (placed.size() < 3) {
         Fail("a closed chain needs 3 points that are apart");
         return false;
+    }
+    for (const b2Vec2& p : placed) {
+        const Vec2 point = FromB2(p);
+        if (Beyond(&point, 1)) return false;
     }
     b2ChainShape shape;
     shape.CreateLoop(placed.data(), static_cast<int32>(placed.size()));

@@ -1,6 +1,7 @@
 #include "engine/physics/Layers.h"
 
 #include <array>
+#include <mutex>
 #include <set>
 
 #include <nlohmann/json.hpp>
@@ -193,7 +194,9 @@ uint32_t LayerMask::Of(std::initializer_list<std::string_view> names) {
             mask |= 1u << layer;
             continue;
         }
+        static std::mutex mutex;
         static std::set<std::string, std::less<>> reported;
+        std::lock_guard lock(mutex);
         if (reported.insert(std::string(name)).second)
             Log::Warning("LayerMask::Of: no layer is called \"" + std::string(name) +
                          "\"; it adds nothing to the mask");

@@ -1,6 +1,7 @@
 #include "engine/physics/PhysicsWorld.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/core/Scene.h"
 #include "engine/physics/WorldInternals.h"
@@ -10,14 +11,13 @@ namespace engine {
 
 namespace {
 
-struct Installed {
-    Engine* engine;
-    PhysicsWorld* world;
+// Each engine's world is kept with the engine, so engines on other threads never meet it.
+struct InstalledWorld {
+    PhysicsWorld* world = nullptr;
 };
 
-std::vector<Installed>& Registry() {
-    static std::vector<Installed> registry;
-    return registry;
+PhysicsWorld*& InstalledIn(Engine& engine) {
+    return engine.context().Get<InstalledWorld>().world;
 }
 
 // Owns an engine's world from its persistent scene, so the world goes when the engine tears
@@ -46,15 +46,11 @@ PhysicsWorld& PhysicsWorld::Current() {
 
 PhysicsWorld* PhysicsWorld::CurrentOrNull() {
     Engine* engine = Engine::CurrentOrNull();
-    if (!engine) return nullptr;
-    for (const Installed& i : Registry())
-        if (i.engine == engine) return i.world;
-    return nullptr;
+    return engine ? InstalledIn(*engine) : nullptr;
 }
 
 PhysicsWorld& PhysicsWorld::Install(Engine& engine) {
-    for (const Installed& i : Registry())
-        if (i.engine == &engine) return *i.world;
+    if (PhysicsWorld* installed = InstalledIn(engine)) return *installed;
     auto world = std::make_unique<PhysicsWorld>(Token{}, &engine);
     PhysicsWorld& ref = *world;
     GameObject& holder = engine.persistentScene().AddRoot(GameObject::Create("Physics World"));
@@ -65,16 +61,14 @@ PhysicsWorld& PhysicsWorld::Install(Engine& engine) {
 PhysicsWorld::PhysicsWorld(Token, Engine* engine)
     : engine_(engine), state_(std::make_unique<detail::WorldState>(*this)) {
     if (engine_) {
-        Registry().push_back({engine_, this});
+        InstalledIn(*engine_) = this;
         engine_->AddSystem(this);
     }
 }
 
 PhysicsWorld::~PhysicsWorld() {
     if (engine_) {
-        auto& r = Registry();
-        r.erase(std::remove_if(r.begin(), r.end(), [&](const Installed& i) { return i.world == this; }),
-                r.end());
+        if (InstalledIn(*engine_) == this) InstalledIn(*engine_) = nullptr;
         engine_->RemoveSystem(this);
     }
     state_->DetachAll();
@@ -119,8 +113,10 @@ void PhysicsWorld::PhysicsStep(float dt) {
     // settings and kinematic velocities count for this step.
     s.FlushTransforms();
     s.StepJoints();
+    s.StartKinematicMoves(dt);
     s.SyncCompanions();
     if (dt > 0) s.world.Step(dt, velocityIterations, positionIterations);
+    s.EndKinematicMoves();
 }
 
 void PhysicsWorld::AfterPhysicsStep() {
@@ -224,7 +220,15 @@ void WorldState::TeleportHost(BodyHost& host) {
     if (!Finite(p) || !std::isfinite(degrees)) return;
     float angle = degrees * math::kDegToRad;
     const b2Vec2& current = b->GetPosition();
-    if (current.x == p.x && current.y == p.y && b->GetAngle() == angle) return;
+    const bool still = current.x == p.x && current.y == p.y && b->GetAngle() == angle;
+    if (b->GetType() == b2_kinematicBody && host.stepped && b->IsEnabled()) {
+        host.hasMoveTarget = !still;
+        host.moveTarget = ToB2(p);
+        host.moveAngle = angle;
+        if (!still) b->SetAwake(true);
+        return;
+    }
+    if (still) return;
     b->SetTransform(ToB2(p), angle);
     if (host.companion) host.companion->SetTransform(ToB2(p), angle);
     if (b->GetType() == b2_staticBody) {
@@ -237,6 +241,53 @@ void WorldState::TeleportHost(BodyHost& host) {
         }
     } else {
         b->SetAwake(true);
+    }
+}
+
+void WorldState::StartKinematicMoves(float dt) {
+    for (Body* body : bodies) {
+        BodyHost& host = *body->host_;
+        b2Body* b = host.body;
+        if (!b) continue;
+        if (b->GetType() != b2_kinematicBody || !b->IsEnabled()) {
+            host.hasMoveTarget = host.movedLastStep = false;
+            continue;
+        }
+        host.stepped = true;
+        if (host.movedLastStep) {
+            host.movedLastStep = false;
+            // Its owner's velocity comes back, unless the owner set a new one since.
+            if (b->GetLinearVelocity() == host.moveVelocity &&
+                b->GetAngularVelocity() == host.moveAngularVelocity) {
+                b->SetLinearVelocity(host.ownVelocity);
+                b->SetAngularVelocity(host.ownAngularVelocity);
+            }
+        }
+        if (!host.hasMoveTarget) continue;
+        host.hasMoveTarget = false;
+        if (!(dt > 0)) {
+            b->SetTransform(host.moveTarget, host.moveAngle);
+            continue;
+        }
+        host.ownVelocity = b->GetLinearVelocity();
+        host.ownAngularVelocity = b->GetAngularVelocity();
+        // The short way round: a write from 359° to 1° turns 2°.
+        const float turn = std::remainder(host.moveAngle - b->GetAngle(), 2 * math::kPi);
+        host.moveVelocity = (1 / dt) * (host.moveTarget - b->GetPosition());
+        host.moveAngularVelocity = turn / dt;
+        b->SetLinearVelocity(host.moveVelocity);
+        b->SetAngularVelocity(host.moveAngularVelocity);
+        host.movedLastStep = true;
+    }
+}
+
+void WorldState::EndKinematicMoves() {
+    for (Body* body : bodies) {
+        BodyHost& host = *body->host_;
+        if (!host.movedLastStep || !host.body) continue;
+        // Integration leaves the pose a rounding error off the written one.
+        host.body->SetTransform(host.moveTarget, host.moveAngle);
+        if (host.companion) host.companion->SetTransform(host.moveTarget, host.moveAngle);
     }
 }
 

@@ -45,12 +45,13 @@ std::string PolygonCollider::Check(const std::vector<Vec2>& pts) {
     return {};
 }
 
+std::string PolygonCollider::FieldFault() const {
+    if (std::string problem = Check(points); !problem.empty()) return "field \"points\": " + problem;
+    if (std::string fault = detail::PointsFault(points, 3); !fault.empty()) return fault;
+    return Collider::FieldFault();
+}
+
 void PolygonCollider::BuildShapes(ShapeSink& sink) {
-    std::string problem = Check(points);
-    if (!problem.empty()) {
-        Log::Error(Describe() + ": " + problem + "; no shape made");
-        return;
-    }
     Vec2 placed[kMaxPoints];
     for (size_t i = 0; i < points.size(); ++i) placed[i] = points[i] + offset;
     sink.AddPolygon(placed, static_cast<int>(points.size()));

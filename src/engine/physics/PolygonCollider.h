@@ -19,6 +19,8 @@ public:
     /// Why `points` cannot make a shape, or an empty string when they can.
     static std::string Check(const std::vector<Vec2>& points);
 
+    std::string FieldFault() const override;
+
 protected:
     void BuildShapes(ShapeSink& sink) override;
 };

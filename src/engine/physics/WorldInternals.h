@@ -53,6 +53,19 @@ struct BodyHost {
     float appliedMass = -1;
     // The pose of a body that fell asleep is written once more, then not while it sleeps.
     bool wroteAsleep = false;
+    /// Until its first step a transform write places a kinematic body; after it, a write is
+    /// reached by velocity over the next step, so what stands on the body is carried along, and
+    /// the body reads that velocity until the step after.
+    bool stepped = false;
+    bool hasMoveTarget = false;
+    bool movedLastStep = false;
+    b2Vec2 moveTarget{};
+    float moveAngle = 0;
+    b2Vec2 moveVelocity{};
+    float moveAngularVelocity = 0;
+    /// The velocity the owner gave the body, back once the moves stop.
+    b2Vec2 ownVelocity{};
+    float ownAngularVelocity = 0;
 
     bool WantsCompanion() const {
         if (!body) return false;
@@ -243,6 +256,11 @@ struct WorldState {
     b2Body* EnsureCompanion(BodyHost& host);
     void DropCompanionIfUnused(BodyHost& host);
     void TeleportHost(BodyHost& host);
+    /// Gives kinematic bodies with a pending transform write the velocity that reaches it in `dt`,
+    /// and the ones that moved so in the last step their own velocity back.
+    void StartKinematicMoves(float dt);
+    /// Puts the moved ones exactly on their targets.
+    void EndKinematicMoves();
     void SyncCompanions();
     void WriteBackPoses();
     void RefreshMovingLayers();
@@ -282,6 +300,8 @@ private:
     bool AddBodyCircle(Vec2 center, float radius);
     void Create(const b2Shape& shape);
     void Fail(const char* what);
+    /// Reports and refuses points (in the body's frame) that lie beyond the coordinate bound.
+    bool Beyond(const Vec2* points, int count);
 
     Collider& collider_;
     b2Body* target_;

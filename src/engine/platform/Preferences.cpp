@@ -2,15 +2,16 @@
 
 #include <cerrno>
 #include <charconv>
-#include <cstdio>
 #include <cstring>
 #include <optional>
+#include <span>
+#include <sstream>
 #include <system_error>
 
-#include <unistd.h>
 #include <pugixml.hpp>
 
 #include "engine/platform/DataFolder.h"
+#include "engine/platform/DurableFile.h"
 #include "engine/platform/Log.h"
 
 namespace engine {
@@ -100,14 +101,26 @@ Preferences::~Preferences() {
 
 void Preferences::Load() {
     if (path_.empty()) return;
+    // A save cut short before its rename leaves its temporary behind.
+    RemoveDurableLeftovers(path_, BackupPath());
     std::error_code ec;
-    if (!std::filesystem::exists(path_, ec) && !ec) return;  // first start
+    const bool hasFile = std::filesystem::exists(path_, ec) || ec;
+    const bool hasBackup = std::filesystem::exists(BackupPath(), ec);
+    if (!hasFile && !hasBackup) return;  // first start
 
     std::vector<std::string> problems;
     pugi::xml_document doc;
-    std::string unusable = ParseFile(path_, doc);
-    bool startedEmpty = !unusable.empty();
-    if (startedEmpty) {
+    std::string unusable = hasFile ? ParseFile(path_, doc) : "is missing";
+    // A file that cannot be read at all falls back to the copy the last save kept.
+    bool restored = false;
+    if (!unusable.empty() && hasBackup) {
+        pugi::xml_document kept;
+        if (ParseFile(BackupPath(), kept).empty()) {
+            doc.reset(kept);
+            restored = true;
+        }
+    }
+    if (!unusable.empty() && !restored) {
         problems.push_back(unusable);
     } else {
         int index = 0;
@@ -142,9 +155,22 @@ void Preferences::Load() {
             if (!inserted) problems.push_back(where + ": duplicate name, the first one is kept");
         }
     }
+    if (restored) {
+        // Written back at the next save; the backup stays what it is until then.
+        dirty_ = true;
+        std::string message =
+            "preferences file " + Quoted(path_) + " " + unusable + "; restored from " + Quoted(BackupPath());
+        if (!hasFile) {
+            Log::Warning(message);
+            return;
+        }
+        // Moved, not copied: the next save must not keep the damaged file as its backup.
+        SetAside(true, message);
+    }
     if (problems.empty()) return;
 
-    std::string message = "preferences file " + Quoted(path_) + ": ";
+    const bool startedEmpty = !unusable.empty() && !restored;
+    std::string message = "preferences file " + Quoted(restored ? BackupPath() : path_) + ": ";
     for (size_t i = 0; i < problems.size() && i < kMaxListedProblems; ++i) {
         if (i > 0) message += "; ";
         message += problems[i];
@@ -152,17 +178,34 @@ void Preferences::Load() {
     if (problems.size() > kMaxListedProblems)
         message += "; and " + std::to_string(problems.size() - kMaxListedProblems) + " more";
     message += startedEmpty ? "; starting with no preferences" : "; those entries were skipped";
+    if (restored || !hasFile) {
+        Log::Warning(message);
+        return;
+    }
+    SetAside(false, message);
+}
 
-    std::filesystem::path backup = WithSuffix(path_, ".bad");
-    std::filesystem::copy_file(path_, backup, std::filesystem::copy_options::overwrite_existing, ec);
+void Preferences::SetAside(bool move, const std::string& message) {
+    const std::filesystem::path aside = WithSuffix(path_, ".bad");
+    std::error_code ec;
+    if (move)
+        std::filesystem::rename(path_, aside, ec);
+    else
+        std::filesystem::copy_file(path_, aside, std::filesystem::copy_options::overwrite_existing, ec);
     if (ec) {
-        saveBlocked_ = "could not back up the unreadable file to " + Quoted(backup) + " (" + ec.message() +
-                       "), so it is left untouched";
+        // Appended: g++ 12 warns falsely (-Wrestrict) on a chain of + starting from a literal.
+        saveBlocked_ = move ? "could not move" : "could not back up";
+        saveBlocked_ +=
+            " the unreadable file to " + Quoted(aside) + " (" + ec.message() + "), so it is left untouched";
         Log::Warning(message);
         Log::Error("preferences file " + Quoted(path_) + ": " + saveBlocked_);
         return;
     }
-    Log::Warning(message + "; kept a copy as " + Quoted(backup));
+    Log::Warning(message + (move ? "; moved it to " : "; kept a copy as ") + Quoted(aside));
+}
+
+std::filesystem::path Preferences::BackupPath() const {
+    return WithSuffix(path_, ".bak");
 }
 
 bool Preferences::Save() {
@@ -188,26 +231,12 @@ bool Preferences::Save() {
         }
     }
 
-    std::filesystem::path temp = WithSuffix(path_, ".tmp");
-    std::FILE* file = std::fopen(temp.c_str(), "wb");
-    if (file == nullptr) return fail("cannot create " + Quoted(temp) + ": " + std::strerror(errno));
-    pugi::xml_writer_file writer(file);
-    doc.save(writer, "    ", pugi::format_default, pugi::encoding_utf8);
-    // fsync before the rename, or a power cut can leave an empty file under the real name.
-    bool written = std::fflush(file) == 0 && !std::ferror(file) && ::fsync(::fileno(file)) == 0;
-    int writeErrno = errno;
-    written = std::fclose(file) == 0 && written;
-    std::error_code ec;
-    if (!written) {
-        std::filesystem::remove(temp, ec);
-        return fail("cannot write " + Quoted(temp) + ": " + std::strerror(writeErrno));
-    }
-    std::filesystem::rename(temp, path_, ec);
-    if (ec) {
-        std::error_code ignored;
-        std::filesystem::remove(temp, ignored);
-        return fail("cannot replace it with " + Quoted(temp) + ": " + ec.message());
-    }
+    std::ostringstream text;
+    doc.save(text, "    ", pugi::format_default, pugi::encoding_utf8);
+    const std::string bytes = text.str();
+    std::string failed = WriteFileDurably(
+        path_, std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), BackupPath());
+    if (!failed.empty()) return fail(failed);
     dirty_ = false;
     return true;
 }

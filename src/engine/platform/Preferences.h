@@ -42,8 +42,10 @@ public:
     /// changed.
     static Preferences& Get();
 
-    /// A store on an explicit file, loaded at once. A missing file is an empty store; a file that
-    /// cannot be read or understood is logged as a warning and copied to "<file>.bad" first.
+    /// A store on an explicit file, loaded at once. A missing file (and backup) is an empty store.
+    /// A file that cannot be read at all is replaced by its backup "<file>.bak" when that reads,
+    /// and moved to "<file>.bad"; entries that cannot be understood are skipped, the file copied
+    /// to "<file>.bad" first. Either is logged as a warning.
     explicit Preferences(std::filesystem::path file);
     /// Saves unsaved changes.
     ~Preferences();
@@ -61,13 +63,15 @@ public:
     void DeleteKey(std::string_view key);
     void DeleteAll();
 
-    /// Writes the file atomically (a temp file renamed over it). Returns false and logs an error
-    /// naming the file and the cause when it could not.
+    /// Writes the file durably (a synced temp file renamed over it, the folder synced), keeping
+    /// the previous file as "<file>.bak". Returns false and logs an error naming the file and the
+    /// cause when it could not.
     bool Save();
     /// True while there are changes Save() has not written.
     bool IsDirty() const { return dirty_; }
 
     const std::filesystem::path& Path() const { return path_; }
+    std::filesystem::path BackupPath() const;
     /// Every entry in file order (sorted by key).
     std::vector<PrefEntry> Entries() const;
 
@@ -76,6 +80,9 @@ private:
     using Value = std::variant<int, float, std::string>;
 
     void Load();
+    /// Puts an unreadable file aside as "<file>.bad" (moved, or copied) and logs `message` with
+    /// where it went; when that fails, blocks saving so the file is never written over.
+    void SetAside(bool move, const std::string& message);
     void Set(std::string_view key, Value value);
     template <typename T>
     const T* Find(std::string_view key) const;

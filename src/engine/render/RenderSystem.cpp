@@ -7,7 +7,8 @@
 namespace engine {
 
 namespace {
-RenderSystem* g_current = nullptr;
+// Per thread, like the engine it serves.
+thread_local RenderSystem* g_current = nullptr;
 }
 
 RenderSystem::RenderSystem(std::unique_ptr<Renderer> renderer, RenderSystemDef def)

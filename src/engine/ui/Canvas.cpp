@@ -14,12 +14,13 @@ namespace engine {
 
 namespace {
 
+// Per thread, like the engines whose scenes hold the canvases.
 std::vector<Canvas*>& Enabled() {
-    static std::vector<Canvas*> canvases;
+    thread_local std::vector<Canvas*> canvases;
     return canvases;
 }
 
-std::uint64_t g_nextSequence = 1;
+thread_local std::uint64_t g_nextSequence = 1;
 PixelSize g_screenWithoutRenderer{1280, 720};
 
 // Scales past these are content mistakes; the interface stays visible and touchable.

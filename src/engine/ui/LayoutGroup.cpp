@@ -13,7 +13,7 @@ namespace {
 // Content decides the column count; this keeps a typo from making a row of millions.
 constexpr int kMaxColumns = 1000;
 
-int g_groups = 0;
+thread_local int g_groups = 0;
 
 float& At(Vec2& v, int axis) {
     return axis == 0 ? v.x : v.y;

@@ -41,8 +41,9 @@ struct RouterState {
     float dragThreshold = 10;
 };
 
+// Per thread, like the engine whose canvases it routes to.
 RouterState& State() {
-    static RouterState state;
+    thread_local RouterState state;
     return state;
 }
 

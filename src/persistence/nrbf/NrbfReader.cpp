@@ -90,16 +90,25 @@ size_t MinSize(PrimitiveType type) {
     }
 }
 
-std::string Shortened(std::string_view text) {
-    constexpr size_t kMax = 120;
-    std::string out(text.substr(0, kMax));
-    if (text.size() > kMax) out += "...";
-    for (char& c : out)
-        if (static_cast<unsigned char>(c) < 0x20) c = '?';
+}  // namespace
+
+std::string Shortened(std::string_view text, size_t maxBytes) {
+    // The text comes from the file: any byte may be there, and the message goes to logs and
+    // terminals, so only printable ASCII passes as it is.
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : text.substr(0, maxBytes)) {
+        if (c >= 0x20 && c < 0x7f && c != '\\' && c != '"') {
+            out += static_cast<char>(c);
+        } else {
+            out += "\\x";
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        }
+    }
+    if (text.size() > maxBytes) out += "...";
     return out;
 }
-
-}  // namespace
 
 // Fills a Graph from the stream. Every read checks the bytes left; the first failure stops all
 // work and leaves its text in error_.

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 // The record, type and primitive codes of the .NET binary object-serialisation stream (MS-NRBF).
@@ -65,5 +67,9 @@ enum class BinaryArrayType : uint8_t { Single = 0, Jagged = 1, Rectangular = 2, 
 
 /// The .NET name of a primitive type ("Int32"), or "?" for a code that names none.
 std::string_view PrimitiveName(PrimitiveType type);
+
+/// Text from a stream made fit for a message: its first `maxBytes` bytes, with every byte that is
+/// not printable ASCII, and quote and backslash, written as \xNN.
+std::string Shortened(std::string_view text, size_t maxBytes = 120);
 
 }  // namespace VelmorLib::Saving::Nrbf

@@ -129,6 +129,22 @@ std::span<const std::string_view> MemberNames(int tag) {
     }
 }
 
+// Whether a stream's record of class `tag` must hold member `member` (of MemberNames) to be read.
+// The standard formatter refuses a record that lacks one of its class's fields; so do we, or a
+// single damaged name would read as an empty list or a zero and quietly replace the player's data.
+// A plain SaveGame has no KorvexSave fields, and a dictionary holds KeyValuePairs only when it
+// has entries (checked where it is read).
+bool Required(int tag, size_t member) {
+    switch (tag) {
+        case kSaveGame:
+            return member >= kCurrency;
+        case kDictionary:
+            return member != kKeyValuePairs;
+        default:
+            return true;
+    }
+}
+
 // A place in the record, for error texts: "KorvexSave.levels.levels[2].list[0].ranking".
 struct Where {
     const Where* up = nullptr;
@@ -224,6 +240,7 @@ public:
         if (tag != kKorvexSave && tag != kSaveGame)
             return engine::Failure("the root object is " + What(*object) + ", not a KorvexSave or SaveGame");
         Where where{nullptr, tag == kKorvexSave ? "KorvexSave" : "SaveGame"};
+        if (!Complete(*object, where)) return engine::Failure(error_);
         std::unique_ptr<SaveGame> record;
         if (tag == kKorvexSave) {
             auto korvex = std::make_unique<KorvexSave>();
@@ -272,7 +289,7 @@ private:
         switch (object.kind) {
             case ObjectKind::Class: {
                 std::string_view name = graph_.LayoutOf(object).name;
-                return id + " (" + std::string(name.substr(0, 100)) + ")";
+                return id + " (" + Nrbf::Shortened(name, 100) + ")";
             }
             case ObjectKind::Array:
                 return id + " (an array)";
@@ -318,7 +335,18 @@ private:
         bool matches =
             object.kind == kind && (kind != ObjectKind::Class || graph_.LayoutOf(object).tag == tag);
         if (!matches) return Fail(where, "is " + What(object) + ", expected " + expected);
+        if (kind == ObjectKind::Class && !Complete(object, where)) return false;
         out = &object;
+        return true;
+    }
+
+    bool Complete(const Object& object, const Where& where) {
+        const int tag = graph_.LayoutOf(object).tag;
+        std::span<const std::string_view> names = MemberNames(tag);
+        for (size_t k = 0; k < names.size(); ++k)
+            if (slots_[object.layout][k] < 0 && Required(tag, k))
+                return Fail(where,
+                            "is " + What(object) + " without its member \"" + std::string(names[k]) + "\"");
         return true;
     }
 
@@ -407,10 +435,16 @@ private:
         if (!Deref(Member(*dictionary, kComparerMember), Where{&where, "Comparer"}, ObjectKind::Class,
                    kComparer, "the default string comparer", comparer, comparerIndex))
             return false;
+        int32_t hashSize = 0;
+        if (!Int32(*dictionary, kHashSize, where, hashSize)) return false;
+        const Value* pairsValue = Member(*dictionary, kKeyValuePairs);
+        if (!pairsValue && hashSize != 0)
+            return Fail(where, "has a HashSize of " + std::to_string(hashSize) +
+                                   " and is without its member \"KeyValuePairs\"");
         const Object* pairs = nullptr;
         uint32_t pairsIndex = 0;
-        if (!Deref(Member(*dictionary, kKeyValuePairs), Where{&where, "KeyValuePairs"}, ObjectKind::Array, -1,
-                   "an array", pairs, pairsIndex))
+        if (!Deref(pairsValue, Where{&where, "KeyValuePairs"}, ObjectKind::Array, -1, "an array", pairs,
+                   pairsIndex))
             return false;
         if (!pairs) return true;
         Open openPairs(*this, pairsIndex);
@@ -430,7 +464,7 @@ private:
             if (!hasKey) return Fail(at, "has no key");
             // A null value reads as empty text: the game never stores one and callers expect text.
             if (!out->try_emplace(key, std::move(text)).second)
-                return Fail(at, "repeats the key \"" + key.substr(0, 60) + "\"");
+                return Fail(at, "repeats the key \"" + Nrbf::Shortened(key, 60) + "\"");
         }
         return true;
     }

@@ -6,6 +6,7 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#include "engine/content/JsonText.h"
 #include "persistence/save/KorvexSave.h"
 
 namespace VelmorLib::Saving {
@@ -228,15 +229,9 @@ std::string SaveToJson(const SaveGame& record, int indent) {
 }
 
 engine::Result<std::unique_ptr<SaveGame>> SaveFromJson(std::string_view text) {
-    Json j;
-    try {
-        j = Json::parse(text);
-    } catch (const Json::parse_error& e) {
-        std::string what = e.what();
-        // Drop nlohmann's "[json.exception.parse_error.101] " prefix.
-        if (size_t cut = what.find("] "); cut != std::string::npos) what.erase(0, cut + 2);
-        return engine::Failure("not JSON: " + what);
-    }
+    auto parsed = engine::ParseOrderedJsonText(text, "", /*comments=*/false);
+    if (!parsed) return engine::Failure(parsed.error());
+    const Json& j = parsed.value();
     if (!j.is_object()) return engine::Failure("expected a save object, got " + std::string(j.type_name()));
     bool korvex = j.contains("fetchedFromCloud") || j.contains("userData") || j.contains("sessionCount");
     std::unique_ptr<SaveGame> record = korvex ? std::make_unique<KorvexSave>() : std::make_unique<SaveGame>();

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "engine/platform/DataFolder.h"
+#include "engine/platform/DurableFile.h"
 #include "engine/platform/Log.h"
 #include "persistence/save/SaveCodec.h"
 #include "persistence/save/SaveGame.h"
@@ -33,68 +34,6 @@ fs::path WithSuffix(fs::path path, std::string_view suffix) {
 
 std::string Errno(int error) {
     return std::strerror(error);
-}
-
-// Closes a descriptor on every path out.
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-    int Release() { return std::exchange(fd_, -1); }
-
-private:
-    int fd_;
-};
-
-engine::Result<void> WriteAll(const fs::path& path, const std::vector<uint8_t>& bytes) {
-    Descriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-    if (fd.get() < 0) return engine::Failure("cannot create " + Quoted(path) + ": " + Errno(errno));
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd.get(), bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0)
-            return engine::Failure("cannot write " + Quoted(path) + ": " + Errno(n < 0 ? errno : EIO));
-        done += static_cast<size_t>(n);
-    }
-    // Synced before the rename, or a power cut can leave an empty file under the real name.
-    if (::fsync(fd.get()) != 0) return engine::Failure("cannot sync " + Quoted(path) + ": " + Errno(errno));
-    if (::close(fd.Release()) != 0)
-        return engine::Failure("cannot close " + Quoted(path) + ": " + Errno(errno));
-    return {};
-}
-
-// The rename is only durable once the folder entry is on disk too.
-void SyncFolder(const fs::path& folder) {
-    Descriptor fd(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (fd.get() < 0 || ::fsync(fd.get()) != 0)
-        engine::Log::Warning("cannot sync the folder " + Quoted(folder) + ": " + Errno(errno));
-}
-
-// Makes `backup` a copy of `path`: a hard link where the file system has them, else a copy;
-// built under a temporary name so a failure never leaves half a backup.
-engine::Result<void> KeepBackup(const fs::path& path, const fs::path& backup) {
-    std::error_code ec;
-    if (!fs::exists(path, ec)) return {};
-    fs::path temp = WithSuffix(backup, ".tmp");
-    fs::remove(temp, ec);
-    fs::create_hard_link(path, temp, ec);
-    if (ec) {
-        ec.clear();
-        fs::copy_file(path, temp, fs::copy_options::overwrite_existing, ec);
-    }
-    if (!ec) fs::rename(temp, backup, ec);
-    if (ec) {
-        std::error_code ignored;
-        fs::remove(temp, ignored);
-        return engine::Failure("cannot keep " + Quoted(path) + " as " + Quoted(backup) + ": " + ec.message());
-    }
-    return {};
 }
 
 std::string UtcStamp() {
@@ -131,7 +70,7 @@ fs::path SaveSystem::BackupPath() {
 }
 
 engine::Result<std::unique_ptr<Saving::SaveGame>> SaveSystem::ReadFile(const fs::path& path) {
-    Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    engine::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) return engine::Failure("cannot open: " + Errno(errno));
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0) return engine::Failure("cannot read: " + Errno(errno));
@@ -153,25 +92,8 @@ engine::Result<std::unique_ptr<Saving::SaveGame>> SaveSystem::ReadFile(const fs:
 
 engine::Result<void> SaveSystem::WriteFile(const fs::path& path, const Saving::SaveGame& data,
                                            const fs::path& backup) {
-    fs::path temp = WithSuffix(path, ".tmp");
-    engine::Result<void> written = WriteAll(temp, EncodeSave(data));
-    std::error_code ec;
-    if (!written) {
-        fs::remove(temp, ec);
-        return written;
-    }
-    if (!backup.empty()) {
-        // A missing backup is a lesser loss than a missing save: go on without it.
-        engine::Result<void> kept = KeepBackup(path, backup);
-        if (!kept) engine::Log::Warning(kept.error());
-    }
-    fs::rename(temp, path, ec);
-    if (ec) {
-        std::error_code ignored;
-        fs::remove(temp, ignored);
-        return engine::Failure("cannot replace " + Quoted(path) + ": " + ec.message());
-    }
-    SyncFolder(path.parent_path());
+    std::string failed = engine::WriteFileDurably(path, EncodeSave(data), backup);
+    if (!failed.empty()) return engine::Failure(failed);
     return {};
 }
 
@@ -191,6 +113,8 @@ engine::Result<void> SaveSystem::SaveGame(const Saving::SaveGame& data) {
 
 SaveLoadReport SaveSystem::LoadGame(std::unique_ptr<Saving::SaveGame>& data) {
     data.reset();
+    // A write cut short before its rename (the game killed) leaves its temporary behind.
+    engine::RemoveDurableLeftovers(SavePath(), BackupPath());
     SaveLoadReport report;
     std::vector<fs::path> unreadable;
     bool anyFile = false;

@@ -106,6 +106,13 @@ int32_t KorvexSettings::SeedHash(std::string_view text) {
         hash ^= c;
         hash *= 16777619u;
     }
+    // FNV-1a alone leaves short decimal seeds ("0".."999", what every unseeded draw uses)
+    // clustered in the high bits that set the threshold; the avalanche spreads them.
+    hash ^= hash >> 16;
+    hash *= 0x85ebca6bu;
+    hash ^= hash >> 13;
+    hash *= 0xc2b2ae35u;
+    hash ^= hash >> 16;
     return static_cast<int32_t>(hash);
 }
 

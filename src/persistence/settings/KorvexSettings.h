@@ -128,7 +128,8 @@ public:
     /// The index the seeded choice picks, if any.
     static std::optional<size_t> RandomWeightedIndex(std::span<const float> weights, std::string_view seed);
     static std::string RandomSeedText(engine::Random& random);
-    /// The 32-bit hash seeds go through: FNV-1a of the UTF-8 bytes, the same on every run.
+    /// The 32-bit hash seeds go through: FNV-1a of the UTF-8 bytes followed by the 32-bit
+    /// MurmurHash3 finaliser, the same on every run.
     static int32_t SeedHash(std::string_view text);
 
     /// A race time as a leaderboard statistic, higher for faster: 2147483647 − the time in

@@ -1,12 +1,14 @@
 #include "race/devices/CourseDevices.h"
 
+#include <algorithm>
+
 #include "engine/core/Context.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/EdgeCollider.h"
-#include "race/RaceLinks.h"
+#include "race/RaceChannels.h"
 #include "race/Stickman.h"
 #include "race/devices/Mover.h"
 #include "race/devices/RunnerContact.h"
@@ -30,7 +32,7 @@ bool IsPlayer(engine::Collider& other) {
 
 void PreventJumping(engine::Collider& other, bool prevent) {
     Stickman* runner = RunnerOf(other);
-    const auto& set = RaceLinks::Get().setPreventJumping;
+    const auto& set = RaceChannels::Get().setPreventJumping;
     if (runner && set) set(*runner, prevent);
 }
 
@@ -72,7 +74,9 @@ void BolaPreguica::OnFrame() {
     const float dt = engine::Time::Delta();
     const Mover* m = mover.Get();
     const float target = m && !m->forward ? -rotationVelocity : rotationVelocity;
-    rotationSpeed += (target - rotationSpeed) * accelerationFactor * 60 * dt;
+    // Past 1 the ease overshoots the target and, on long frames, swings ever wider.
+    const float ease = std::min(accelerationFactor * 60 * dt, 1.0f);
+    rotationSpeed += (target - rotationSpeed) * ease;
     if (engine::Transform* sprite = childSprite.Get())
         sprite->SetLocalRotation(sprite->localRotation() + rotationSpeed * dt);
 }

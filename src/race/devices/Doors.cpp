@@ -88,9 +88,10 @@ void RobotDoor::Open() {
 
 void RobotDoor::OnTriggerEnter(engine::Collider& other) {
     Stickman* player = PlayerRunnerOf(other);
-    if (!isOpen || !player || !player->robotKey) return;
+    if (!isOpen || !player) return;
     if (engine::Animator* anim = animator.Get()) anim->Play("open_key");
-    engine::Destroy(&player->robotKey->gameObject());
+    // A door open from the start lets the runner out without a robot key.
+    if (RobotKey* key = player->robotKey.Get()) engine::Destroy(&key->gameObject());
     player->robotKey = {};
     FinishLevel();
 }

@@ -1,20 +1,17 @@
 #include "race/devices/GhostKeyPickups.h"
 
-#include "competitors/GhostLinks.h"
+#include "engine/core/Component.h"
+#include "race/RaceChannels.h"
 #include "race/devices/Key.h"
 #include "race/devices/KeyDispenser.h"
 
 namespace korvex {
 
-void LinkGhostKeyPickups() {
-    GhostLinks::Get().takeKeyAsGhost = [](engine::Transform& taker) {
+void ServeGhostKeyPickups(engine::Component& device) {
+    RaceChannels::Get().takeKeyAsGhost.Provide(device, [](engine::Component&, engine::Transform& taker) {
         if (Key* key = Key::ST().Get()) key->TakeKey(false);
         if (KeyDispenser* dispenser = KeyDispenser::Instance().Get()) dispenser->TakeKey(taker, false);
-    };
-}
-
-void UnlinkGhostKeyPickupsWhenKeyless() {
-    if (!Key::ST().Get() && !KeyDispenser::Instance().Get()) GhostLinks::Get().takeKeyAsGhost = nullptr;
+    });
 }
 
 }  // namespace korvex

@@ -5,7 +5,7 @@
 #include "engine/core/Context.h"
 #include "engine/core/GameObject.h"
 #include "engine/sprites/SpriteResolver.h"
-#include "race/RaceLinks.h"
+#include "race/RaceChannels.h"
 #include "race/Stickman.h"
 #include "race/devices/GhostKeyPickups.h"
 #include "race/devices/RunnerContact.h"
@@ -38,7 +38,7 @@ void ShowSpriteLabel(engine::SpriteRenderer* renderer, const std::string& label)
 
 void Key::OnCreate() {
     ST() = RefTo<Key>();
-    LinkGhostKeyPickups();
+    ServeGhostKeyPickups(*this);
     mySR = RendererOf(gameObject(), "Sprite");
     mySR2 = RendererOf(gameObject(), "Sprite 2");
     if (engine::GameObject* particles = gameObject().Find("Particles"))
@@ -51,7 +51,6 @@ void Key::OnCreate() {
 
 void Key::OnDestroy() {
     if (ST().Get() == this) ST() = {};
-    UnlinkGhostKeyPickupsWhenKeyless();
 }
 
 void Key::OnTriggerEnter(engine::Collider& other) {
@@ -81,7 +80,7 @@ void Key::TakeKey(bool real) {
         // The recorder notes the pickup from the runner.
         player->KeyTaken();
     }
-    const RaceLinks& links = RaceLinks::Get();
+    const RaceChannels& links = RaceChannels::Get();
     if (links.hudShowKey) links.hudShowKey();
 }
 

@@ -38,12 +38,11 @@ void RobotKey::OnFrame() {
 
 void KeyDispenser::OnCreate() {
     Instance() = RefTo<KeyDispenser>();
-    LinkGhostKeyPickups();
+    ServeGhostKeyPickups(*this);
 }
 
 void KeyDispenser::OnDestroy() {
     if (Instance().Get() == this) Instance() = {};
-    UnlinkGhostKeyPickupsWhenKeyless();
 }
 
 void KeyDispenser::OnStart() {

@@ -2,7 +2,7 @@
 
 #include "engine/core/Engine.h"
 #include "race/Game.h"
-#include "race/RaceLinks.h"
+#include "race/RaceChannels.h"
 #include "race/Stickman.h"
 #include "race/devices/RunnerContact.h"
 
@@ -13,7 +13,7 @@ void Diamond::OnTriggerEnter(engine::Collider& other) {
     if (taken_ || !player) return;
     taken_ = true;
     engine::Destroy(&gameObject());
-    RaceLinks::Get().Play3DSFX("collected_item", player->transform());
+    RaceChannels::Get().Play3DSFX("collected_item", player->transform());
     if (Game* game = Game::ST().Get()) game->CollectDiamond();
 }
 
@@ -28,7 +28,7 @@ void CollectableStar::OnTriggerEnter(engine::Collider& other) {
     if (Game* game = Game::ST().Get()) game->CollectStar(gameObject());
     if (engine::GameObject* uncollected = starUncollectedObject.Get()) uncollected->SetActive(false);
     if (engine::GameObject* look = starCollectedObject.Get()) look->SetActive(true);
-    RaceLinks::Get().Play3DSFX("star_pick", transform());
+    RaceChannels::Get().Play3DSFX("star_pick", transform());
 }
 
 }  // namespace korvex

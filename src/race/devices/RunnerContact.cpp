@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/content/ContentErrors.h"
 #include "engine/core/GameObject.h"
 #include "engine/physics/Collider.h"
 #include "engine/platform/Log.h"
@@ -28,8 +29,8 @@ Stickman* PlayerRunner() {
 }
 
 void ContentError(const engine::Component& device, std::string_view type, std::string_view what) {
-    engine::Log::Error(std::string(type) + " on \"" + engine::ObjectPath(device.gameObject()) +
-                       "\": " + std::string(what));
+    engine::ReportContentError(std::string(type) + " on \"" + engine::ObjectPath(device.gameObject()) +
+                               "\": " + std::string(what));
 }
 
 }  // namespace korvex

@@ -8,7 +8,6 @@
 #include "engine/core/Random.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsWorld.h"
-#include "race/RaceLinks.h"
 #include "race/SharedParticles.h"
 
 namespace korvex {
@@ -96,13 +95,10 @@ void EffectPresets::UpdateMe() {
 
 void EffectPresets::OnCreate() {
     ST() = RefTo<EffectPresets>();
-    RaceLinks::Get().effectsUpdate = &EffectPresets::UpdateMe;
 }
 
 void EffectPresets::OnDestroy() {
-    if (ST().Get() != this) return;
-    ST() = {};
-    RaceLinks::Get().effectsUpdate = nullptr;
+    if (ST().Get() == this) ST() = {};
 }
 
 }  // namespace korvex

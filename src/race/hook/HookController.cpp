@@ -2,9 +2,8 @@
 
 #include <algorithm>
 
-#include "competitors/GhostLinks.h"
 #include "engine/core/Context.h"
-#include "race/RaceLinks.h"
+#include "race/RaceChannels.h"
 #include "race/hook/HookPoint.h"
 
 namespace korvex {
@@ -28,29 +27,24 @@ HookPoint* InRangeOfLive(engine::Vec2 pos, float facing) {
 
 void HookController::OnCreate() {
     ST() = RefTo<HookController>();
-    RaceLinks::Get().hookPointInRange = [](engine::Vec2 pos, float facing) {
+    RaceChannels& channels = RaceChannels::Get();
+    channels.hookPointInRange.Provide(*this, [](HookController&, engine::Vec2 pos, float facing) {
         return InRangeOfLive(pos, facing) != nullptr;
-    };
-    GhostLinks& ghosts = GhostLinks::Get();
-    ghosts.getHookInRange = [](engine::Vec2 pos, float facing) -> engine::Component* {
-        return InRangeOfLive(pos, facing);
-    };
-    ghosts.setInRange = [](engine::Component& point, bool inRange) {
+    });
+    channels.ghostHookInRange.Provide(
+        *this, [](HookController&, engine::Vec2 pos, float facing) -> engine::Component* {
+            return InRangeOfLive(pos, facing);
+        });
+    channels.ghostSetInRange.Subscribe(*this, [](HookController&, engine::Component& point, bool inRange) {
         if (auto* hook = dynamic_cast<HookPoint*>(&point)) hook->SetInRange(inRange);
-    };
-    ghosts.setHooked = [](engine::Component& point, bool hooked) {
+    });
+    channels.ghostSetHooked.Subscribe(*this, [](HookController&, engine::Component& point, bool hooked) {
         if (auto* hook = dynamic_cast<HookPoint*>(&point)) hook->SetHooked(hooked);
-    };
+    });
 }
 
 void HookController::OnDestroy() {
-    if (ST().Get() != this) return;
-    ST() = {};
-    RaceLinks::Get().hookPointInRange = nullptr;
-    GhostLinks& ghosts = GhostLinks::Get();
-    ghosts.getHookInRange = nullptr;
-    ghosts.setInRange = nullptr;
-    ghosts.setHooked = nullptr;
+    if (ST().Get() == this) ST() = {};
 }
 
 void HookController::RegisterHook(HookPoint& hook) {

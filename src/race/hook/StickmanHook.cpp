@@ -3,7 +3,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
-#include "race/RaceLinks.h"
+#include "race/RaceChannels.h"
 #include "race/SharedParticles.h"
 #include "race/Stickman.h"
 #include "race/hook/HookController.h"

@@ -11,7 +11,7 @@
 #include "engine/physics/Layers.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "race/Game.h"
-#include "race/RaceLinks.h"
+#include "race/RaceChannels.h"
 #include "race/Stickman.h"
 #include "race/weapons/WeaponHit.h"
 
@@ -141,7 +141,7 @@ void Missile::Explode(PlayerEntity* runner) {
     exploded_ = true;
     SpawnExplosion(explosionTemplate, transform().position2D());
     if (runner) WeaponHit(*runner, owner.Get(), "Míssel");
-    RaceLinks::Get().Play3DSFX("boss1_Bomb explosion", transform());
+    RaceChannels::Get().Play3DSFX("boss1_Bomb explosion", transform());
     engine::Destroy(&gameObject());
 }
 

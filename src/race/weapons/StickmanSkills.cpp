@@ -7,7 +7,7 @@
 #include "engine/physics/Body.h"
 #include "engine/platform/Log.h"
 #include "race/Game.h"
-#include "race/RaceLinks.h"
+#include "race/RaceChannels.h"
 #include "race/SharedParticles.h"
 #include "race/Stickman.h"
 #include "race/weapons/Bomb.h"
@@ -121,7 +121,7 @@ void Stickman::HitPlayer(PlayerEntity* owner, const std::string& cause) {
     Play("damage_taken");
     if (engine::ParticleSystem* ps = recoverPowerupParticle.Get()) ps->Play();
 
-    const RaceLinks& links = RaceLinks::Get();
+    const RaceChannels& links = RaceChannels::Get();
     if (isMainPlayer) {
         if (links.hudActivateDamageOverlay) links.hudActivateDamageOverlay();
     } else if (!cause.empty() && owner && owner->isMainPlayer && links.hudShowHitMessage) {

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <map>
+#include <mutex>
 
 #include "engine/audio/Audio.h"
 #include "engine/camera/Camera.h"
@@ -11,7 +12,6 @@
 #include "engine/core/Transform.h"
 #include "engine/platform/Log.h"
 #include "persistence/settings/KorvexSettings.h"
-#include "race/RaceLinks.h"
 #include "ui/audio/SoundPreferences.h"
 
 namespace VelmorLib::Audio {
@@ -73,8 +73,11 @@ const korvex::ClipData* SoundManager::Find(std::string_view key) {
 engine::ClipHandle SoundManager::ClipOf(const korvex::ClipData& entry) {
     if (entry.audioClip.empty()) return nullptr;
     // Failures are kept too, so a missing file is read (and reported) once, not per footstep.
+    // Shared by the engines of every thread, so loads are taken one at a time.
+    static std::mutex mutex;
     static std::map<std::string, engine::ClipHandle, std::less<>> clips;
     std::string path = (engine::Content::Root() / entry.audioClip).lexically_normal().string();
+    std::lock_guard lock(mutex);
     if (auto it = clips.find(path); it != clips.end()) return it->second;
     auto loaded = engine::Audio::LoadClip(path);
     if (!loaded) engine::Log::Error("SoundManager: " + loaded.error());
@@ -101,23 +104,11 @@ void SoundManager::Play(std::string_view key, float volume) {
 }
 
 void SoundManager::OnCreate() {
-    if (!engine::ClaimSingleton(Instance(), *this)) return;
-    auto& links = korvex::RaceLinks::Get();
-    links.playSfx = [](const std::string& name, float volume) { PlaySFX(name, volume); };
-    links.play3DSfx = [](const std::string& name, const engine::Transform& at, float volume) {
-        Play3DSFX(name, at, volume);
-    };
+    engine::ClaimSingleton(Instance(), *this);
 }
 
 void SoundManager::OnStart() {
     UpdateVolume();
-}
-
-void SoundManager::OnDestroy() {
-    if (Instance().Get() != this) return;
-    auto& links = korvex::RaceLinks::Get();
-    links.playSfx = nullptr;
-    links.play3DSfx = nullptr;
 }
 
 }  // namespace VelmorLib::Audio

@@ -59,7 +59,6 @@ public:
 protected:
     void OnCreate() override;
     void OnStart() override;
-    void OnDestroy() override;
 
 private:
     void Play(std::string_view key, float volume);

@@ -14,6 +14,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectNode.h"
 #include "engine/ui/UiImage.h"
+#include "ui/popup/PausePopup.h"
 
 namespace VelmorLib::Popup {
 
@@ -164,6 +165,7 @@ void RegisterPopupComponents(engine::ComponentRegistry& registry) {
     registry.Register<PopupWindow>("PopupWindow");
     registry.Register<YesNoPopup>("YesNoPopup");
     registry.Register<OverlayPopup>("OverlayPopup");
+    registry.Register<PausePopup>("PausePopup");
 }
 
 }  // namespace korvex

@@ -2,6 +2,7 @@
 
 #include "engine/content/ComponentRegistry.h"
 #include "engine/ui/Button.h"
+#include "ui/results/ResultCard.h"
 #include "ui/widgets/Carousel.h"
 #include "ui/widgets/PopLog.h"
 #include "ui/widgets/ProgressBar.h"
@@ -21,6 +22,7 @@ void RegisterWidgetComponents(engine::ComponentRegistry& registry) {
     registry.Register<VelmorLib::UI::SnappableScroll>("SnappableScroll");
     registry.Register<VelmorLib::UI::SwipeDetection>("SwipeDetection");
     registry.Register<VelmorLib::UI::QuickPressButton, engine::Button>("QuickPressButton");
+    registry.Register<CompetitorPostGameFrame>("CompetitorPostGameFrame");
     RegisterUtilityComponents(registry);
 }
 

@@ -189,8 +189,11 @@ TEST(BackendConnections, SlowSendersDoNotHoldUpOtherClients) {
 }
 
 TEST(BackendConnections, OneAddressHasACapAndIdleConnectionsMakeRoomFirst) {
-    TestBackend backend(
-        [](ServerOptions& options) { options.config.connections.maxConnectionsPerAddress = 4; });
+    // Without lingering workers, a connection is idle the moment its answer is out.
+    TestBackend backend([](ServerOptions& options) {
+        options.config.connections.maxConnectionsPerAddress = 4;
+        options.config.connections.lingerMs = 0;
+    });
     std::vector<std::unique_ptr<RawConnection>> busy;
     for (int i = 0; i < 4; ++i) {
         busy.push_back(std::make_unique<RawConnection>(backend.port(), "127.0.0.20"));
@@ -224,6 +227,7 @@ TEST(BackendConnections, WhenConnectionsRunShortIdleOnesGoAndHeadsGetLessTime) {
     TestBackend backend([](ServerOptions& options) {
         options.config.connections.maxConnections = 8;
         options.config.connections.headTimeoutUnderPressureMs = 200;
+        options.config.connections.lingerMs = 0;
     });
     std::vector<std::unique_ptr<RawConnection>> idle;
     for (int i = 0; i < 8; ++i) {

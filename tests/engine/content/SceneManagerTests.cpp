@@ -159,9 +159,17 @@ TEST_F(ContentScenes, FailedLoadsLeaveTheCurrentScene) {
         EXPECT_NE(sync.error().find(error), std::string::npos) << sync.error();
         EXPECT_EQ(Counter("Sun"), sun);
     }
+    // Each error is told once: a background load logs it, LoadScene hands it back.
     auto errors = log_.Texts(engine::LogLevel::Error);
-    ASSERT_EQ(errors.size(), 6u);
+    ASSERT_EQ(errors.size(), 3u);
     EXPECT_NE(errors[0].find("loading scene \"Broken\" failed: "), std::string::npos) << errors[0];
+    auto quiet = manager_.LoadSceneAsync("Nowhere");
+    quiet->logFailure = false;
+    manager_.WaitForLoads();
+    engine_.StepFrames(1);
+    EXPECT_TRUE(quiet->isDone);
+    EXPECT_FALSE(quiet->error.empty());
+    EXPECT_EQ(log_.Texts(engine::LogLevel::Error).size(), 3u) << "its waiter reports it";
     EXPECT_EQ(loaded_, (std::vector<std::string>{"Second"}));
 }
 

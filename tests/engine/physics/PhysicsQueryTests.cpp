@@ -388,14 +388,36 @@ TEST_F(PhysicsQueryTest, BadShapesAreRefusedWithoutCrashing) {
          [](GameObject& o) {
              AddBox(o, {0, 0});
          },
-         nullptr},
+         "field \"size\": [0, 0] must be above 0"},
+        {"negative box",
+         [](GameObject& o) {
+             AddBox(o, {-2, 1});
+         },
+         "field \"size\": [-2, 1] must be above 0"},
         {"zero scale",
          [](GameObject& o) {
              o.transform().SetLocalScale(Vec2(0, 1));
              AddBox(o);
          },
          nullptr},
-        {"zero circle", [](GameObject& o) { o.AddComponent<CircleCollider>()->SetRadius(0); }, nullptr},
+        {"zero circle", [](GameObject& o) { o.AddComponent<CircleCollider>()->SetRadius(0); },
+         "field \"radius\""},
+        {"three identical chain points",
+         [](GameObject& o) {
+             o.AddComponent<ChainCollider>()->SetPoints({{1, 1}, {1, 1}, {1, 1}});
+         },
+         "field \"points\": 1 distinct points, at least 3"},
+        {"huge chain",
+         [](GameObject& o) {
+             o.AddComponent<ChainCollider>()->SetPoints({{-1e30f, 0}, {1e30f, 0}, {0, 1e30f}});
+         },
+         "field \"points[0]\": [-1e+30, 0] lies beyond the coordinate bound"},
+        {"huge scale",
+         [](GameObject& o) {
+             o.transform().SetLocalScale(Vec2(1e30f, 1));
+             AddBox(o);
+         },
+         "its shape lies beyond the coordinate bound"},
         {"welded loop",
          [](GameObject& o) {
              o.AddComponent<ChainCollider>()->SetPoints({{0, 0}, {0.001f, 0}, {0, 0.001f}, {0, 0}});
@@ -405,12 +427,12 @@ TEST_F(PhysicsQueryTest, BadShapesAreRefusedWithoutCrashing) {
          [](GameObject& o) {
              o.AddComponent<EdgeCollider>()->SetPoints({{0, 0}});
          },
-         "an edge needs at least 2"},
+         "field \"points\": 1 distinct points, at least 2"},
         {"not a number",
          [](GameObject& o) {
              AddBox(o, {std::nanf(""), 1});
          },
-         nullptr},
+         "field \"size\": [nan, 1] must be above 0"},
     };
     float y = 0;
     for (const BadShape& c : cases) {

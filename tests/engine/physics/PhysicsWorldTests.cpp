@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -20,6 +21,7 @@
 #include "engine/physics/PhysicsTestSupport.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/PolygonCollider.h"
+#include "support/LogCapture.h"
 
 namespace {
 
@@ -114,6 +116,22 @@ TEST_F(PhysicsWorldTest, MassIsTheBodysWhateverTheShapes) {
     }
 }
 
+// A mass below 0 is a content fault, told once and naming the field; the body then weighs 1.
+TEST_F(PhysicsWorldTest, ANegativeMassIsAContentErrorAndWeighsOne) {
+    korvex::test::LogCapture log;
+    GameObject& o = Spawn("Crate", {0, 0});
+    auto* body = o.AddComponent<Body>();
+    body->mass = -3;
+    body->gravityScale = 0;
+    AddBox(o, {1, 1});
+    AddBox(o, {1, 1}).SetOffset({0, 2});
+    body->AddForce({5, 0}, ForceMode::Impulse);
+    EXPECT_NEAR(body->velocity().x, 5.0f, 1e-4f);
+    const auto errors = log.Texts(LogLevel::Error);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("Body on \"Crate\": field \"mass\": -3"), std::string::npos) << errors[0];
+}
+
 TEST_F(PhysicsWorldTest, ContinuousForceAcceleratesImpulseKicks) {
     GameObject& pushed = Spawn("Pushed", {0, 0});
     auto* a = pushed.AddComponent<Body>();
@@ -197,6 +215,43 @@ TEST_F(PhysicsWorldTest, KinematicBodyMovesByItsVelocityOnly) {
     engine.StepFrames(60);
     EXPECT_NEAR(platform.transform().position().x, 50 * Time::kFixedStep, 1e-4f);
     EXPECT_NEAR(platform.transform().position().y, 3, 1e-6f);
+}
+
+// A platform moved by writing its transform every frame, as a mover does: the write is reached
+// by velocity over the step, so a crate resting on it is carried along by friction, and a turn
+// written across 360° goes the short way instead of flinging the crate.
+TEST_F(PhysicsWorldTest, KinematicBodyMovedByItsTransformCarriesWhatRestsOnIt) {
+    GameObject& platform = Spawn("Platform", {0, 0});
+    platform.transform().SetRotation(359);
+    auto* deck = platform.AddComponent<Body>();
+    deck->bodyType = BodyType::Kinematic;
+    AddBox(platform, {6, 0.5f});
+    GameObject& crate = Spawn("Crate", {0, 0.75f});
+    crate.AddComponent<Body>();
+    AddBox(crate, {1, 1});
+    engine.StepFrames(30);  // settled
+    const Vec2 crateStart = crate.transform().position2D();
+
+    float x = 0;
+    float degrees = 359;
+    float crateAtSpeed = 0;
+    for (int frame = 0; frame < 90; ++frame) {
+        x += 0.03f;
+        degrees = std::fmod(degrees + 0.05f, 360.0f);
+        platform.transform().SetPosition(Vec2(x, 0));
+        platform.transform().SetRotation(degrees);
+        engine.Step(Time::kFixedStep);                                     // one physics step per write
+        if (frame == 59) crateAtSpeed = crate.transform().position2D().x;  // friction has caught up
+    }
+    EXPECT_NEAR(deck->position().x, x, 1e-5f) << "the platform stands where it was put";
+    EXPECT_NEAR(deck->velocity().x, 0.03f / Time::kFixedStep, 1e-2f) << "it reads as moving";
+    EXPECT_GT(crateAtSpeed - crateStart.x, 1.0f) << "the crate rode along";
+    EXPECT_NEAR(crate.transform().position2D().x - crateAtSpeed, 30 * 0.03f, 0.02f)
+        << "at the platform's speed";
+    engine.Step(Time::kFixedStep);
+    EXPECT_EQ(deck->velocity().x, 0) << "unwritten, it stops: its own velocity is back";
+    EXPECT_NEAR(deck->position().x, x, 1e-5f);
+    EXPECT_NEAR(crate.transform().position2D().y, crateStart.y, 0.05f);
 }
 
 TEST_F(PhysicsWorldTest, UnsimulatedBodyHangsAndComesBack) {

@@ -265,6 +265,48 @@ TEST_F(PreferencesTest, CorruptFileStartsEmptyKeepsABackupAndWarns) {
     EXPECT_EQ(ReadFile(Backup()), corrupt);
 }
 
+// As the save: a file that cannot be read falls back to the copy the previous save kept, and is
+// moved aside so the next save cannot make it the backup.
+TEST_F(PreferencesTest, ADamagedFileFallsBackToTheCopyTheLastSaveKept) {
+    const std::filesystem::path kept = temp_ / "prefs.xml.bak";
+    {
+        Preferences prefs(File());
+        prefs.SetInt("a", 1);
+        ASSERT_TRUE(prefs.Save());
+        prefs.SetInt("a", 2);
+        ASSERT_TRUE(prefs.Save());
+    }
+    EXPECT_EQ(Preferences(kept).GetInt("a"), 1) << "the save before the last";
+    const std::string corrupt = "<map><int name=\"a\" value=";
+    WriteFile(File(), corrupt);
+    {
+        Preferences prefs(File());
+        EXPECT_EQ(prefs.GetInt("a"), 1);
+        EXPECT_FALSE(std::filesystem::exists(File()));
+        EXPECT_EQ(ReadFile(Backup()), corrupt);
+        std::vector<std::string> warnings = log_.Texts(engine::LogLevel::Warning);
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_THAT(warnings[0], HasSubstr(kept.string()));
+        prefs.SetInt("b", 3);
+        ASSERT_TRUE(prefs.Save());
+    }
+    Preferences again(File());
+    EXPECT_EQ(again.GetInt("a"), 1);
+    EXPECT_EQ(again.GetInt("b"), 3);
+    EXPECT_EQ(Preferences(kept).GetInt("a"), 1) << "the damaged file never became the backup";
+}
+
+TEST_F(PreferencesTest, TemporariesOfAnInterruptedSaveGoAtTheNextLoad) {
+    WriteFile(File(), "<map><int name=\"a\" value=\"4\" /></map>");
+    WriteFile(temp_ / "prefs.xml.tmp", "<map><int name=");
+    WriteFile(temp_ / "prefs.xml.bak.tmp", "<ma");
+    Preferences prefs(File());
+    EXPECT_EQ(prefs.GetInt("a"), 4);
+    EXPECT_FALSE(std::filesystem::exists(temp_ / "prefs.xml.tmp"));
+    EXPECT_FALSE(std::filesystem::exists(temp_ / "prefs.xml.bak.tmp"));
+    EXPECT_TRUE(log_.Lines().empty());
+}
+
 TEST_F(PreferencesTest, FileWithoutAMapIsCorrupt) {
     WriteFile(File(), "<settings><int name=\"a\" value=\"1\"/></settings>");
     Preferences prefs(File());

@@ -1,6 +1,5 @@
 #include "competitors/BotCameras.h"
 
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,11 +13,10 @@
 #include "engine/content/ComponentRegistry.h"
 #include "engine/content/ObjectTemplate.h"
 #include "game/competitors/BotFixture.h"
+#include "ui/results/ResultCard.h"
 
 namespace korvex::test {
 namespace {
-
-using ::testing::ElementsAre;
 
 // --- choosing whom to follow ---------------------------------------------------------------------
 
@@ -190,19 +188,6 @@ TEST_F(BotShow, AnEmptyFieldLeavesTheCamerasAlone) {
 
 // --- the finish list -----------------------------------------------------------------------------
 
-/// Stands in for the results card where the build has none.
-class TestCard : public engine::Component {
-public:
-    int32_t rank = -1;
-    std::string playerName;
-    std::string playerHead;
-    float time = 0;
-    int redraws = 0;
-    ENGINE_FIELDS(TestCard, rank, playerName, playerHead, time)
-    ENGINE_METHODS(TestCard, UpdateUI)
-    void UpdateUI() { ++redraws; }
-};
-
 TEST_F(BotShow, SpectatorClearsThePlayerAndTheControlsAway) {
     Game& game = MakeBotRace();
     Stickman& player = MakeRunner("Player", 0, true, 0);
@@ -223,22 +208,16 @@ TEST_F(BotShow, SpectatorClearsThePlayerAndTheControlsAway) {
     EXPECT_FALSE(header.activeSelf()) << "hidden every frame";
 }
 
-TEST_F(BotShow, SpectatorListsFinishersInFinishingOrderFromZero) {
-    auto& registry = engine::ComponentRegistry::Get();
-    if (!registry.Find("CompetitorPostGameFrame")) registry.Register<TestCard>("CompetitorPostGameFrame");
-    if (!registry.TypeOf(typeid(TestCard))) GTEST_SKIP() << "the build has its own result card";
-
-    auto prototype = engine::GameObject::Create("Card");
-    prototype->AddComponent<TestCard>();
-    engine::ObjectTemplate cardTemplate("test/card", "test/card", prototype);
-
+// The shipped finish card, filled by the spectator: rank from 0 in finishing order, the name
+// (escaped for rich text), the time.
+TEST_F(BotShow, SpectatorFillsAShippedCardPerFinisherInFinishingOrder) {
     Game& game = MakeBotRace();
     PlayerEntity& slow = MakeCompetitor(game, "Slow", 0);
-    PlayerEntity& fast = MakeCompetitor(game, "Fast", 0);
+    PlayerEntity& fast = MakeCompetitor(game, "<b>Fast", 0);
     engine::GameObject& list = Root("Finish List");
     auto* spectator = Root("Spectator").AddComponent<BotSpectator>();
     spectator->finishListParent = list.TransformRef();
-    spectator->finishListTemplate = engine::ObjectTemplateRef("test/card", &cardTemplate);
+    spectator->finishListTemplate = engine::ObjectTemplateRef("templates/ui/FinishCard");
     StartRace();
 
     engine().StepFrames(30);
@@ -247,17 +226,24 @@ TEST_F(BotShow, SpectatorListsFinishersInFinishingOrderFromZero) {
     slow.NextLap();
     EXPECT_EQ(spectator->playersFinished, 2);
     ASSERT_EQ(list.childCount(), 2u);
-    std::vector<std::string> names;
+    struct Row {
+        std::string rank, name, time;
+    };
+    std::vector<Row> rows;
     for (size_t i = 0; i < 2; ++i) {
-        const auto* card = list.child(i)->GetComponent<TestCard>();
+        const auto* card = list.child(i)->GetComponent<CompetitorPostGameFrame>();
         ASSERT_NE(card, nullptr);
         EXPECT_EQ(card->rank, static_cast<int>(i));
-        EXPECT_EQ(card->redraws, 1);
-        names.push_back(card->playerName);
+        ASSERT_TRUE(card->rankText && card->nameText && card->timeText);
+        rows.push_back({card->rankText->text, card->nameText->text, card->timeText->text});
     }
-    EXPECT_THAT(names, ElementsAre("Fast", "Slow"));
-    EXPECT_FLOAT_EQ(list.child(0)->GetComponent<TestCard>()->time, fast.finishTime);
-    EXPECT_GT(slow.finishTime, fast.finishTime);
+    EXPECT_EQ(rows[0].rank, "1<size=40>st");
+    EXPECT_EQ(rows[1].rank, "2<size=40>nd");
+    EXPECT_EQ(rows[0].name, "<lt>b>Fast");
+    EXPECT_EQ(rows[1].name, "Slow");
+    EXPECT_EQ(rows[0].time, CompetitorPostGameFrame::CardTime(fast.finishTime));
+    EXPECT_EQ(rows[1].time, CompetitorPostGameFrame::CardTime(slow.finishTime));
+    EXPECT_NE(rows[0].time, rows[1].time);
 }
 
 }  // namespace

@@ -19,9 +19,9 @@ protected:
     void SetUp() override {
         RaceFixture::SetUp();
         engine::Rng().Seed(7);
-        RaceLinks& race = RaceLinks::Get();
-        race.levelControllerInitialize = []() -> engine::Routine { co_return; };
-        race.levelControllerCompetitorsLoaded = [this] { return started_; };
+        RaceChannels& race = RaceChannels::Get();
+        Keep(race.levelControllerInitialize.Provide([]() -> engine::Routine { co_return; }));
+        Keep(race.levelControllerCompetitorsLoaded.Provide([this] { return started_; }));
     }
 
     Game& MakeBotRace() {

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "GameRegistration.h"
-#include "competitors/GhostLinks.h"
 #include "competitors/MPBoss.h"
 #include "competitors/MPDummy.h"
 #include "competitors/MPRecorder.h"
@@ -19,7 +18,7 @@
 #include "engine/physics/PhysicsSettings.h"
 #include "game/support/ShippedContentFixture.h"
 #include "race/Game.h"
-#include "race/RaceLinks.h"
+#include "race/RaceChannels.h"
 #include "race/SharedParticles.h"
 #include "race/devices/Key.h"
 #include "race/devices/KeyDispenser.h"
@@ -54,17 +53,6 @@ std::vector<MPRecord> Straight(float duration) {
 /// controller, when there is one, is never started).
 class GhostScene : public ShippedContentFixture {
 protected:
-    void SetUp() override {
-        ShippedContentFixture::SetUp();
-        GhostLinks::Reset();
-        Game::gameTime() = 0;
-    }
-    void TearDown() override {
-        ShippedContentFixture::TearDown();
-        GhostLinks::Reset();
-        Game::gameTime() = 0;
-    }
-
     Game& RaceController(int totalLaps) {
         Game* game = Spawn("Game").AddComponent<Game>();
         game->totalLaps = totalLaps;
@@ -138,7 +126,8 @@ TEST_F(GhostScene, EventSampleCountsALapOrTakesTheKey) {
         SCOPED_TRACE(laps);
         Game& game = RaceController(laps);
         int keyTakes = 0;
-        GhostLinks::Get().takeKeyAsGhost = [&](engine::Transform&) { ++keyTakes; };
+        const auto takeKeyAsGhostServed =
+            RaceChannels::Get().takeKeyAsGhost.Provide([&](engine::Transform&) { ++keyTakes; });
         std::vector<MPRecord> run = Straight(1);
         run[5].invulnerable = run[5].dizzy = true;
         Game::gameTime() = 0;
@@ -222,33 +211,41 @@ TEST_F(GhostScene, LoopGhostReplaysItsStretch) {
     EXPECT_FALSE(ghost.hasFinished);
 }
 
-TEST_F(GhostScene, FinishesOnItsLastSamples) {
+TEST_F(GhostScene, FinishesAtItsLastSampleNotBefore) {
     MPDummy& ghost = Ghost(Straight(1));
     int finished = 0;
     ghost.onFinish = [&] { ++finished; };
-    RaceTo(0.9f);
-    EXPECT_FALSE(ghost.hasFinished);
-    RaceTo(1.2f);
+    RaceTo(0.98f);
+    EXPECT_FALSE(ghost.hasFinished) << "past its last but one sample it still runs to the last";
+    EXPECT_TRUE(ghost.gameObject().activeSelf());
+    RaceTo(1.02f);
     EXPECT_TRUE(ghost.hasFinished);
     EXPECT_FALSE(ghost.gameObject().activeSelf());
     EXPECT_EQ(finished, 1);
     EXPECT_EQ(ghost.finishTime, 1.0f);
+    EXPECT_NEAR(X(ghost), 10, 1e-4f) << "it ends where its run ended";
     for (auto& trail : ghost.myTrails) {
         ASSERT_TRUE(trail);
         EXPECT_EQ(trail->gameObject().parent(), ghost.gameObject().parent()) << "the trail fades where it is";
     }
 }
 
-TEST_F(GhostScene, RanksByTheOrderOfFinishing) {
+TEST_F(GhostScene, PlacesFollowTheRecordedTimes) {
     Game& game = RaceController(1);
     MPDummy& early = Ghost(Straight(0.5f));
     MPDummy& late = Ghost(Straight(1));
-    game.rankedPlayers = {late.RefTo<PlayerEntity>(), early.RefTo<PlayerEntity>()};
+    MPDummy& given = Ghost(Straight(0.25f));
+    // The time the controller hands over is the run's: it vanishes first but finished last.
+    given.SetFinishTime(1.5f);
+    game.rankedPlayers = {late.RefTo<PlayerEntity>(), early.RefTo<PlayerEntity>(),
+                          given.RefTo<PlayerEntity>()};
     RaceTo(1.2f);
-    ASSERT_TRUE(early.hasFinished && late.hasFinished);
+    ASSERT_TRUE(early.hasFinished && late.hasFinished && given.hasFinished);
     EXPECT_EQ(early.finishedRank, 0);
     EXPECT_EQ(late.finishedRank, 1);
+    EXPECT_EQ(given.finishedRank, 2);
     EXPECT_GT(early.GetProgress(), late.GetProgress());
+    EXPECT_GT(late.GetProgress(), given.GetProgress());
 }
 
 TEST_F(GhostScene, SingleSampleNeverFinishes) {
@@ -309,17 +306,16 @@ TEST_F(GhostScene, WatchedGhostHighlightsTheHookPointsInReach) {
     engine::Component* second = Spawn("Hook Point 2").AddComponent<FakeHookPoint>();
     std::vector<std::string> calls;
     auto name = [](engine::Component& c) { return c.gameObject().name(); };
-    GhostLinks& links = GhostLinks::Get();
-    links.getHookInRange = [&](engine::Vec2 at, float facing) -> engine::Component* {
-        EXPECT_EQ(facing, 1);
-        return at.x < 5 ? first : at.x >= 5.5f ? second : nullptr;
-    };
-    links.setInRange = [&](engine::Component& c, bool on) {
-        calls.push_back(name(c) + (on ? " in" : " out"));
-    };
-    links.setHooked = [&](engine::Component& c, bool on) {
-        calls.push_back(name(c) + (on ? " hooked" : " free"));
-    };
+    RaceChannels& links = RaceChannels::Get();
+    const auto ghostHookInRangeServed =
+        links.ghostHookInRange.Provide([&](engine::Vec2 at, float facing) -> engine::Component* {
+            EXPECT_EQ(facing, 1);
+            return at.x < 5 ? first : at.x >= 5.5f ? second : nullptr;
+        });
+    const auto ghostSetInRangeServed = links.ghostSetInRange.Subscribe(
+        [&](engine::Component& c, bool on) { calls.push_back(name(c) + (on ? " in" : " out")); });
+    const auto ghostSetHookedServed = links.ghostSetHooked.Subscribe(
+        [&](engine::Component& c, bool on) { calls.push_back(name(c) + (on ? " hooked" : " free")); });
 
     std::vector<MPRecord> run = Straight(1);
     for (MPRecord& r : run) r.hook = r.time > 0.6f && r.time < 0.8f;
@@ -332,10 +328,11 @@ TEST_F(GhostScene, WatchedGhostHighlightsTheHookPointsInReach) {
 
 TEST_F(GhostScene, UnwatchedGhostLeavesHookPointsAlone) {
     int asked = 0;
-    GhostLinks::Get().getHookInRange = [&](engine::Vec2, float) -> engine::Component* {
-        ++asked;
-        return nullptr;
-    };
+    const auto ghostHookInRangeServed =
+        RaceChannels::Get().ghostHookInRange.Provide([&](engine::Vec2, float) -> engine::Component* {
+            ++asked;
+            return nullptr;
+        });
     Ghost(Straight(1));
     RaceTo(0.5f);
     EXPECT_EQ(asked, 0);
@@ -396,10 +393,10 @@ TEST_F(GhostScene, KeyPickupAdvancesTheCoursesKeysAndOpensNothing) {
 
     engine::Destroy(key.value());
     engine().StepFrames(1);
-    EXPECT_TRUE(GhostLinks::Get().takeKeyAsGhost) << "the dispenser is still there";
+    EXPECT_TRUE(RaceChannels::Get().takeKeyAsGhost) << "the dispenser is still there";
     engine::Destroy(dispenser.value());
     engine().StepFrames(1);
-    EXPECT_FALSE(GhostLinks::Get().takeKeyAsGhost);
+    EXPECT_FALSE(RaceChannels::Get().takeKeyAsGhost);
 }
 
 TEST_F(GhostScene, SkinsUnknownToOurContentFallBackToTheDefaults) {

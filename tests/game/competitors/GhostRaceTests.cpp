@@ -19,7 +19,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
 #include "engine/physics/Body.h"
-#include "engine/sdl/RenderBackend.h"
+#include "engine/render/ImageRenderer.h"
 #include "race/Game.h"
 #include "race/RaceSimulation.h"
 #include "support/TestCourses.h"
@@ -68,15 +68,18 @@ protected:
     }
 };
 
-TEST_F(GhostRace, RecordedRunRacedAsAGhostFinishesWithinASampleOfItsTime) {
+TEST_F(GhostRace, RecordedRunRacedAsAGhostFinishesAtItsRecordedFinish) {
     SimReport first;
     const std::string text = RecordRun(first);
     ASSERT_TRUE(first.finished);
     auto samples = recording::LoadText(text);
     ASSERT_TRUE(samples) << samples.error();
     ASSERT_GT(samples.value().size(), 50u);
-    EXPECT_NEAR(samples.value().back().time, first.finishTime, kSampleInterval + 0.01f)
-        << "the last sample is taken within an interval of the finish";
+    // The last sample is the finish: taken as the runner crossed, its time stored no earlier.
+    const float recordedFinish = samples.value().back().time;
+    EXPECT_GE(recordedFinish, first.finishTime);
+    EXPECT_LT(recordedFinish, first.finishTime + 0.01f);
+    EXPECT_LT(samples.value()[samples.value().size() - 2].time, first.finishTime);
 
     SimOptions options{kStraight, 3, 60, std::nullopt};
     options.prepare = [&](Game& game) -> engine::Result<void> {
@@ -90,22 +93,20 @@ TEST_F(GhostRace, RecordedRunRacedAsAGhostFinishesWithinASampleOfItsTime) {
     ASSERT_TRUE(second.finished);
     EXPECT_EQ(second.finishTime, first.finishTime) << "a ghost does not touch the player's run";
 
-    const auto ghostRow =
-        std::find_if(second.standings.begin(), second.standings.end(),
-                     [](const CompetitorRunData& row) { return row.playerName == "Ghost"; });
-    ASSERT_NE(ghostRow, second.standings.end()) << "the ghost finished and is in the standings";
-    EXPECT_NEAR(ghostRow->time, first.finishTime, kSampleInterval + 0.01f);
+    ASSERT_EQ(second.standings.size(), 2u);
+    // The same run ties at best: its recorded time is never ahead, so it never ranks ahead.
+    EXPECT_EQ(second.standings[0].playerName, "Player");
+    EXPECT_EQ(second.standings[0].rank, 0);
+    EXPECT_EQ(second.standings[1].playerName, "Ghost");
+    EXPECT_EQ(second.standings[1].rank, 1);
+    EXPECT_FLOAT_EQ(second.standings[1].time, recordedFinish);
     const auto ghostFinish = std::find_if(second.events.begin(), second.events.end(), [](const SimEvent& e) {
         return e.type == "finish" && e.runner == "Ghost";
     });
     ASSERT_NE(ghostFinish, second.events.end());
-    // It vanishes as its last sample comes up, in the same frame as the player's finish or
-    // one sample interval before.
-    EXPECT_LE(ghostFinish->t, first.finishTime + 1e-4f);
-    EXPECT_GE(ghostFinish->t, first.finishTime - 2 * kSampleInterval);
-    EXPECT_EQ(ghostFinish->value, 0) << "first to finish";
-    EXPECT_EQ(second.standings.front().playerName, "Ghost");
-    EXPECT_EQ(second.standings.back().rank, 1);
+    EXPECT_FLOAT_EQ(ghostFinish->t, recordedFinish);
+    // It vanishes once the race clock reaches its last sample, not a sample early.
+    EXPECT_GE(second.frames, first.frames) << "the race ends with the ghost's finish, after the player's";
 }
 
 TEST_F(GhostRace, BadGhostTextEndsTheSimulationSayingWhy) {
@@ -125,7 +126,7 @@ TEST_F(GhostRace, PlotDrawsTheRunOverTheCourse) {
     SimReport report;
     auto samples = recording::LoadText(RecordRun(report));
     ASSERT_TRUE(samples) << samples.error();
-    auto image = PlotRecording(samples.value(), kStraight, engine::CreateHeadlessRenderer, 800);
+    auto image = PlotRecording(samples.value(), kStraight, engine::CreateImageRenderer, 800);
     ASSERT_TRUE(image) << image.error();
     const engine::Image& png = image.value();
     EXPECT_EQ(png.width(), 800);
@@ -154,9 +155,8 @@ TEST_F(GhostRace, PlotDrawsTheRunOverTheCourse) {
     EXPECT_LT(ground.b, 100) << "solid course under the start";
     EXPECT_GT(sky.b, 200) << "open air above it";
 
-    EXPECT_FALSE(
-        PlotRecording(samples.value(), "levels/test/none.scene.json", engine::CreateHeadlessRenderer));
-    EXPECT_FALSE(PlotRecording({}, kStraight, engine::CreateHeadlessRenderer));
+    EXPECT_FALSE(PlotRecording(samples.value(), "levels/test/none.scene.json", engine::CreateImageRenderer));
+    EXPECT_FALSE(PlotRecording({}, kStraight, engine::CreateImageRenderer));
 }
 
 TEST_F(GhostRace, RaceControllerPlacesItsLoopingGhosts) {

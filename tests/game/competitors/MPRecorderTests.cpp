@@ -113,6 +113,25 @@ TEST_F(Recording, RecordsFromTheStartAtTheIntervalAndEncodesOnce) {
     EXPECT_EQ(recorder->StopAndReturnBase64(), "") << "a second stop has nothing left";
 }
 
+TEST_F(Recording, TheFinishIsTheLastSampleTakenAsTheRunnerCrosses) {
+    MakeFinish(3, /*gateOpen=*/true);
+    Make(1);
+    ASSERT_TRUE(StepUntil([&] { return game->IsLevelFinished(); }));
+    EXPECT_TRUE(recorder->RunComplete());
+    const size_t taken = MPRecorder::recordQueue().size();
+    ASSERT_GE(taken, 2u);
+    const MPRecord finish = MPRecorder::recordQueue().back();
+    EXPECT_EQ(finish.time, recording::TimeNotBefore(game->GetFinishTime()));
+    EXPECT_LT(MPRecorder::recordQueue()[taken - 2].time, game->GetFinishTime());
+    engine().StepFrames(30);
+    EXPECT_EQ(MPRecorder::recordQueue().size(), taken) << "the run ended at the line";
+
+    auto loaded = recording::LoadText(recorder->StopAndReturnBase64());
+    ASSERT_TRUE(loaded) << loaded.error();
+    EXPECT_GE(loaded.value().back().time, game->GetFinishTime());
+    EXPECT_LT(loaded.value().back().time, game->GetFinishTime() + 0.01f);
+}
+
 TEST_F(Recording, StartingAgainDropsWhatWasNotEncoded) {
     Make(1);
     engine().StepFrames(30);

@@ -98,6 +98,21 @@ TEST(RecordingLayout, TimeCodeIsTakenInFloat) {
         EXPECT_EQ(recording::TimeCode(c.time), c.code) << "time " << c.time;
 }
 
+TEST(RecordingLayout, AFinishTimeIsStoredNoEarlierThanItWas) {
+    // Decoded as the loader does.
+    auto stored = [](float time) {
+        return static_cast<float>(recording::TimeCode(recording::TimeNotBefore(time))) / 100;
+    };
+    const std::vector<std::pair<float, float>> cases = {
+        {12.349f, 12.35f}, {12.34f, 12.34f}, {0.29f, 0.29f}, {0, 0}, {9.5501f, 9.56f}, {700, 655.35f}};
+    for (auto [time, decoded] : cases) EXPECT_FLOAT_EQ(stored(time), decoded) << "time " << time;
+    // Every code is reached, and an exact code stays itself.
+    for (int code = 0; code <= 65535; ++code) {
+        const float time = static_cast<float>(code) / 100;
+        ASSERT_EQ(recording::TimeCode(recording::TimeNotBefore(time)), code) << "code " << code;
+    }
+}
+
 TEST(RecordingLayout, SpeedCodeRoundsHalvesToEven) {
     struct Case {
         float speed;

@@ -286,7 +286,8 @@ class BotHook : public BotFixture, public ::testing::WithParamInterface<HookCase
 TEST_P(BotHook, PressesOncePerHookPointComingIntoRange) {
     const HookCase& c = GetParam();
     bool inRange = false;
-    RaceLinks::Get().hookPointInRange = [&inRange](engine::Vec2, float) { return inRange; };
+    const auto hookPointInRangeServed =
+        RaceChannels::Get().hookPointInRange.Provide([&inRange](engine::Vec2, float) { return inRange; });
     MakeBotRace();
     MakeNode(MakePath(), "Hook Node", {50, 1}).grabHook = c.grabHook;
     SmartDummy& bot = MakeBot("Bot", 1);
@@ -342,7 +343,7 @@ TEST_P(BotHookRegistry, AsksTheCoursesHookPointsFacingItsWay) {
 
     engine::Destroy(&hooks);
     engine().StepFrames(1);
-    EXPECT_FALSE(RaceLinks::Get().hookPointInRange) << "the registry's answer goes with it";
+    EXPECT_FALSE(RaceChannels::Get().hookPointInRange) << "the registry's answer goes with it";
 }
 
 INSTANTIATE_TEST_SUITE_P(, BotHookRegistry, ::testing::Bool(), [](const auto& info) {

@@ -12,7 +12,7 @@
 #include "hud/HUD.h"
 #include "race/Game.h"
 #include "race/MapProgress.h"
-#include "race/RaceLinks.h"
+#include "race/RaceChannels.h"
 #include "race/Stickman.h"
 #include "support/LogCapture.h"
 
@@ -33,15 +33,9 @@ int Differing(const Image& image, int left, int top, int width, int height, Rgba
 
 class HudRaceTest : public DrawnSceneFixture {
 protected:
-    void SetUp() override {
-        RaceLinks::Reset();
-        LevelHandOver::SpectatorMode() = false;
-        DrawnSceneFixture::SetUp();
-    }
     void TearDown() override {
         DrawnSceneFixture::TearDown();
         engine::Time::SetScale(1);
-        RaceLinks::Reset();
     }
 
     /// Loads the course and steps stopped until its progress map is built, as a phone would

@@ -8,12 +8,15 @@
 #include "GameRegistration.h"
 #include "engine/content/ObjectTemplate.h"
 #include "engine/core/Time.h"
+#include "engine/input/Input.h"
 #include "engine/ui/RichText.h"
 #include "engine/ui/UiTestSupport.h"
 #include "hud/HUD.h"
 #include "hud/TrophyTrailHUD.h"
 #include "race/Game.h"
-#include "race/RaceLinks.h"
+#include "race/RaceChannels.h"
+#include "race/Stickman.h"
+#include "ui/popup/PausePopup.h"
 #include "ui/popup/PopupManager.h"
 
 namespace korvex::test {
@@ -65,15 +68,10 @@ class HudTest : public UiFixture {
 protected:
     void SetUp() override {
         ASSERT_TRUE(InitEngineModules());
-        RaceLinks::Reset();
         engine::Time::SetScale(1);
-        Game::isRunning() = false;
-        Game::gameTime() = 0;
     }
     void TearDown() override {
-        Game::ST() = {};
         UiFixture::TearDown();
-        RaceLinks::Reset();
         engine::Time::SetScale(1);
     }
 
@@ -97,13 +95,13 @@ protected:
     static ButtonState Jump() { return HUD::buttonState()[HUD::kJump]; }
 };
 
-TEST_F(HudTest, CreationShowsEighthHidesHeaderAndFillsTheRaceLinks) {
+TEST_F(HudTest, CreationShowsEighthHidesHeaderAndServesTheRaceChannels) {
     HUD& hud = MakeHud();
     EXPECT_EQ(HUD::ST().Get(), &hud);
     EXPECT_EQ(hud.myRank->text, "<size=130>8</size>th");
     EXPECT_FALSE(hud.myMainHolder->activeSelf()) << "the header waits for the start";
 
-    const RaceLinks& links = RaceLinks::Get();
+    const RaceChannels& links = RaceChannels::Get();
     links.UpdateRank(2, false);
     links.UpdateLapCount(0, 3);
     links.UpdateDiamondCount(1, 4);
@@ -117,7 +115,7 @@ TEST_F(HudTest, CreationShowsEighthHidesHeaderAndFillsTheRaceLinks) {
     engine::Destroy(&hud.gameObject());
     Frame();
     EXPECT_FALSE(HUD::ST());
-    EXPECT_FALSE(RaceLinks::Get().hudButtonState) << "no slot outlives the HUD";
+    EXPECT_FALSE(RaceChannels::Get().hudButtonState) << "nothing the HUD served outlives it";
 }
 
 TEST_F(HudTest, TapGivesPressedThenReleasedForOneFrameEach) {
@@ -126,7 +124,7 @@ TEST_F(HudTest, TapGivesPressedThenReleasedForOneFrameEach) {
     engine::Input::BeginTouch(1, jump);
     Frame();
     EXPECT_EQ(Jump(), ButtonState::pressed);
-    EXPECT_EQ(RaceLinks::Get().hudButtonState(HUD::kJump), 2);
+    EXPECT_EQ(RaceChannels::Get().hudButtonState(HUD::kJump), 2);
     Frame();
     EXPECT_EQ(Jump(), ButtonState::down);
     engine::Input::EndTouch(1, jump);
@@ -188,7 +186,7 @@ TEST_F(HudTest, StickClampsFollowsAndSpringsBack) {
     MoveTo(centre - engine::Vec2{bar.width * 3, 0});
     EXPECT_FLOAT_EQ(HUD::analogValue(), -1);
     EXPECT_EQ(hud.analogFill->fillOrigin, engine::FillOrigin::Right);
-    EXPECT_EQ(RaceLinks::Get().hudAnalogValue(), -1);
+    EXPECT_EQ(RaceChannels::Get().hudAnalogValue(), -1);
 
     Release(centre - engine::Vec2{bar.width * 3, 0});
     EXPECT_FALSE(hud.analogPressed);
@@ -256,7 +254,7 @@ TEST_F(HudTest, PauseIsRefusedWhileStoppedOrFinished) {
     hud.PauseClicked();
     EXPECT_TRUE(hud.IsPaused());
     EXPECT_FALSE(hud.gameObject().activeSelf());
-    EXPECT_TRUE(RaceLinks::Get().hudIsPaused());
+    EXPECT_TRUE(RaceChannels::Get().hudIsPaused());
     engine().StepFrames(5);
     ASSERT_TRUE(VelmorLib::Popup::PopupManager::Instance());
     EXPECT_FALSE(VelmorLib::Popup::PopupManager::Instance()->loadedPopups().empty());
@@ -271,12 +269,87 @@ TEST_F(HudTest, PauseWithoutAPauseWindowComesBack) {
     EXPECT_TRUE(hud.gameObject().activeSelf());
 }
 
+/// The pause popup the HUD opened, once it is loaded.
+VelmorLib::Popup::PausePopup* OpenPausePopup() {
+    auto* manager = VelmorLib::Popup::PopupManager::Instance().Get();
+    if (!manager) return nullptr;
+    for (const auto& popup : manager->loadedPopups())
+        if (auto* pause = dynamic_cast<VelmorLib::Popup::PausePopup*>(popup.Get()); pause && pause->isOpen)
+            return pause;
+    return nullptr;
+}
+
+TEST_F(HudTest, PauseButtonAndEscapeStopTheRaceUntilThePopupCloses) {
+    Game& game = MakeGame();
+    HUD& hud = MakeHud();
+    // The header with the button shows when the race starts.
+    for (auto& started : game.onGameStart) started();
+    Frame();
+    engine::Time::SetScale(0.5f);
+    auto* button = hud.pauseButton->GetComponent<engine::RectNode>();
+    ASSERT_NE(button, nullptr);
+    const engine::Vec2 centre = Screen(button->GetWorldRect().centre());
+
+    // Once by the button, once by Escape; each closed by another way.
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "button" : "Escape");
+        if (round == 0) {
+            Tap(centre);
+        } else {
+            engine::Input::InjectKey(engine::Key::Escape, true);
+            Frame();
+            engine::Input::InjectKey(engine::Key::Escape, false);
+        }
+        EXPECT_TRUE(hud.IsPaused());
+        EXPECT_FALSE(hud.gameObject().activeSelf());
+        for (int i = 0; i < 5 && !OpenPausePopup(); ++i) Frame();
+        VelmorLib::Popup::PausePopup* popup = OpenPausePopup();
+        ASSERT_NE(popup, nullptr) << "\"Pause Popup\" opened through the popup manager";
+        Frame();
+        EXPECT_EQ(engine::Time::Scale(), 0) << "the race stands still";
+        EXPECT_TRUE(OpenPausePopup()) << "the press that opened it does not close it";
+
+        if (round == 0) {
+            popup->PauseClose();
+        } else {
+            engine::Input::InjectKey(engine::Key::Escape, true);
+            Frame();
+            engine::Input::InjectKey(engine::Key::Escape, false);
+        }
+        Frame();
+        EXPECT_FLOAT_EQ(engine::Time::Scale(), 0.5f) << "it runs on at the speed it had";
+        EXPECT_FALSE(hud.IsPaused());
+        EXPECT_TRUE(hud.gameObject().activeSelf());
+        for (int i = 0; i < 30 && OpenPausePopup(); ++i) Frame();
+    }
+}
+
+TEST_F(HudTest, TimerRunsThroughARunOutAndShowsTheFinishOnceOver) {
+    Game& game = MakeGame();
+    auto& runner = Spawn("Player");
+    game.mainPlayer = runner.AddComponent<Stickman>()->RefTo<Stickman>();
+    HUD& hud = MakeHud();
+    Game::gameTime() = 5.25f;
+    // A jump trigger before the line: the runner is in its run-out, the race is not over.
+    game.mainPlayer->FinishJump();
+    Frame();
+    EXPECT_EQ(hud.myTime->text, "05.25");
+    Game::gameTime() = 6.5f;
+    Frame();
+    EXPECT_EQ(hud.myTime->text, "06.50");
+    game.isLevelFinished = true;
+    game.finishTime = 6.75f;
+    Game::gameTime() = 9;
+    Frame();
+    EXPECT_EQ(hud.myTime->text, "06.75");
+}
+
 TEST_F(HudTest, HidingLetsGoOfHeldControls) {
     HUD& hud = MakeHud();
     Press(Centre(hud.myButtons[HUD::kJump]));
     Frame();
     EXPECT_EQ(Jump(), ButtonState::down);
-    RaceLinks::Get().hudSetVisible(false);
+    RaceChannels::Get().hudSetVisible(false);
     EXPECT_EQ(Jump(), ButtonState::up);
     EXPECT_EQ(hud.btnPressed, -1);
 }
@@ -290,7 +363,7 @@ TEST_F(HudTest, LapCountHiddenWhenOneCrossingFinishes) {
 
 TEST_F(HudTest, DamageFlashFadesOutCompletely) {
     HUD& hud = MakeHud();
-    RaceLinks::Get().hudActivateDamageOverlay();
+    RaceChannels::Get().hudActivateDamageOverlay();
     EXPECT_EQ(hud.damageOverlay->color, (engine::Color{1, 1, 1, 1}));
     Frame();
     EXPECT_NEAR(hud.damageOverlay->color.a, 1 - 3.0f / 60, 1e-3) << "a twentieth per 60 Hz frame";

@@ -32,6 +32,16 @@ struct M {
     PrimitiveType primitive = PrimitiveType::None;
 };
 
+/// Every member of a LevelData record and of a string dictionary, in the formatter's order.
+inline const std::vector<M> kLevelMembers = {{"unlocked", BinaryType::Primitive, PrimitiveType::Boolean},
+                                             {"finished", BinaryType::Primitive, PrimitiveType::Boolean},
+                                             {"ranking"},
+                                             {"customData"}};
+inline const std::vector<M> kDictionaryMembers = {{"Version", BinaryType::Primitive, PrimitiveType::Int32},
+                                                  {"Comparer"},
+                                                  {"HashSize", BinaryType::Primitive, PrimitiveType::Int32},
+                                                  {"KeyValuePairs"}};
+
 /// Hand-made streams for tests, written one record at a time. Members without a type are records.
 class Stream {
 public:
@@ -70,7 +80,40 @@ public:
         w.I32(count);
         return *this;
     }
-    Stream& Root(const std::vector<M>& members) { return Class(1, "KorvexSave", members); }
+    /// The KorvexSave root with `members`, whose values the caller writes next. Every other
+    /// member the reader requires comes first, already written as null, 0 or false.
+    Stream& Root(const std::vector<M>& members) {
+        const std::vector<M> all = {
+            {"fetchedFromCloud", BinaryType::Primitive, PrimitiveType::Boolean},
+            {"userData"},
+            {"sessionCount", BinaryType::Primitive, PrimitiveType::Int32},
+            {"currency", BinaryType::Primitive, PrimitiveType::Int32},
+            {"timePlayed", BinaryType::Primitive, PrimitiveType::Single},
+            {"levels"},
+            {"inventory"},
+            {"dirty", BinaryType::Primitive, PrimitiveType::Boolean},
+        };
+        std::vector<M> filled;
+        for (const M& m : all) {
+            bool given = false;
+            for (const M& g : members) given = given || g.name == m.name || g.name == "SaveGame+" + m.name;
+            if (!given) filled.push_back(m);
+        }
+        const size_t defaults = filled.size();
+        filled.insert(filled.end(), members.begin(), members.end());
+        Class(1, "KorvexSave", filled);
+        for (size_t i = 0; i < defaults; ++i) {
+            if (filled[i].primitive == PrimitiveType::Boolean)
+                w.Bool(false);
+            else if (filled[i].primitive == PrimitiveType::Int32)
+                w.I32(0);
+            else if (filled[i].primitive == PrimitiveType::Single)
+                w.F32(0);
+            else
+                w.Null();
+        }
+        return *this;
+    }
     /// A list record of `name` whose _items refers to object `items`.
     Stream& List(int id, const std::string& name, int items, int size) {
         Class(id, name, {{"_items"}, {"_size", BinaryType::Primitive, PrimitiveType::Int32}}, -1);

@@ -102,6 +102,58 @@ TEST(SaveCodec, DamagedBytesNeverCrashAndWhatLoadsWritesBack) {
     }
 }
 
+// One flipped bit in a member's name leaves its class record without that member: refused, as
+// the standard formatter refuses it, never read as an empty list or a zero.
+TEST(SaveCodec, ARecordLackingAMemberItsClassHasIsRefused) {
+    const Bytes good = FileBytes("mono_korvex.dat");
+    const std::string text(good.begin(), good.end());
+    const char* names[] = {"levels",   "inventory", "currency",   "userData",      "sessionCount", "dirty",
+                           "unlocked", "ranking",   "customData", "itemId",        "amount",       "list",
+                           "_size",    "_items",    "HashSize",   "KeyValuePairs", "key"};
+    for (const char* name : names) {
+        // In a class record's member list: the name's length byte, then the name, which a
+        // derived class prefixes with its base's.
+        size_t at = std::string::npos;
+        for (std::string prefix : {"", "SaveGame+"}) {
+            const std::string full = prefix + name;
+            at = text.find(std::string(1, static_cast<char>(full.size())) + full);
+            if (at != std::string::npos) {
+                at += 1 + prefix.size();
+                break;
+            }
+        }
+        ASSERT_NE(at, std::string::npos) << name;
+        Bytes bytes = good;
+        bytes[at] ^= 0x01;
+        auto decoded = DecodeSave(bytes);
+        ASSERT_FALSE(decoded) << name << " damaged still loads";
+        EXPECT_NE(decoded.error().find(std::string("without its member \"") + name + "\""), std::string::npos)
+            << decoded.error();
+    }
+}
+
+// Failure texts go to logs and terminals: whatever bytes the file held, they show as printable
+// ASCII.
+TEST(SaveCodec, FailureTextsShowTheFilesBytesEscaped) {
+    const Bytes good = FileBytes("mono_korvex.dat");
+    for (size_t i = 0; i < good.size(); ++i) {
+        for (int bit = 0; bit < 8; ++bit) {
+            Bytes bytes = good;
+            bytes[i] ^= static_cast<uint8_t>(1 << bit);
+            auto decoded = DecodeSave(bytes);
+            if (decoded) continue;
+            for (unsigned char c : decoded.error())
+                ASSERT_TRUE(c >= 0x20 && c < 0x7f)
+                    << "byte " << i << " bit " << bit << ": " << decoded.error();
+        }
+    }
+    Stream s;
+    s.Start().Class(1, "Evil\x1b[2J\xff\"Name", {});
+    auto decoded = DecodeSave(s.End());
+    ASSERT_FALSE(decoded);
+    EXPECT_NE(decoded.error().find("Evil\\x1b[2J\\xff\\x22Name"), std::string::npos) << decoded.error();
+}
+
 TEST(SaveCodec, RandomBytesAreRefused) {
     std::mt19937 random(1234);
     Bytes header = EncodeSave(KorvexSave{});
@@ -318,12 +370,14 @@ TEST(SaveCodecMalformed, EachFaultIsNamed) {
              s.List(4, kWrapperList, 5, 1).Objects(5, 1).w.Reference(6);
              s.Class(6, "VelmorLib.Saving.ComposedLevelDataList+Wrapper", {{"list"}}).w.Reference(7);
              s.List(7, kLevelList, 8, 1).Objects(8, 1).w.Reference(9);
-             s.Class(9, "VelmorLib.Saving.SaveGame+LevelData", {{"ranking"}})
-                 .w.Record(RecordType::ArraySinglePrimitive);
+             s.Class(9, "VelmorLib.Saving.SaveGame+LevelData", kLevelMembers).w.Bool(true);
+             s.w.Bool(false);
+             s.w.Record(RecordType::ArraySinglePrimitive);
              s.w.I32(10);
              s.w.I32(1);
              s.w.U8(static_cast<uint8_t>(PrimitiveType::Int32));
              s.w.I32(1);
+             s.w.Null();
              return s.End();
          },
          "KorvexSave.levels.levels[0].list[0].ranking: is object 10 (a Int32 array), expected a Boolean "
@@ -332,7 +386,10 @@ TEST(SaveCodecMalformed, EachFaultIsNamed) {
          [] {
              Stream s;
              s.Start().Root({{"userData"}}).w.Reference(3);
-             s.Class(3, kDictionary, {{"KeyValuePairs"}}, -1).w.Reference(4);
+             s.Class(3, kDictionary, kDictionaryMembers, -1).w.I32(0);
+             s.w.Null();
+             s.w.I32(3);
+             s.w.Reference(4);
              s.Objects(4, 2);
              s.Class(-5, kPair, {{"key", BinaryType::String}, {"value", BinaryType::String}}, -1)
                  .w.String(6, "a");
@@ -347,7 +404,10 @@ TEST(SaveCodecMalformed, EachFaultIsNamed) {
          [] {
              Stream s;
              s.Start().Root({{"userData"}}).w.Reference(3);
-             s.Class(3, kDictionary, {{"KeyValuePairs"}}, -1).w.Reference(4);
+             s.Class(3, kDictionary, kDictionaryMembers, -1).w.I32(0);
+             s.w.Null();
+             s.w.I32(3);
+             s.w.Reference(4);
              s.Objects(4, 1);
              s.Class(-5, kPair, {{"key", BinaryType::String}, {"value", BinaryType::String}}, -1).w.Null();
              s.w.String(7, "1");
@@ -386,9 +446,10 @@ TEST(SaveCodecMalformed, SharedObjectsAreCopiedOnlyUpToALimit) {
     s.Class(6, "VelmorLib.Saving.ComposedLevelDataList+Wrapper", {{"list"}}).w.Reference(7);
     s.List(7, kLevelList, 8, 1000).Objects(8, 1000);
     for (int i = 0; i < 1000; ++i) s.w.Reference(9);
-    s.Class(9, "VelmorLib.Saving.SaveGame+LevelData",
-            {{"unlocked", BinaryType::Primitive, PrimitiveType::Boolean}})
-        .w.Bool(true);
+    s.Class(9, "VelmorLib.Saving.SaveGame+LevelData", kLevelMembers).w.Bool(true);
+    s.w.Bool(false);
+    s.w.Null();
+    s.w.Null();
     auto decoded = DecodeSave(s.End());
     ASSERT_FALSE(decoded);
     EXPECT_NE(decoded.error().find("shares objects more than 524288 times"), std::string::npos)

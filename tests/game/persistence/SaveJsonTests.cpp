@@ -54,7 +54,7 @@ TEST(SaveJson, ErrorsNameTheKeyPath) {
         const char* error;
     };
     const Case cases[] = {
-        {"{\"currency\":", "not JSON: parse error at line 1, column 13"},
+        {"{\"currency\":", "not valid JSON: parse error at line 1, column 13"},
         {"[]", "expected a save object, got array"},
         {R"({"currency":"5"})", "currency: expected an integer, got string"},
         {R"({"currency":3000000000})", "currency: is out of the 32-bit range"},

@@ -89,6 +89,12 @@ const Broken kBroken[] = {
          for (char& c : text) c = static_cast<char>(random());
          return text;
      }},
+    {"a member name with one bit flipped",
+     [] {
+         std::string text = AsText(EncodeSave(MonoSample()));
+         text[text.find("levels")] ^= 0x01;
+         return text;
+     }},
 };
 
 // `prefix` then a UTC stamp "YYYYMMDDTHHMMSSZ", perhaps numbered "-N".
@@ -167,6 +173,20 @@ TEST_F(SaveSystemTest, AnUnreadableFileFallsBackToTheBackupAndIsMovedAside) {
         ASSERT_NE(backup, nullptr);
         EXPECT_TRUE(*backup == older) << broken.name;
     }
+}
+
+// A kill between writing the temporary and renaming it leaves the temporary behind; the next
+// start clears it and reads the files as they were.
+TEST_F(SaveSystemTest, TemporariesOfAnInterruptedWriteGoAtTheNextLoad) {
+    ASSERT_TRUE(SaveSystem::SaveGame(MonoSample()));
+    ASSERT_TRUE(SaveSystem::SaveGame(RichRecord(2, 2, 2)));
+    WriteFile(temp_ / "save.dat.tmp", "half a sa");
+    WriteFile(temp_ / "save.dat.bak.tmp", "half a backup");
+    std::unique_ptr<SaveGame> loaded;
+    EXPECT_EQ(SaveSystem::LoadGame(loaded).state, SaveFileState::Loaded);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_TRUE(*loaded == RichRecord(2, 2, 2));
+    EXPECT_EQ(Names(), (std::vector<std::string>{"save.dat", "save.dat.bak"}));
 }
 
 TEST_F(SaveSystemTest, NothingReadableMovesEveryFileAsideUntouched) {

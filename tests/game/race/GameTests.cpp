@@ -259,9 +259,73 @@ INSTANTIATE_TEST_SUITE_P(
                       WindowCase{"EightPlayerThird", 8, 8, 2, 4, {0, 1, 2, 3}},
                       WindowCase{"EightPlayerFourth", 8, 8, 3, 4, {1, 2, 3, 4}},
                       WindowCase{"HalfStillRunning", 6, 3, 1, 4, {0, 1, 2}},
-                      // As the window is defined, a player still running finds its place past the records.
-                      WindowCase{"PlayerNotFinished", 6, 2, 5, 4, {}}, WindowCase{"NoRoom", 4, 4, 0, 0, {}},
-                      WindowCase{"NobodyFinished", 4, 0, 0, 4, {}}),
+                      // A player still running stands after the last finisher: nobody is dropped.
+                      WindowCase{"PlayerNotFinished", 6, 2, 5, 4, {0, 1}},
+                      WindowCase{"PlayerNotFinishedBehindThree", 4, 3, 3, 8, {0, 1, 2}},
+                      WindowCase{"PlayerNotFinishedBehindSix", 8, 6, 7, 4, {2, 3, 4, 5}},
+                      WindowCase{"NoRoom", 4, 4, 0, 0, {}}, WindowCase{"NobodyFinished", 4, 0, 0, 4, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RaceFixture, GamePlayersRankFollowsThePlacesNotTheList) {
+    // Once the player is in the list is no longer sorted, and a ghost never sorts it.
+    Game& game = MakeGame(1);
+    Go();
+    const int places[] = {2, 0, 1};
+    for (int i = 0; i < 3; ++i) {
+        auto& object = engine::GameObject::CreateIn("R" + std::to_string(places[i]));
+        auto* runner = object.AddComponent<PlayerEntity>();
+        runner->playerName = object.name();
+        runner->hasFinished = true;
+        runner->finishedRank = places[i];
+        game.rankedPlayers.push_back(runner->RefTo<PlayerEntity>());
+    }
+    std::vector<std::pair<int, std::string>> rows;
+    for (const auto& row : game.CalculatePlayersRank(-1, 4, false, -1))
+        rows.emplace_back(row.rank, row.playerName);
+    EXPECT_THAT(rows, ElementsAre(std::pair{0, std::string("R0")}, std::pair{1, std::string("R1")},
+                                  std::pair{2, std::string("R2")}));
+}
+
+// --- places of the finishers -----------------------------------------------------------------
+
+struct PlaceCase {
+    const char* name;
+    /// Time and progress of each finisher, in the order they are placed.
+    std::vector<std::pair<float, float>> finishers;
+    std::vector<int> places;
+};
+
+class GameFinisherPlaces : public RaceFixture, public ::testing::WithParamInterface<PlaceCase> {};
+
+TEST_P(GameFinisherPlaces, EveryFinisherHasItsOwnPlaceByTimeThenProgress) {
+    const PlaceCase& c = GetParam();
+    Game& game = MakeGame(1);
+    Go();
+    std::vector<PlayerEntity*> runners;
+    for (auto [time, progress] : c.finishers) {
+        auto* runner = engine::GameObject::CreateIn("R").AddComponent<PlayerEntity>();
+        runner->finishTime = time;
+        runner->progress = progress;
+        game.PlaceFinisher(*runner);
+        runner->hasFinished = true;
+        runners.push_back(runner);
+    }
+    // Placing a runner again changes nothing.
+    game.PlaceFinisher(*runners.front());
+    std::vector<int> places;
+    for (const PlayerEntity* runner : runners) places.push_back(runner->finishedRank);
+    EXPECT_EQ(places, c.places);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , GameFinisherPlaces,
+    ::testing::Values(
+        PlaceCase{"InTurn", {{10, 1}, {11, 1}, {12, 1}}, {0, 1, 2}},
+        // Two in one frame, the one behind handled first: the one further on wins.
+        PlaceCase{"SameTimeFurtherAheadFirst", {{21.783f, 1}, {21.817f, 0.97f}, {21.817f, 0.99f}}, {0, 2, 1}},
+        PlaceCase{"SameTimeAndProgressKeepTheirTurn", {{10, 1}, {10, 1}}, {0, 1}},
+        // A ghost's recorded finish can come in after a slower runner's.
+        PlaceCase{"EarlierTimePlacedLater", {{10, 1}, {12, 1}, {11, 1}, {9, 1}}, {1, 3, 2, 0}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct TrophyCase {
@@ -450,20 +514,22 @@ TEST_F(RaceFixture, GameStartSequenceRunsEachPartThenThePistolStartsTheRace) {
 
     std::vector<std::string> steps;
     bool competitorsLoaded = false;
-    auto& l = RaceLinks::Get();
-    l.tutorialInitialize = [&]() -> engine::Routine {
+    auto& l = RaceChannels::Get();
+    const auto tutorialInitializeServed = l.tutorialInitialize.Provide([&]() -> engine::Routine {
         steps.push_back("tutorial");
         co_await engine::NextFrame();
-    };
-    l.playDialog = [&](const std::string& address) -> engine::Routine {
+    });
+    const auto playDialogServed = l.playDialog.Provide([&](const std::string& address) -> engine::Routine {
         steps.push_back("dialog " + address);
         co_await engine::NextFrame();
-    };
-    l.levelControllerInitialize = [&]() -> engine::Routine {
-        steps.push_back("level controller");
-        co_return;
-    };
-    l.levelControllerCompetitorsLoaded = [&] { return competitorsLoaded; };
+    });
+    const auto levelControllerInitializeServed =
+        l.levelControllerInitialize.Provide([&]() -> engine::Routine {
+            steps.push_back("level controller");
+            co_return;
+        });
+    const auto levelControllerCompetitorsLoadedServed =
+        l.levelControllerCompetitorsLoaded.Provide([&] { return competitorsLoaded; });
     int started = 0;
     game.onGameStart.push_back([&] { ++started; });
     Go();
@@ -500,8 +566,10 @@ TEST_F(RaceFixture, GameShowsTheLoadingOverlayWhileTheSequenceRuns) {
     game.loadingOverlay = engine::ObjectTemplateRef("test/Loading", &overlay);
     game.parentCanvas = canvas.TransformRef();
     bool loaded = false;
-    RaceLinks::Get().levelControllerInitialize = []() -> engine::Routine { co_return; };
-    RaceLinks::Get().levelControllerCompetitorsLoaded = [&] { return loaded; };
+    const auto levelControllerInitializeServed =
+        RaceChannels::Get().levelControllerInitialize.Provide([]() -> engine::Routine { co_return; });
+    const auto levelControllerCompetitorsLoadedServed =
+        RaceChannels::Get().levelControllerCompetitorsLoaded.Provide([&] { return loaded; });
     Go();
     engine().StepFrames(2);
     ASSERT_EQ(canvas.childCount(), 1u);
@@ -574,18 +642,19 @@ TEST_P(GamePowerupOffer, AppliesWhatThePlayerChoseAndReportsIt) {
     game.powerupsPopup = "popups/powerups";
     game.prohibitedPowerups = {settings->powerups[0]};
     std::vector<const PowerupSO*> offered;
-    auto& l = RaceLinks::Get();
-    l.isRewardedLoaded = [] { return true; };
-    l.choosePowerups = [&](const std::string& popup,
-                           const std::vector<const PowerupSO*>& offer) -> engine::Task<PowerupChoice> {
-        EXPECT_EQ(popup, "popups/powerups");
-        offered = offer;
-        co_await engine::NextFrame();
-        PowerupChoice choice;
-        for (int i : c.chosen) choice.activePowerups.push_back(offer[static_cast<size_t>(i)]);
-        choice.availablePowerups = 5;
-        co_return choice;
-    };
+    auto& l = RaceChannels::Get();
+    const auto isRewardedLoadedServed = l.isRewardedLoaded.Provide([] { return true; });
+    const auto choosePowerupsServed = l.choosePowerups.Provide(
+        [&](const std::string& popup,
+            const std::vector<const PowerupSO*>& offer) -> engine::Task<PowerupChoice> {
+            EXPECT_EQ(popup, "popups/powerups");
+            offered = offer;
+            co_await engine::NextFrame();
+            PowerupChoice choice;
+            for (int i : c.chosen) choice.activePowerups.push_back(offer[static_cast<size_t>(i)]);
+            choice.availablePowerups = 5;
+            co_return choice;
+        });
     Go();
     engine().StepFrames(3);
     ASSERT_TRUE(Game::isRunning());
@@ -643,6 +712,13 @@ INSTANTIATE_TEST_SUITE_P(, GamePowerupOffer,
                                            OfferCase{"ChallengeOne", true, {1}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The runner kind that has an ice block (the competitors' ghosts), as the race sees it.
+class IceableRunner : public PlayerEntity {
+public:
+    void EnableIceBlock() override { iced = true; }
+    bool iced = false;
+};
+
 TEST_F(RaceFixture, GameFreezeIcesEveryCompetitor) {
     const KorvexSettings* settings = KorvexSettings::GetDefaultSettings();
     ASSERT_NE(settings, nullptr);
@@ -650,33 +726,31 @@ TEST_F(RaceFixture, GameFreezeIcesEveryCompetitor) {
     for (const auto& p : settings->powerups)
         if (p->powerupType != PowerupType::Freeze) game.prohibitedPowerups.push_back(p);
     engine::GameObject& ghost = Root("Ghost");
-    PlayerEntity* ghostRunner = ghost.AddComponent<PlayerEntity>();
-    std::vector<std::string> iced;
-    auto& l = RaceLinks::Get();
-    l.isRewardedLoaded = [] { return true; };
-    l.enableIceBlock = [&](PlayerEntity& runner) { iced.push_back(runner.gameObject().name()); };
-    l.choosePowerups = [](const std::string&,
-                          const std::vector<const PowerupSO*>& offer) -> engine::Task<PowerupChoice> {
-        EXPECT_EQ(offer.size(), 1u);
-        co_return PowerupChoice{offer, 1};
-    };
+    IceableRunner* ghostRunner = ghost.AddComponent<IceableRunner>();
+    auto& l = RaceChannels::Get();
+    const auto isRewardedLoadedServed = l.isRewardedLoaded.Provide([] { return true; });
+    const auto choosePowerupsServed = l.choosePowerups.Provide(
+        [](const std::string&, const std::vector<const PowerupSO*>& offer) -> engine::Task<PowerupChoice> {
+            EXPECT_EQ(offer.size(), 1u);
+            co_return PowerupChoice{offer, 1};
+        });
     game.SetCompetitors({engine::Ref<PlayerEntity>(), ghostRunner->RefTo<PlayerEntity>()});
     Go();
     engine().StepFrames(1);
-    EXPECT_THAT(iced, ElementsAre("Ghost"));
+    EXPECT_TRUE(ghostRunner->iced);
     EXPECT_THAT(links.events, ::testing::Contains("cheat_" + settings->powerups[0]->powerupId));
 }
 
 TEST_F(RaceFixture, GameNoOfferWithoutARewardedVideo) {
     Game& game = MakeGame(1);
     bool asked = false;
-    auto& l = RaceLinks::Get();
-    l.isRewardedLoaded = [] { return false; };
-    l.choosePowerups = [&](const std::string&,
-                           const std::vector<const PowerupSO*>&) -> engine::Task<PowerupChoice> {
-        asked = true;
-        co_return PowerupChoice{};
-    };
+    auto& l = RaceChannels::Get();
+    const auto isRewardedLoadedServed = l.isRewardedLoaded.Provide([] { return false; });
+    const auto choosePowerupsServed = l.choosePowerups.Provide(
+        [&](const std::string&, const std::vector<const PowerupSO*>&) -> engine::Task<PowerupChoice> {
+            asked = true;
+            co_return PowerupChoice{};
+        });
     game.powerupCount = 2;
     Go();
     engine().StepFrames(1);
@@ -739,10 +813,11 @@ TEST_F(RaceFixture, GameLevelFinishedOnceHandsTheTimeOn) {
     Stickman& player = MakeRunner("Player", 0, true, 0);
     game.mainPlayer = player.RefTo<Stickman>();
     std::vector<float> handedOn;
-    RaceLinks::Get().levelControllerLevelFinished = [&](float time) -> engine::Routine {
-        handedOn.push_back(time);
-        co_return;
-    };
+    const auto levelControllerLevelFinishedServed =
+        RaceChannels::Get().levelControllerLevelFinished.Provide([&](float time) -> engine::Routine {
+            handedOn.push_back(time);
+            co_return;
+        });
     int finished = 0;
     game.OnFinish.push_back([&] { ++finished; });
     Go();
@@ -766,10 +841,11 @@ TEST_F(RaceFixture, GameLevelFinishedOnceHandsTheTimeOn) {
 TEST_F(RaceFixture, GameEndgameDialogPlaysOnlyWhenSet) {
     Game& game = MakeGame(1);
     std::vector<std::string> played;
-    RaceLinks::Get().playDialog = [&](const std::string& address) -> engine::Routine {
-        played.push_back(address);
-        co_return;
-    };
+    const auto playDialogServed =
+        RaceChannels::Get().playDialog.Provide([&](const std::string& address) -> engine::Routine {
+            played.push_back(address);
+            co_return;
+        });
     Go();
     engine().StepFrames(1);
     game.StartRoutine(game.EndgameDialog());

@@ -126,9 +126,7 @@ ProgressGrid RunJob(const MapBuildInput& input) {
 
 class MapProgressTest : public EngineFixture {
 protected:
-    MapProgressTest() { Forget(); }
-    ~MapProgressTest() override { Forget(); }
-
+    /// As a fresh engine would start: no map kept from an earlier build.
     static void Forget() {
         MapProgress::ST().Reset();
         MapProgress::progressionMap() = {};

@@ -475,10 +475,10 @@ TEST_F(MovementTest, BoostPushesForHalfASecond) {
     Stickman& r = Standing(-39, 200);
     int activations = 0;
     float duration = 0;
-    RaceLinks::Get().hudBoostActivate = [&](float d) {
+    const auto hudBoostActivateServed = RaceChannels::Get().hudBoostActivate.Subscribe([&](float d) {
         ++activations;
         duration = d;
-    };
+    });
     r.MovementInput(1);
     Frames(150);
     float before = Velocity(r).x;
@@ -686,12 +686,14 @@ TEST_F(MovementTest, FinishingRunnerRunsOnToTheStopPointAndStaysThere) {
     EXPECT_TRUE(r.HasFinished());
     EXPECT_TRUE(r.inputBlocked);
     EXPECT_EQ(r.movHorizontal, 0);
-    EXPECT_FLOAT_EQ(r.finishTime, 42);
+    EXPECT_FLOAT_EQ(r.finishTime, -1)
+        << "no time: a course's jump trigger starts the run-out before the line";
     EXPECT_TRUE(InState(r, "Finish Line 1", 2));
     r.MovementInput(-1);  // ignored now
     EXPECT_EQ(r.inputX, 0);
+    r.finishJumpDirection = 1;
     r.FinishJump();
-    EXPECT_FLOAT_EQ(r.finishTime, 42) << "a second call does nothing";
+    EXPECT_EQ(r.finishJumpDirection, 1) << "a second call does nothing";
 
     Frames(1);
     EXPECT_TRUE(r.Jumped()) << "a last jump";

@@ -20,8 +20,9 @@
 #include "engine/physics/PhysicsSettings.h"
 #include "race/FinishLine.h"
 #include "race/Game.h"
+#include "race/LevelHandOver.h"
 #include "race/MapCheckpoint.h"
-#include "race/RaceLinks.h"
+#include "race/RaceChannels.h"
 #include "race/Stickman.h"
 #include "support/EngineFixture.h"
 
@@ -48,21 +49,25 @@ struct LinkLog {
     std::vector<std::string> events;
     std::vector<std::vector<EventParameter>> eventParameters;
     std::vector<bool> hudVisible;
+    std::vector<engine::Subscription> kept;
 
-    void Attach(RaceLinks& links) {
-        links.hudUpdateLapCount = [this](int lap, int total) { laps.emplace_back(lap, total); };
-        links.hudUpdateDiamondCount = [this](int count, int total) { diamonds.emplace_back(count, total); };
-        links.hudUpdateRank = [this](int rank, bool) { ranks.push_back(rank); };
-        links.hudSetVisible = [this](bool visible) { hudVisible.push_back(visible); };
-        links.playSfx = [this](const std::string& name, float) { sounds.push_back(name); };
-        links.play3DSfx = [this](const std::string& name, const engine::Transform&, float) {
-            sounds3D.push_back(name);
-        };
-        links.sendAnalyticsEvent = [this](const std::string& name,
-                                          const std::vector<EventParameter>& parameters) {
-            events.push_back(name);
-            eventParameters.push_back(parameters);
-        };
+    void Attach(RaceChannels& links) {
+        kept.push_back(
+            links.hudUpdateLapCount.Subscribe([this](int lap, int total) { laps.emplace_back(lap, total); }));
+        kept.push_back(links.hudUpdateDiamondCount.Subscribe(
+            [this](int count, int total) { diamonds.emplace_back(count, total); }));
+        kept.push_back(links.hudUpdateRank.Subscribe([this](int rank, bool) { ranks.push_back(rank); }));
+        kept.push_back(
+            links.hudSetVisible.Subscribe([this](bool visible) { hudVisible.push_back(visible); }));
+        kept.push_back(
+            links.playSfx.Subscribe([this](const std::string& name, float) { sounds.push_back(name); }));
+        kept.push_back(links.play3DSfx.Subscribe(
+            [this](const std::string& name, const engine::Transform&, float) { sounds3D.push_back(name); }));
+        kept.push_back(links.sendAnalyticsEvent.Subscribe(
+            [this](const std::string& name, const std::vector<EventParameter>& parameters) {
+                events.push_back(name);
+                eventParameters.push_back(parameters);
+            }));
     }
 };
 
@@ -74,19 +79,11 @@ class RaceFixture : public EngineFixture {
 protected:
     void SetUp() override {
         ASSERT_TRUE(InitEngineModules().ok());
-        RaceLinks::Reset();
-        LevelHandOver::Challenge() = false;
-        LevelHandOver::SpectatorMode() = false;
-        LevelHandOver::WorldIndex() = 0;
-        LevelHandOver::LevelIndex() = 0;
-        links.Attach(RaceLinks::Get());
+        links.Attach(RaceChannels::Get());
         pending_ = std::make_unique<engine::Scene>("Race", "tests/race.scene.json");
     }
     void TearDown() override {
         EngineFixture::TearDown();
-        RaceLinks::Reset();
-        LevelHandOver::Challenge() = false;
-        LevelHandOver::SpectatorMode() = false;
         engine::PhysicsSettings::ResetToDefaults();
     }
 

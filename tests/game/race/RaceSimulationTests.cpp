@@ -6,9 +6,14 @@
 #include <algorithm>
 #include <filesystem>
 #include <regex>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "race/Game.h"
+#include "race/MapProgress.h"
+#include "race/StartPistol.h"
 #include "support/CaseName.h"
 #include "support/TestCourses.h"
 
@@ -51,7 +56,7 @@ TEST_P(RaceSimBadInput, NamesTheProblem) {
 }
 
 INSTANTIATE_TEST_SUITE_P(, RaceSimBadInput,
-                         ::testing::Values(BadInput{"[", "not JSON"}, BadInput{"{}", "expected an array"},
+                         ::testing::Values(BadInput{"[", "not valid JSON"}, BadInput{"{}", "expected an array"},
                                            BadInput{"[3]", "entry 0 is not an object"},
                                            BadInput{R"([{"horizontal": 1}])", "has no \"t\""},
                                            BadInput{R"([{"t": -1}])", "negative"},
@@ -165,22 +170,168 @@ std::vector<std::string> ShippedCourses() {
     return courses;
 }
 
+std::string WithoutWallClock(const SimReport& report) {
+    return std::regex_replace(SimReportJson(report), std::regex("\"wallSeconds\":[^,]*,"), "");
+}
+
 using RaceShippedCourses = RaceSimFixture;
 
-TEST_F(RaceShippedCourses, EveryCourseRacesTheSameTwice) {
+// Played once alone, then all at once on several threads: every course gives the same race.
+TEST_F(RaceShippedCourses, EveryCourseRacesTheSameAloneAndAmongOthersAtOnce) {
     const auto courses = ShippedCourses();
     if (courses.empty()) GTEST_SKIP() << "no courses under content/levels yet";
-    for (const std::string& course : courses) {
-        SCOPED_TRACE(course);
-        auto first = RunRaceSimulation({course, 5, 240, std::nullopt});
-        ASSERT_TRUE(first.ok()) << first.error();
-        auto second = RunRaceSimulation({course, 5, 240, std::nullopt});
-        ASSERT_TRUE(second.ok()) << second.error();
-        EXPECT_EQ(
-            std::regex_replace(SimReportJson(first.value()), std::regex("\"wallSeconds\":[^,]*,"), ""),
-            std::regex_replace(SimReportJson(second.value()), std::regex("\"wallSeconds\":[^,]*,"), ""));
-        EXPECT_GT(first.value().frames, 60u);
+    std::vector<SimOptions> races;
+    for (const std::string& course : courses) races.push_back({course, 5, 240, std::nullopt});
+    const auto together = RunRaceSimulations(races, 4);
+    ASSERT_EQ(together.size(), races.size());
+    for (size_t i = 0; i < races.size(); ++i) {
+        SCOPED_TRACE(courses[i]);
+        auto alone = RunRaceSimulation(races[i]);
+        ASSERT_TRUE(alone.ok()) << alone.error();
+        ASSERT_TRUE(together[i].ok()) << together[i].error();
+        EXPECT_EQ(WithoutWallClock(together[i].value()), WithoutWallClock(alone.value()));
+        EXPECT_EQ(together[i].value().level, courses[i]) << "results keep the batch's order";
+        EXPECT_GT(alone.value().frames, 60u);
     }
+}
+
+TEST_F(RaceShippedCourses, StandingsListEveryRunnerOnceInPlacesOneToN) {
+    const auto courses = ShippedCourses();
+    ASSERT_FALSE(courses.empty());
+    for (const std::string& course : courses) {
+        for (uint64_t seed : {1u, 7u}) {
+            SCOPED_TRACE(course + " seed " + std::to_string(seed));
+            auto report = RunRaceSimulation({course, seed, 240, std::nullopt});
+            ASSERT_TRUE(report.ok()) << report.error();
+            const SimReport& r = report.value();
+            std::multiset<std::string> runners, listed;
+            for (const SimRunner& runner : r.runners) {
+                EXPECT_TRUE(runner.finished) << runner.name;
+                runners.insert(runner.name);
+            }
+            for (size_t i = 0; i < r.standings.size(); ++i) {
+                EXPECT_EQ(r.standings[i].rank, static_cast<int>(i)) << r.standings[i].playerName;
+                if (i > 0)
+                    EXPECT_GE(r.standings[i].time, r.standings[i - 1].time) << "places follow the times";
+                listed.insert(r.standings[i].playerName);
+                if (r.standings[i].isPlayer) EXPECT_FLOAT_EQ(r.standings[i].time, r.finishTime);
+            }
+            EXPECT_EQ(listed, runners);
+        }
+    }
+}
+
+TEST_F(RaceShippedCourses, StandingsKeepTheWinnerWhenThePlayerDoesNotFinish) {
+    // Right only, never a jump: the player stalls at the first step while the bots finish.
+    auto report =
+        RunRaceSimulation({"levels/world1/level1.scene.json", 1, 40, std::vector<SimInput>{{0, 1}}});
+    ASSERT_TRUE(report.ok()) << report.error();
+    const SimReport& r = report.value();
+    ASSERT_FALSE(r.finished);
+    std::vector<std::string> names;
+    for (const auto& row : r.standings) names.push_back(row.playerName);
+    EXPECT_THAT(names, ::testing::UnorderedElementsAre("Bia", "Caio", "Duda"));
+    for (size_t i = 0; i < r.standings.size(); ++i) EXPECT_EQ(r.standings[i].rank, static_cast<int>(i));
+}
+
+TEST_F(RaceShippedCourses, NoRunnerLeavesTheCourse) {
+    struct Drive {
+        const char* name;
+        std::optional<std::vector<SimInput>> input;
+    };
+    std::vector<SimInput> leftAndJump, rightAndJump;
+    for (int i = 0; i < 60; ++i) {
+        // Jumps twice in a row to try a double jump over whatever stands in the way.
+        const float t = static_cast<float>(i) * 0.5f;
+        leftAndJump.push_back({t, -1, true});
+        leftAndJump.push_back({t + 0.25f, -1, true});
+        rightAndJump.push_back({t, 1, true});
+        rightAndJump.push_back({t + 0.25f, 1, true});
+    }
+    const std::vector<Drive> drives = {{"holding left", std::vector<SimInput>{{0, -1}}},
+                                       {"left, jumping", leftAndJump},
+                                       {"right, jumping", rightAndJump},
+                                       {"the default driver", std::nullopt}};
+    for (const std::string& course : ShippedCourses()) {
+        for (const Drive& drive : drives) {
+            SCOPED_TRACE(course + ", " + drive.name);
+            SimOptions options{course, 1, 30, drive.input};
+            std::vector<std::string> outside;
+            options.finish = [&](Game& game, SimReport&) {
+                const MapBounds bounds = MapProgress::mapBounds();
+                for (const auto& ref : game.rankedPlayers) {
+                    const PlayerEntity* runner = ref.Get();
+                    if (!runner) continue;
+                    const engine::Vec2 at = runner->transform().position2D();
+                    if (at.x < bounds.min().x || at.x > bounds.max().x || at.y < bounds.min().y ||
+                        at.y > bounds.max().y)
+                        outside.push_back(runner->playerName + " at " + std::to_string(at.x) + ", " +
+                                          std::to_string(at.y));
+                }
+            };
+            auto report = RunRaceSimulation(options);
+            ASSERT_TRUE(report.ok()) << report.error();
+            EXPECT_THAT(outside, ::testing::IsEmpty());
+        }
+    }
+}
+
+TEST_F(RaceShippedCourses, EveryCourseFiresAPistolThePlayerSees) {
+    for (const std::string& course : ShippedCourses()) {
+        SCOPED_TRACE(course);
+        SimOptions options{course, 1, 2, std::nullopt};
+        bool seen = false;
+        options.finish = [&](Game& game, SimReport&) {
+            engine::Animator* animator = game.pistolAnimator.Get();
+            ASSERT_NE(animator, nullptr);
+            const auto* pistol = animator->GetComponent<StartPistol>();
+            ASSERT_NE(pistol, nullptr) << "the pistol is drawn";
+            EXPECT_EQ(pistol->lights.size(), 3u);
+            EXPECT_TRUE(animator->IsInState("Fired")) << "its shot started the race";
+            seen = true;
+        };
+        auto report = RunRaceSimulation(options);
+        ASSERT_TRUE(report.ok()) << report.error();
+        EXPECT_TRUE(seen);
+    }
+}
+
+// Two engines on two threads of one process, stepping at the same time: neither sees the other.
+TEST_F(RaceShippedCourses, TwoRacesOnTwoThreadsAtOnceEachGiveWhatTheyGiveAlone) {
+    const SimOptions races[2] = {{"levels/world1/level4.scene.json", 3, 240, std::nullopt},
+                                 {"levels/world2/level2.scene.json", 8, 240, std::nullopt}};
+    std::string alone[2];
+    for (int i = 0; i < 2; ++i) {
+        auto report = RunRaceSimulation(races[i]);
+        ASSERT_TRUE(report.ok()) << report.error();
+        alone[i] = WithoutWallClock(report.value());
+    }
+    ASSERT_NE(alone[0], alone[1]);
+    std::string atOnce[2];
+    {
+        std::vector<std::thread> threads;
+        for (int i = 0; i < 2; ++i)
+            threads.emplace_back([&, i] {
+                auto report = RunRaceSimulation(races[i]);
+                atOnce[i] = report ? WithoutWallClock(report.value()) : report.error();
+            });
+        for (std::thread& t : threads) t.join();
+    }
+    EXPECT_EQ(atOnce[0], alone[0]);
+    EXPECT_EQ(atOnce[1], alone[1]);
+}
+
+TEST_F(RaceShippedCourses, ABatchKeepsItsOrderAndGivesEachBadRaceItsOwnError) {
+    const std::vector<SimOptions> races = {{"levels/world1/level1.scene.json", 1, 240, std::nullopt},
+                                           {"levels/nowhere.scene.json", 1, 240, std::nullopt},
+                                           {"levels/world1/level1.scene.json", 7, 240, std::nullopt}};
+    const auto results = RunRaceSimulations(races, 3);
+    ASSERT_EQ(results.size(), 3u);
+    ASSERT_TRUE(results[0].ok() && results[2].ok());
+    EXPECT_EQ(results[0].value().seed, 1u);
+    EXPECT_EQ(results[2].value().seed, 7u);
+    ASSERT_FALSE(results[1].ok());
+    EXPECT_THAT(results[1].error(), ::testing::HasSubstr("levels/nowhere.scene.json"));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "game/race/RaceFixture.h"
 #include "race/MapProgress.h"
 #include "race/UpdateManager.h"
+#include "race/devices/CourseDevices.h"
 #include "support/LogCapture.h"
 
 namespace korvex::test {
@@ -167,8 +168,12 @@ TEST_F(RaceLaps, BotsFinishAtTheirRankAndLeaveTheRace) {
     ASSERT_TRUE(StepUntil([&] { return fast.hasFinished; }));
     EXPECT_FALSE(fast.gameObject().activeSelf()) << "a finished bot leaves the course";
     EXPECT_EQ(fast.finishedRank, 0);
-    // Crossings come from the physics step, before this frame's clock update.
-    EXPECT_NEAR(fast.finishTime, Game::gameTime() - 1.0f / 60, 1e-4);
+    // The moment its front (0.3 ahead of its centre) met the line's near side, inside the frame;
+    // to within a physics step's share of it, as the physics clock need not tick with the frames.
+    const float nearSide = kFinishX - 0.25f;
+    EXPECT_NEAR(fast.finishTime, Game::gameTime() - (X(fast) + 0.3f - nearSide) / 20, 1.0f / 120);
+    EXPECT_GT(fast.finishTime, Game::gameTime() - 1.0f / 60);
+    EXPECT_LE(fast.finishTime, Game::gameTime());
     EXPECT_FLOAT_EQ(fast.GetProgress(), 11);
 
     ASSERT_TRUE(StepUntil([&] { return game.IsLevelFinished(); }));
@@ -183,6 +188,61 @@ TEST_F(RaceLaps, BotsFinishAtTheirRankAndLeaveTheRace) {
     std::vector<std::string> names;
     for (const auto& row : rows) names.push_back(row.playerName);
     EXPECT_THAT(names, ElementsAre("Fast", "Player", "Slow"));
+}
+
+TEST_F(RaceLaps, ARunnerPassingAboveOrBelowTheLineCrossesIt) {
+    // The line's area reaches 2 above and below y 1; a double jump clears it.
+    Game& game = MakeGame(1);
+    MakeFinish(kFinishX, /*gateOpen=*/true);
+    Stickman& player = MakeRunner("Player", 0, true);
+    Stickman& bot = MakeRunner("Bot", 1, false);
+    game.mainPlayer = player.RefTo<Stickman>();
+    Go();
+    player.transform().SetPosition(engine::Vec2{0, 9});
+    bot.transform().SetPosition(engine::Vec2{-1, -7});
+    ASSERT_TRUE(StepUntil([&] { return player.hasFinished && bot.hasFinished; }));
+    EXPECT_TRUE(game.IsLevelFinished());
+    EXPECT_NEAR(player.transform().position2D().y, 9, 1e-3) << "it went over, not through";
+    EXPECT_LT(X(player), kFinishX + 1);
+    EXPECT_NE(player.finishedRank, bot.finishedRank);
+}
+
+TEST_F(RaceLaps, ALapCountsAgainOnlyAfterGoingBackAWholeLineWidth) {
+    Game& game = MakeGame(3);
+    MakeFinish(kFinishX, /*gateOpen=*/true);
+    Stickman& player = MakeRunner("Player", 0, true);
+    game.mainPlayer = player.RefTo<Stickman>();
+    Go();
+    Lap(player, kFinishX - 0.8f);  // its front 0.25 behind the near side: less than the width, 0.5
+    EXPECT_EQ(player.lapCount, 1);
+    ASSERT_TRUE(StepUntil([&] { return X(player) > kPastFinish; }));
+    EXPECT_EQ(player.lapCount, 1) << "hovering at the line is one crossing";
+    Teleport(player, kFinishX - 2);
+    ASSERT_TRUE(StepUntil([&] { return X(player) > kPastFinish; }));
+    EXPECT_EQ(player.lapCount, 2);
+}
+
+TEST_F(RaceLaps, ARunOutStartedBeforeTheLineIsTimedAtTheLine) {
+    Game& game = MakeGame(1);
+    MakeFinish(kFinishX, /*gateOpen=*/true);
+    engine::GameObject& trigger = Root("Jump Trigger", {6, 1});
+    Trigger(trigger, {0.5f, 4});
+    trigger.AddComponent<JumpTrigger>();
+    Stickman& player = MakeRunner("Player", 0, true);
+    Stickman& bot = MakeRunner("Bot", 1, false);
+    game.mainPlayer = player.RefTo<Stickman>();
+    Go();
+    ASSERT_TRUE(StepUntil([&] { return player.HasFinished(); }));
+    const float leapAt = Game::gameTime();
+    EXPECT_FALSE(game.IsLevelFinished()) << "the run-out is not the finish";
+    ASSERT_TRUE(StepUntil([&] { return game.IsLevelFinished() && bot.hasFinished; }));
+    // 6 more units at 10 per second to the line.
+    EXPECT_GT(player.finishTime, leapAt + 0.4f);
+    EXPECT_FLOAT_EQ(player.finishTime, game.GetFinishTime());
+    EXPECT_GT(bot.finishTime, player.finishTime) << "a slot behind, the same speed";
+    auto rows = game.CalculatePlayersRank(-1, 4, false, -1);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_FLOAT_EQ(rows[0].time, game.GetFinishTime()) << "the standings show the time the race ended";
 }
 
 TEST_F(RaceLaps, ARunnerOfSeveralCollidersCrossesOnce) {

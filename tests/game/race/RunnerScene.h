@@ -15,7 +15,7 @@
 #include "engine/physics/Layers.h"
 #include "engine/physics/PolygonCollider.h"
 #include "game/support/ShippedContentFixture.h"
-#include "race/RaceLinks.h"
+#include "race/RaceChannels.h"
 #include "race/Stickman.h"
 #include "race/UpdateManager.h"
 
@@ -38,10 +38,11 @@ protected:
 
     void SetUp() override {
         ShippedContentFixture::SetUp();
-        RaceLinks::Get().play3DSfx = [this](const std::string& name, const engine::Transform&, float volume) {
-            sounds.push_back(name);
-            volumes.push_back(volume);
-        };
+        Keep(RaceChannels::Get().play3DSfx.Subscribe(
+            [this](const std::string& name, const engine::Transform&, float volume) {
+                sounds.push_back(name);
+                volumes.push_back(volume);
+            }));
         Spawn("Update Manager").AddComponent<UpdateManager>();
     }
     /// A solid box of the course, centred at `center`.

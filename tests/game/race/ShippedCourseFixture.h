@@ -16,7 +16,7 @@
 #include "race/Game.h"
 #include "race/MapProgress.h"
 #include "race/PlayerControl.h"
-#include "race/RaceLinks.h"
+#include "race/RaceChannels.h"
 #include "race/Stickman.h"
 
 namespace korvex::test {
@@ -29,10 +29,11 @@ class ShippedCourseFixture : public ShippedContentFixture {
 protected:
     void SetUp() override {
         ShippedContentFixture::SetUp();
-        RaceLinks::Get().play3DSfx = [this](const std::string& name, const engine::Transform&, float volume) {
-            sounds.insert(name);
-            if (volume > 0) playerSounds.insert(name);
-        };
+        Keep(RaceChannels::Get().play3DSfx.Subscribe(
+            [this](const std::string& name, const engine::Transform&, float volume) {
+                sounds.insert(name);
+                if (volume > 0) playerSounds.insert(name);
+            }));
     }
     void TearDown() override {
         engine().SetActiveScene(std::make_unique<engine::Scene>("Empty"));

@@ -283,11 +283,12 @@ INSTANTIATE_TEST_SUITE_P(, StickmanFootstep,
 
 TEST_F(StickmanTest, FootstepsAreSilentWhileTheHudIsPausedAndSinksStaySilent) {
     Stickman& r = Runner({0, 5});
-    RaceLinks::Get().hudIsPaused = [] { return true; };
+    const auto hudIsPausedServed = RaceChannels::Get().hudIsPaused.Provide([] { return true; });
     r.myStickAnim->Footstep();
     EXPECT_TRUE(sounds.empty());
     std::vector<std::string> flat;
-    RaceLinks::Get().playSfx = [&](const std::string& name, float) { flat.push_back(name); };
+    const auto playSfxServed =
+        RaceChannels::Get().playSfx.Subscribe([&](const std::string& name, float) { flat.push_back(name); });
     r.myStickAnim->PlayerArrive();
     EXPECT_EQ(flat, std::vector<std::string>{"player_arrive"});
     // Figures without sound take the event and do nothing.
@@ -329,10 +330,10 @@ TEST_F(StickmanControl, KeysAndHudButtonsBecomeRunnerInput) {
     int hudButtons[3] = {PlayerControl::up, PlayerControl::up, PlayerControl::up};
     float analog = 0;
     int clears = 0;
-    RaceLinks& links = RaceLinks::Get();
-    links.hudButtonState = [&](int b) { return hudButtons[b]; };
-    links.hudAnalogValue = [&] { return analog; };
-    links.hudClearTutorial = [&] { ++clears; };
+    RaceChannels& links = RaceChannels::Get();
+    const auto hudButtonStateServed = links.hudButtonState.Provide([&](int b) { return hudButtons[b]; });
+    const auto hudAnalogValueServed = links.hudAnalogValue.Provide([&] { return analog; });
+    const auto hudClearTutorialServed = links.hudClearTutorial.Subscribe([&] { ++clears; });
 
     engine::Input::InjectKey(engine::Key::Right, true);
     engine::Input::InjectKey(engine::Key::Space, true);

@@ -9,7 +9,7 @@
 #include "game/support/DrawnSceneFixture.h"
 #include "race/Game.h"
 #include "race/PlayerEntity.h"
-#include "race/RaceLinks.h"
+#include "race/RaceChannels.h"
 #include "race/SharedParticles.h"
 #include "race/Stickman.h"
 #include "race/terrain/CourseView.h"
@@ -33,14 +33,10 @@ int DarkPixels(const Image& image, int left, int top, int width, int height) {
 
 class WatchableRaceTest : public DrawnSceneFixture {
 protected:
-    void SetUp() override {
-        RaceLinks::Reset();
-        DrawnSceneFixture::SetUp();
-    }
+    void SetUp() override { DrawnSceneFixture::SetUp(); }
     void TearDown() override {
         DrawnSceneFixture::TearDown();
         engine::Time::SetScale(1);
-        RaceLinks::Reset();
     }
 };
 

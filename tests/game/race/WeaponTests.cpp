@@ -40,11 +40,11 @@ class WeaponTest : public RunnerScene {
 protected:
     void SetUp() override {
         RunnerScene::SetUp();
-        auto& links = RaceLinks::Get();
-        links.hudActivateDamageOverlay = [this] { ++overlays; };
-        links.hudShowHitMessage = [this](const std::string& victim, const std::string& cause) {
+        auto& links = RaceChannels::Get();
+        Keep(links.hudActivateDamageOverlay.Subscribe([this] { ++overlays; }));
+        Keep(links.hudShowHitMessage.Subscribe([this](const std::string& victim, const std::string& cause) {
             messages.push_back("Acertou " + victim + "\n com " + cause + "!");
-        };
+        }));
     }
 
     /// The race controller, made after the runners so it does not move them to its start slots.

@@ -5,7 +5,6 @@
 #include "GameRegistration.h"
 #include "engine/content/Content.h"
 #include "engine/core/Engine.h"
-#include "race/RaceLinks.h"
 #include "support/EngineFixture.h"
 
 namespace korvex::test {
@@ -20,12 +19,8 @@ protected:
         engine::Content::SetRoot(KORVEX_CONTENT_DIR);
         // Loads the shipped physics layers on every call: other suites reset the process-wide ones.
         ASSERT_TRUE(InitEngineModules());
-        RaceLinks::Reset();
     }
-    void TearDown() override {
-        EngineFixture::TearDown();
-        RaceLinks::Reset();
-    }
+    void TearDown() override { EngineFixture::TearDown(); }
 };
 
 }  // namespace korvex::test

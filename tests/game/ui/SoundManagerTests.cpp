@@ -11,7 +11,6 @@
 #include "game/support/EffectNames.h"
 #include "game/ui/InterfaceTestSupport.h"
 #include "persistence/settings/DictCollections.h"
-#include "race/RaceLinks.h"
 #include "support/LogCapture.h"
 #include "ui/audio/SFXControl.h"
 #include "ui/audio/SoundManager.h"
@@ -50,7 +49,6 @@ protected:
         SoundManager::SetLibrary(nullptr);
         engine::Content::SetRoot(KORVEX_CONTENT_DIR);
         ClearSoundPreferences();
-        RaceLinks::Reset();
     }
 
     engine::Transform& PlaceAt(engine::Vec3 position) {
@@ -201,23 +199,24 @@ TEST_F(SoundManagerTest, DefaultCurveFadesToSilenceAtFalloffScale) {
 TEST_F(SoundManagerTest, CompetitorsAtVolumeZeroAreNeverHeard) {
     Spawn("Camera").AddComponent<engine::Camera>();
     engine::Transform& near = PlaceAt({0, 0, 0});
-    // Runners reach the manager through the race's links, filled while the manager lives.
     const std::pair<float, std::vector<std::string>> cases[] = {
         {1, {"OneShot click 100"}},
         {0, {}},
     };
     for (const auto& [volume, heard] : cases) {
         recorder().ClearEvents();
-        RaceLinks::Get().Play3DSFX("click", near, volume);
-        RaceLinks::Get().PlaySFX("soft", volume);
+        SoundManager::Play3DSFX("click", near, volume);
+        SoundManager::PlaySFX("soft", volume);
         std::vector<std::string> expected = heard;
         if (volume > 0) expected.push_back("OneShot soft 50");
         EXPECT_EQ(Events(true), expected) << "volume " << volume;
     }
     engine::Destroy(&manager_->gameObject());
     engine().StepFrames(1);
-    EXPECT_FALSE(RaceLinks::Get().playSfx);
-    EXPECT_FALSE(RaceLinks::Get().play3DSfx);
+    recorder().ClearEvents();
+    SoundManager::Play3DSFX("click", near, 1);
+    SoundManager::PlaySFX("soft", 1);
+    EXPECT_TRUE(Events().empty()) << "without a manager nothing plays";
 }
 
 TEST_F(SoundManagerTest, OneManagerSurvivesSceneChangesAndCopiesGo) {

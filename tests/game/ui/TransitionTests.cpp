@@ -92,7 +92,6 @@ protected:
         engine::Content::SetRoot(root_);
 
         Transition::defaultTransitionTemplate() = engine::ObjectTemplateRef(kFade);
-        Transition::overrideTransitionTemplate() = {};
         engine().sceneLoaded.push_back([this](engine::Scene& scene) { loaded_.push_back(scene.name()); });
         auto menu = engine::BuildScene("scenes/menu");
         ASSERT_TRUE(menu.ok()) << menu.error();
@@ -103,8 +102,6 @@ protected:
     void TearDown() override {
         if (TransitionManager* manager = TransitionManager::Instance().Get()) manager->WaitForLoads();
         EngineFixture::TearDown();
-        Transition::defaultTransitionTemplate() = {};
-        Transition::overrideTransitionTemplate() = {};
         engine::Content::SetRoot(KORVEX_CONTENT_DIR);
     }
 

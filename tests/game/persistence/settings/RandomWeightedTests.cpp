@@ -13,23 +13,24 @@
 namespace korvex {
 namespace {
 
-// Seeds found by search: their FNV-1a hashes are exactly 0 and INT32_MIN.
+// Seeds found by search: their hashes are exactly 0 and INT32_MIN.
 constexpr const char* kSeedHashingToZero = "seed85af2b84";
-constexpr const char* kSeedHashingToMin = "seed8929770";
+constexpr const char* kSeedHashingToMin = "seed01c489c844";
 
 int Pick(const std::vector<float>& weights, const std::string& seed) {
     auto index = KorvexSettings::RandomWeightedIndex(weights, seed);
     return index ? static_cast<int>(*index) : -1;
 }
 
-TEST(SettingsRandomWeighted, SeedHashIsFnv1a) {
+// FNV-1a, then the MurmurHash3 finaliser (which keeps 0 at 0).
+TEST(SettingsRandomWeighted, SeedHashIsFnv1aThenAvalanche) {
     const struct {
         const char* text;
         uint32_t hash;
     } cases[] = {
-        {"", 0x811c9dc5u},
-        {"a", 0xe40c292cu},
-        {"foobar", 0xbf9cf968u},
+        {"", 0xab3e7c0bu},
+        {"a", 0x1a80b1b3u},
+        {"foobar", 0x0c0da6dcu},
         {kSeedHashingToZero, 0u},
         {kSeedHashingToMin, 0x80000000u},
     };
@@ -91,6 +92,31 @@ TEST(SettingsRandomWeighted, SameSeedSamePickAndZeroWeightNeverPicked) {
     EXPECT_EQ(counts[1], 0);
     EXPECT_GT(counts[0], 0);
     EXPECT_GT(counts[2], counts[0]);
+}
+
+// The unseeded form only ever sees the seeds "0".."999", so those 1,000 picks must follow the
+// weights: a chi-square goodness-of-fit test at the 1 % level, and no share more than 4 points
+// off its weight's.
+TEST(SettingsRandomWeighted, PicksOverTheThousandDecimalSeedsFitTheWeights) {
+    // Upper 1 % points of the chi-square distribution by degrees of freedom.
+    const double kCritical[] = {0, 6.635, 9.210, 11.345, 13.277, 15.086};
+    const std::vector<std::vector<float>> tables = {
+        {4, 3, 2, 1}, {3, 3, 2, 2}, {1, 3}, {1, 1}, {1, 2, 3, 4, 5}, {10, 1}, {5, 1, 1, 1, 1, 1},
+    };
+    for (const auto& weights : tables) {
+        std::vector<int> counts(weights.size());
+        for (int i = 0; i < 1000; ++i) ++counts[static_cast<size_t>(Pick(weights, std::to_string(i)))];
+        float sum = 0;
+        for (float w : weights) sum += w;
+        double chiSquare = 0;
+        for (size_t k = 0; k < weights.size(); ++k) {
+            double expected = 1000.0 * weights[k] / sum;
+            chiSquare += (counts[k] - expected) * (counts[k] - expected) / expected;
+            EXPECT_LE(std::abs(counts[k] - expected) / 10.0, 4.0)
+                << "weight " << k << " of " << weights.size();
+        }
+        EXPECT_LT(chiSquare, kCritical[weights.size() - 1]) << "table of " << weights.size();
+    }
 }
 
 TEST(SettingsRandomWeighted, WeightsBeyondTheListAreIgnoredAndMissingOnesNeverPick) {

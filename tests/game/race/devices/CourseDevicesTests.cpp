@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -14,6 +15,7 @@
 #include "game/race/devices/DeviceRace.h"
 #include "race/SharedParticles.h"
 #include "race/devices/CollisionEventForwarder.h"
+#include "race/devices/Mover.h"
 #include "race/effects/EffectPresets.h"
 
 namespace korvex::test {
@@ -30,9 +32,8 @@ TEST_F(DeviceRace, AJumpTriggerStartsTheRunOutOfAnyRunner) {
 
 TEST_F(DeviceRace, ANoJumpAreaTellsTheBotsPartWhoIsInside) {
     std::vector<std::pair<PlayerEntity*, bool>> calls;
-    RaceLinks::Get().setPreventJumping = [&](PlayerEntity& runner, bool prevent) {
-        calls.emplace_back(&runner, prevent);
-    };
+    const auto setPreventJumpingServed = RaceChannels::Get().setPreventJumping.Subscribe(
+        [&](PlayerEntity& runner, bool prevent) { calls.emplace_back(&runner, prevent); });
     Player();
     Stickman& bot = Bot();
     Place<NoJumpArea>("templates/devices/NoJumpArea", {8, 0});
@@ -79,6 +80,37 @@ TEST_F(DeviceRace, TheContactRelayHandsOnItsTriggerEvents) {
     Start();
     ASSERT_TRUE(RunTo(player, 9));
     EXPECT_EQ(heard, (std::vector<std::string>{"in Stickman", "out Stickman"}));
+}
+
+// The platform is put where the race clock says each frame; a runner standing on it, without
+// input, goes where the platform goes.
+TEST_F(DeviceRace, ARunnerStandingOnAMovingPlatformRidesWithIt) {
+    auto& mover = Place<korvex::Mover>("templates/devices/MovingPlatform", {0, 3});
+    mover._moveLength = {4, 0};
+    mover._period = 2;
+    Stickman& rider = Runner({0, 3.3f}, true);
+    game->mainPlayer = rider.RefTo<Stickman>();
+    Start();
+    rider.transform().SetPosition(engine::Vec2{0, 3.3f});  // the race put it on its start slot
+    Frames(20);                                            // landed on the deck
+    ASSERT_NEAR(Feet(rider).y, 3.3f, 0.1f);
+    const float platformFrom = mover.transform().position2D().x;
+    const float riderFrom = Feet(rider).x;
+    Frames(50);
+    const float carried = mover.transform().position2D().x - platformFrom;
+    ASSERT_GT(carried, 1.0f);
+    EXPECT_NEAR(Feet(rider).x - riderFrom, carried, 0.15f);
+    EXPECT_NEAR(Feet(rider).y, 3.3f, 0.1f) << "still on the deck";
+}
+
+// A frame at the 1/3 s cap eases the spin at most all the way to its target, never past it.
+TEST_F(DeviceRace, ARollingBallsSpinNeverOvershootsOnLongFrames) {
+    auto& ball = Place<BolaPreguica>("templates/devices/RollingBall", {0, 3});
+    Frames(1);
+    for (int i = 0; i < 12; ++i) {
+        engine().Step(1.0f / 3);
+        EXPECT_LE(std::fabs(ball.rotationSpeed), ball.rotationVelocity + 1e-3f) << "frame " << i;
+    }
 }
 
 // The explosion effect is idle in the game; queued by hand, it shows its ray layout.

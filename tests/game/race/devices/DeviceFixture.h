@@ -29,11 +29,6 @@ protected:
         ShippedContentFixture::SetUp();
         auto& registry = engine::ComponentRegistry::Get();
         if (!registry.Find("ActionCounter")) registry.Register<ActionCounter>("ActionCounter");
-        Game::gameTime() = 0;
-    }
-    void TearDown() override {
-        ShippedContentFixture::TearDown();
-        Game::gameTime() = 0;
     }
 
     /// A repeating HitAction that calls the returned counter's Hit.

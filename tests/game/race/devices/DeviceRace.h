@@ -17,18 +17,13 @@ class DeviceRace : public RunnerScene {
 protected:
     void SetUp() override {
         RunnerScene::SetUp();
-        RaceLinks::Get().hudShowKey = [this] { ++keysShown; };
-        RaceLinks::Get().hudUpdateDiamondCount = [this](int count, int total) {
+        Keep(RaceChannels::Get().hudShowKey.Subscribe([this] { ++keysShown; }));
+        Keep(RaceChannels::Get().hudUpdateDiamondCount.Subscribe([this](int count, int total) {
             diamondsShown = count;
             diamondsTotal = total;
-        };
+        }));
         Ground(-40, 80);
         game = Spawn("Game").AddComponent<Game>();
-    }
-    void TearDown() override {
-        RunnerScene::TearDown();
-        Game::isRunning() = false;
-        Game::gameTime() = 0;
     }
 
     /// The player's runner, standing at x 0 once the race runs.

@@ -48,15 +48,28 @@ TEST_F(DeviceRace, OnlyThePlayersRunnerLeavesThroughAKeyDoor) {
     EXPECT_TRUE(game->IsLevelFinished());
 }
 
-TEST_F(DeviceRace, ARobotDoorWithoutTheRobotKeyDoesNothing) {
+TEST_F(DeviceRace, AnOpenRobotDoorFinishesWithoutTheRobotKey) {
     Stickman& player = Player();
+    Stickman& bot = Bot();
     RobotDoor& door = Place<RobotDoor>("templates/devices/RobotDoor", {5, 0});
     door.needsKey = false;
     Start();
     EXPECT_TRUE(door.isOpen) << "open from the start without needsKey";
+    ASSERT_TRUE(RunTo(bot, 8));
+    EXPECT_FALSE(game->IsLevelFinished()) << "a bot is no creature of the doors";
+    ASSERT_FALSE(player.robotKey);
+    ASSERT_TRUE(RunTo(player, 8));
+    EXPECT_TRUE(game->IsLevelFinished());
+    EXPECT_TRUE(door.animator->IsInState("open_key"));
+}
+
+TEST_F(DeviceRace, AClosedRobotDoorLetsNobodyOut) {
+    Stickman& player = Player();
+    RobotDoor& door = Place<RobotDoor>("templates/devices/RobotDoor", {5, 0});
+    Start();
+    EXPECT_FALSE(door.isOpen) << "no dispenser in this scene to open it";
     ASSERT_TRUE(RunTo(player, 8));
     EXPECT_FALSE(game->IsLevelFinished());
-    EXPECT_FALSE(door.animator->IsInState("open_key"));
 }
 
 TEST_F(DeviceRace, TheRobotDoorTakesTheRobotKeyAndFinishes) {
