@@ -55,18 +55,18 @@ TEST_P(RaceSimBadInput, NamesTheProblem) {
     EXPECT_THAT(parsed.error(), HasSubstr(GetParam().problem));
 }
 
-INSTANTIATE_TEST_SUITE_P(, RaceSimBadInput,
-                         ::testing::Values(BadInput{"[", "not valid JSON"}, BadInput{"{}", "expected an array"},
-                                           BadInput{"[3]", "entry 0 is not an object"},
-                                           BadInput{R"([{"horizontal": 1}])", "has no \"t\""},
-                                           BadInput{R"([{"t": -1}])", "negative"},
-                                           BadInput{R"([{"t": 2}, {"t": 1}])", "entry 1: \"t\" goes back"},
-                                           BadInput{R"([{"t": 0, "horizontal": 2}])", "-1..1"},
-                                           BadInput{R"([{"t": 0, "jump": 1}])",
-                                                    "\"jump\" must be true or false"},
-                                           BadInput{R"([{"t": "soon"}])", "\"t\" must be a number"},
-                                           BadInput{R"([{"t": 0, "left": true}])", "unknown key \"left\""}),
-                         NameByMember<&BadInput::problem>());
+INSTANTIATE_TEST_SUITE_P(
+    , RaceSimBadInput,
+    ::testing::Values(BadInput{"[", "not valid JSON"}, BadInput{"{}", "expected an array"},
+                      BadInput{"[3]", "entry 0 is not an object"},
+                      BadInput{R"([{"horizontal": 1}])", "has no \"t\""},
+                      BadInput{R"([{"t": -1}])", "negative"},
+                      BadInput{R"([{"t": 2}, {"t": 1}])", "entry 1: \"t\" goes back"},
+                      BadInput{R"([{"t": 0, "horizontal": 2}])", "-1..1"},
+                      BadInput{R"([{"t": 0, "jump": 1}])", "\"jump\" must be true or false"},
+                      BadInput{R"([{"t": "soon"}])", "\"t\" must be a number"},
+                      BadInput{R"([{"t": 0, "left": true}])", "unknown key \"left\""}),
+    NameByMember<&BadInput::problem>());
 
 // --- races -------------------------------------------------------------------------------------
 
