@@ -38,14 +38,10 @@ void MPRecorder::OnDestroy() {
 void MPRecorder::OnStart() {
     Game* game = Game::ST().Get();
     if (!game) return;
-    game->onGameStart.push_back([self = RefTo<MPRecorder>()] {
-        if (MPRecorder* recorder = self.Get()) recorder->StartRecording();
-    });
+    game->onGameStart.Subscribe(*this, [](MPRecorder& recorder) { recorder.StartRecording(); });
     // A ghost of the run ends where the run did, so the recording ends there too.
-    game->OnFinish.push_back([self = RefTo<MPRecorder>()] {
-        MPRecorder* recorder = self.Get();
-        const Game* live = Game::ST().Get();
-        if (recorder && live) recorder->RecordFinish(live->finishTime);
+    game->OnFinish.Subscribe(*this, [](MPRecorder& recorder) {
+        if (const Game* live = Game::ST().Get()) recorder.RecordFinish(live->finishTime);
     });
 }
 

@@ -42,14 +42,6 @@ auto Game::gameTime() -> float& {
 
 namespace {
 
-template <typename List>
-void InvokeAll(const List& callbacks) {
-    // A callback may subscribe another one; those wait for the next time.
-    auto copy = callbacks;
-    for (auto& callback : copy)
-        if (callback) callback();
-}
-
 // The diamond pickups belong to the collectibles; they are counted by their registered type so
 // the race needs no link to them, and a build without them counts none.
 int CountComponentsNamed(std::string_view typeName) {
@@ -285,7 +277,7 @@ void Game::StartRun() {
     RaceChannels::Get().PlaySFX("gun_shoot");
     if (mainPlayer) mainPlayer->SetInputBlocked(false);
     isRunning() = true;
-    InvokeAll(onGameStart);
+    onGameStart();
     gameStartTime = engine::Time::GameTime();
 
     rankedPlayers.clear();
@@ -411,7 +403,7 @@ void Game::LevelFinished() {
         UpdatePlayerRank();
     }
     finishTime = time;
-    InvokeAll(OnFinish);
+    OnFinish();
     if (const auto& finished = RaceChannels::Get().levelControllerLevelFinished)
         StartRoutine(finished(finishTime));
 }

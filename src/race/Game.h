@@ -11,6 +11,7 @@
 #include "engine/anim/Animator.h"
 #include "engine/camera/VirtualCamera.h"
 #include "engine/content/Fields.h"
+#include "engine/core/Channel.h"
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 #include "engine/core/Random.h"
@@ -97,9 +98,9 @@ public:
     /// The opponents of this race, added by SetCompetitors.
     std::vector<engine::Ref<PlayerEntity>> competitors;
     /// Invoked when the race clock starts.
-    std::vector<std::function<void()>> onGameStart;
+    engine::Event<> onGameStart;
     /// Invoked when the player's runner finishes.
-    std::vector<std::function<void()>> OnFinish;
+    engine::Event<> OnFinish;
     float gameStartTime = 0;
     float nextRankUpdate = 0;
     /// Index of the last checkpoint passed in order; -1 before the first.
