@@ -1,17 +1,14 @@
 #include "GameRegistration.h"
 
-#include "competitors/CompetitorsRegistration.h"
 #include "engine/EngineModules.h"
-#include "hud/HUD.h"
+#include "hud/LevelModules.h"
 #include "online/PlayfabManager.h"
-#include "race/RaceRegistration.h"
-#include "ui/UiRegistration.h"
 
 namespace korvex {
 
 engine::Result<void> InitEngineModules() {
-    return engine::InitModules({RegisterRaceSubsystem, RegisterCompetitorsSubsystem, RegisterUiSubsystem,
-                                RegisterHudComponents, RegisterOnlineComponents});
+    if (auto level = InitLevelModules(); !level) return level;
+    return engine::InitModules({RegisterOnlineComponents});
 }
 
 }  // namespace korvex

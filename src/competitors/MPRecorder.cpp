@@ -41,7 +41,8 @@ void MPRecorder::OnStart() {
     game->onGameStart.Subscribe(*this, [](MPRecorder& recorder) { recorder.StartRecording(); });
     // A ghost of the run ends where the run did, so the recording ends there too.
     game->OnFinish.Subscribe(*this, [](MPRecorder& recorder) {
-        if (const Game* live = Game::ST().Get()) recorder.RecordFinish(live->finishTime);
+        const Game* live = Game::ST().Get();
+        if (live && !recorder.recordsRunner_) recorder.RecordFinish(live->finishTime);
     });
 }
 
@@ -51,9 +52,17 @@ void MPRecorder::StartRecording() {
     runComplete_ = false;
 }
 
+void MPRecorder::RecordRunner(Stickman& other) {
+    runner_ = other.RefTo<Stickman>();
+    recordsRunner_ = true;
+    other.OnPlayerFinished.Subscribe(*this, [who = runner_](MPRecorder& recorder) {
+        if (who) recorder.RecordFinish(who->finishTime);
+    });
+}
+
 bool MPRecorder::Sample(float raceTime) {
     Game* game = Game::ST().Get();
-    Stickman* player = game ? game->mainPlayer.Get() : nullptr;
+    Stickman* player = recordsRunner_ ? runner_.Get() : game ? game->mainPlayer.Get() : nullptr;
     if (!player) return false;
     // The layout holds no more; a run this long has long lost its race anyway.
     if (recordQueue().size() >= recording::kMaxSamples || raceTime > recording::kMaxTime) return false;

@@ -19,6 +19,7 @@
 #include "persistence/settings/PowerupSO.h"
 #include "race/CompetitorRunData.h"
 #include "race/PlayerEntity.h"
+#include "race/RunnerEvent.h"
 #include "race/Stickman.h"
 
 namespace korvex {
@@ -101,6 +102,11 @@ public:
     engine::Event<> onGameStart;
     /// Invoked when the player's runner finishes.
     engine::Event<> OnFinish;
+    /// Told every RunnerEvent of this race as it happens.
+    engine::Event<const RunnerEvent&> onRunnerEvent;
+    /// Tells the current race's onRunnerEvent; nothing without a race.
+    static void Report(RunnerEvent::Kind kind, const PlayerEntity& runner, std::string what = {},
+                       const PlayerEntity* by = nullptr);
     float gameStartTime = 0;
     float nextRankUpdate = 0;
     /// Index of the last checkpoint passed in order; -1 before the first.
