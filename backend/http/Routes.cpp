@@ -184,8 +184,9 @@ void Handle(GameService& service, const Route& route, const httplib::Request& re
 }  // namespace
 
 std::string ErrorRecordText(const ApiError& error) {
-    json record = {{"error", {{"status", error.status}, {"code", error.code}, {"message", error.message}}}};
-    return record.dump(-1, ' ', false, json::error_handler_t::replace);
+    json record = {{"status", error.status}, {"code", error.code}, {"message", error.message}};
+    if (!error.reason.empty()) record["reason"] = error.reason;
+    return json{{"error", std::move(record)}}.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
 void InstallRoutes(httplib::Server& http, GameService& service) {

@@ -142,6 +142,10 @@ std::string Server::url() const {
     return "http://" + options_.bindAddress + ":" + std::to_string(port_);
 }
 
+WireAnswer Server::Answer(const WireRequest& request) {
+    return router_->Answer(request);
+}
+
 void Server::Stop() {
     if (listener_) listener_->Stop();
 }

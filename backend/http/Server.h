@@ -7,6 +7,7 @@
 #include "backend/config/Config.h"
 #include "backend/core/Clock.h"
 #include "backend/core/Error.h"
+#include "backend/http/Listener.h"
 
 namespace korvex::backend {
 
@@ -44,6 +45,9 @@ public:
     /// Stops accepting requests, closes idle connections and waits for the requests being
     /// answered; idempotent.
     void Stop();
+    /// Answers one whole request the way a connection's would be, without a socket: for
+    /// in-process drivers of the routes (the request fuzzer).
+    WireAnswer Answer(const WireRequest& request);
 
     class Router;
 

@@ -45,7 +45,7 @@ void MPRecorder::OnStart() {
     game->OnFinish.push_back([self = RefTo<MPRecorder>()] {
         MPRecorder* recorder = self.Get();
         const Game* live = Game::ST().Get();
-        if (recorder && live) recorder->RecordFinish(live->finishTime);
+        if (recorder && live && !recorder->recordsRunner_) recorder->RecordFinish(live->finishTime);
     });
 }
 
@@ -55,9 +55,18 @@ void MPRecorder::StartRecording() {
     runComplete_ = false;
 }
 
+void MPRecorder::RecordRunner(Stickman& other) {
+    runner_ = other.RefTo<Stickman>();
+    recordsRunner_ = true;
+    other.OnPlayerFinished.push_back([self = RefTo<MPRecorder>(), who = runner_] {
+        MPRecorder* recorder = self.Get();
+        if (recorder && who) recorder->RecordFinish(who->finishTime);
+    });
+}
+
 bool MPRecorder::Sample(float raceTime) {
     Game* game = Game::ST().Get();
-    Stickman* player = game ? game->mainPlayer.Get() : nullptr;
+    Stickman* player = recordsRunner_ ? runner_.Get() : game ? game->mainPlayer.Get() : nullptr;
     if (!player) return false;
     // The layout holds no more; a run this long has long lost its race anyway.
     if (recordQueue().size() >= recording::kMaxSamples || raceTime > recording::kMaxTime) return false;

@@ -416,6 +416,25 @@ void Game::LevelFinished() {
         StartRoutine(finished(finishTime));
 }
 
+const char* RunnerEventName(RunnerEvent::Kind kind) {
+    switch (kind) {
+        case RunnerEvent::Kind::Hook: return "hook";
+        case RunnerEvent::Kind::SkillPickup: return "skillPickup";
+        case RunnerEvent::Kind::SkillFire: return "skillFire";
+        case RunnerEvent::Kind::Hit: return "hit";
+        case RunnerEvent::Kind::Pickup: return "pickup";
+    }
+    return "";
+}
+
+void Game::Report(RunnerEvent::Kind kind, const PlayerEntity& runner, std::string what, const PlayerEntity* by) {
+    Game* game = ST().Get();
+    if (!game || game->onRunnerEvent.empty()) return;
+    const RunnerEvent event{kind, runner, std::move(what), by};
+    for (size_t i = 0; i < game->onRunnerEvent.size(); ++i)
+        if (game->onRunnerEvent[i]) game->onRunnerEvent[i](event);
+}
+
 void Game::CollectDiamond() {
     ++diamondCount;
     RaceChannels::Get().UpdateDiamondCount(diamondCount, totalDiamonds);

@@ -18,6 +18,7 @@
 #include "persistence/settings/PowerupSO.h"
 #include "race/CompetitorRunData.h"
 #include "race/PlayerEntity.h"
+#include "race/RunnerEvent.h"
 #include "race/Stickman.h"
 
 namespace korvex {
@@ -100,6 +101,11 @@ public:
     std::vector<std::function<void()>> onGameStart;
     /// Invoked when the player's runner finishes.
     std::vector<std::function<void()>> OnFinish;
+    /// Told every RunnerEvent of this race as it happens.
+    std::vector<std::function<void(const RunnerEvent&)>> onRunnerEvent;
+    /// Tells the current race's onRunnerEvent; nothing without a race.
+    static void Report(RunnerEvent::Kind kind, const PlayerEntity& runner, std::string what = {},
+                       const PlayerEntity* by = nullptr);
     float gameStartTime = 0;
     float nextRankUpdate = 0;
     /// Index of the last checkpoint passed in order; -1 before the first.

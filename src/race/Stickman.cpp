@@ -762,6 +762,7 @@ void Stickman::ImmunityEnd() {
 void Stickman::CollectSkill(const SkillSO* skill) {
     currentSkill = skill;
     boostDelay = 0;
+    if (skill) Game::Report(RunnerEvent::Kind::SkillPickup, *this, std::string(engine::EnumName(skill->skillType)));
 }
 
 // HitPlayer, HitRecover and SkillInput live with the weapons (race/weapons/StickmanSkills.cpp);
