@@ -31,13 +31,18 @@
 #include "competitors/MPRecorder.h"
 #include "competitors/RecordingCodec.h"
 #include "engine/content/Content.h"
+#include "engine/content/JsonPrefetch.h"
 #include "engine/core/Engine.h"
 #include "engine/platform/Log.h"
 #include "hud/LevelModules.h"
+#include "persistence/settings/CustomSettingsObject.h"
 #include "race/RaceSimulation.h"
 #include "race/Stickman.h"
 
 namespace {
+
+// Enough to parse the settings while the types register; more threads cost more to start.
+constexpr int kPrefetchThreads = 4;
 
 int Fail(const std::string& why) {
     return korvex::tools::Fail("korvex-sim", why);
@@ -196,6 +201,15 @@ int main(int argc, char** argv) {
                 recorded = recorder->StopAndReturnBase64();
         };
 
+    // One race parses the default settings and its scene once: on other cores, while the
+    // types register. A batch loads the settings once for all its races, so it gains nothing.
+    std::optional<engine::JsonPrefetch> prefetch;
+    if (!batch) {
+        auto addresses =
+            engine::JsonPrefetch::AddressesUnder(VelmorLib::Settings::CustomSettingsObject::kDefaultFolder);
+        if (auto scene = korvex::SceneOfLevelPath(races.front().first)) addresses.push_back(*scene);
+        prefetch.emplace(addresses, kPrefetchThreads);
+    }
     if (auto init = korvex::InitLevelModules(); !init) return Fail(init.error());
     if (batch) {
         std::vector<korvex::SimOptions> all(races.size(), options);

@@ -65,6 +65,17 @@ void FindInWorlds(LevelChoice& choice) {
     }
 }
 
+// A file path: accepted when it lies under the content root.
+std::optional<std::string> SceneOfFileUnderRoot(const std::string& level) {
+    std::error_code ec;
+    const auto file = std::filesystem::weakly_canonical(level, ec);
+    const auto root = std::filesystem::weakly_canonical(engine::Content::Root(), ec);
+    const auto relative = file.lexically_relative(root);
+    if (!ec && std::filesystem::is_regular_file(file, ec) && !relative.empty() && *relative.begin() != "..")
+        return relative.generic_string();
+    return std::nullopt;
+}
+
 engine::Result<LevelChoice> ChooseLevel(const std::string& level) {
     if (level.empty()) return engine::Failure("no level given");
     LevelChoice choice;
@@ -73,23 +84,14 @@ engine::Result<LevelChoice> ChooseLevel(const std::string& level) {
     } else if (const KorvexSettings* settings = KorvexSettings::GetDefaultSettings();
                settings && settings->GetLevel(level)) {
         choice.scene = settings->GetLevel(level)->scene;
+    } else if (auto scene = SceneOfFileUnderRoot(level)) {
+        choice.scene = std::move(*scene);
     } else {
-        // A file path: accepted when it lies under the content root.
-        std::error_code ec;
-        const auto file = std::filesystem::weakly_canonical(level, ec);
-        const auto root = std::filesystem::weakly_canonical(engine::Content::Root(), ec);
-        const auto relative = file.lexically_relative(root);
-        if (!ec && std::filesystem::is_regular_file(file, ec) && !relative.empty() &&
-            *relative.begin() != "..") {
-            choice.scene = relative.generic_string();
-        } else {
-            // Settings that do not load are why no level id is known: their own error says why.
-            if (!KorvexSettings::GetDefaultSettings())
-                if (auto settings = LoadGameSettings(); !settings) return engine::Failure(settings.error());
-            return engine::Failure(
-                "no level \"" + level +
-                "\": neither a scene under the content root nor a level id of the settings");
-        }
+        // Settings that do not load are why no level id is known: their own error says why.
+        if (!KorvexSettings::GetDefaultSettings())
+            if (auto settings = LoadGameSettings(); !settings) return engine::Failure(settings.error());
+        return engine::Failure("no level \"" + level +
+                               "\": neither a scene under the content root nor a level id of the settings");
     }
     if (!engine::Content::Exists(choice.scene))
         return engine::Failure("level \"" + level + "\" names scene \"" + choice.scene +
@@ -285,6 +287,12 @@ engine::Result<std::string> ResolveLevelScene(const std::string& level) {
     auto chosen = ChooseLevel(level);
     if (!chosen) return engine::Failure(chosen.error());
     return chosen.value().scene;
+}
+
+std::optional<std::string> SceneOfLevelPath(const std::string& level) {
+    if (level.empty()) return std::nullopt;
+    if (engine::Content::Exists(level)) return level;
+    return SceneOfFileUnderRoot(level);
 }
 
 engine::Result<SimReport> RunRaceSimulation(const SimOptions& options) {

@@ -111,6 +111,9 @@ std::vector<engine::Result<SimReport>> RunRaceSimulations(const std::vector<SimO
 
 /// The scene a --level value names: a scene path, a file under the content root or a level id.
 engine::Result<std::string> ResolveLevelScene(const std::string& level);
+/// The same found without loading the settings: the scene of a scene path or a file under the
+/// content root; nothing for a level id.
+std::optional<std::string> SceneOfLevelPath(const std::string& level);
 
 /// Whether every runner of the live scene can race its course (bots need a sound path graph):
 /// the check the game and the tools make once a level is loaded.
