@@ -112,7 +112,8 @@ Result<std::unique_ptr<Server>> Server::Start(ServerOptions options) {
                                     opts.config.limits.maxAdminBodyBytes, opts.config.threads,
                                     [raw = server->router_.get()](const WireRequest& request) {
                                         return raw->Answer(request);
-                                    });
+                                    },
+                                    opts.connectionClock);
     if (!listener) return listener.error();
     server->listener_ = std::move(listener.value());
     server->port_ = server->listener_->port();
@@ -131,6 +132,10 @@ Server::~Server() {
 
 std::string Server::url() const {
     return "http://" + options_.bindAddress + ":" + std::to_string(port_);
+}
+
+ConnectionCounts Server::connections() const {
+    return listener_->counts();
 }
 
 void Server::Stop() {
