@@ -1,13 +1,14 @@
 // korvex-sim: plays races headless and prints the standings.
 //   korvex-sim --level <scene path or level id> [--seed N] [--max-seconds S] [--input FILE] [--json]
-//              [--content DIR] [--verbose] [--ghost FILE]... [--record FILE]
+//              [--content DIR] [--verbose] [--ghost FILE]... [--record FILE [--record-runner NAME]]
 //   korvex-sim [--level L]... [--seeds LIST] [--batch FILE] [--threads N] [...]
 // More than one race (several levels or seeds, or a batch file) is a batch: the races run at
 // once on N threads (one per core by default) and each prints one JSON line, in the batch's
 // order, the same line it prints run alone with --json. A batch file holds one race a line,
 // "<level> [seed]" (no seed: each of --seeds); '#' starts a comment. LIST is "1,7" or "1-16".
 // --ghost races the Base64 recording in FILE as a ghost; --record writes the player's run to
-// FILE in the same form, so a run can be raced against itself.
+// FILE in the same form, so a run can be raced against itself; --record-runner records the bot
+// of that name instead.
 // The player's runner follows the input timeline of FILE (a JSON array of
 // {t, horizontal, jump, fire, skill}); without one it holds right and jumps when stalled.
 // Exit: 0 finished, 1 not finished within the time, 2 bad arguments or a level that cannot be
@@ -30,11 +31,18 @@
 #include "competitors/MPRecorder.h"
 #include "competitors/RecordingCodec.h"
 #include "engine/content/Content.h"
+#include "engine/content/JsonPrefetch.h"
+#include "engine/core/Engine.h"
 #include "engine/platform/Log.h"
 #include "hud/LevelModules.h"
+#include "persistence/settings/CustomSettingsObject.h"
 #include "race/RaceSimulation.h"
+#include "race/Stickman.h"
 
 namespace {
+
+// Enough to parse the settings while the types register; more threads cost more to start.
+constexpr int kPrefetchThreads = 4;
 
 int Fail(const std::string& why) {
     return korvex::tools::Fail("korvex-sim", why);
@@ -112,24 +120,28 @@ int main(int argc, char** argv) {
     std::string contentDir;
     std::vector<std::string> ghostFiles;
     std::string recordFile;
+    std::string recordRunner;
 
     CLI::App app{"Plays one Korvex race headless and prints the standings"};
-    app.add_option("--level", levels, "Level scene path (levels/...scene.json) or level id (repeatable)");
-    auto* seedOption = app.add_option("--seed", options.seed, "Seed of the engine random source");
+    app.add_option("--level", levels, "Level id, content address or file path of a level scene (repeatable)");
+    auto* seedOption = app.add_option("--seed", options.seed, "Seed of the engine random source")
+                           ->check(korvex::tools::NotNegative<uint64_t>());
     app.add_option("--seeds", seedList, "Seeds to race each level with: \"1,7\" or \"1-16\"")
         ->excludes(seedOption);
     app.add_option("--batch", batchFile, "Races to run, one \"<level> [seed]\" a line")
         ->check(CLI::ExistingFile);
     app.add_option("--threads", threads, "Races run at once in a batch (default: one per core)")
-        ->check(CLI::PositiveNumber);
+        ->check(korvex::tools::Within(1, 1024));
     app.add_option("--max-seconds", options.maxSeconds, "Give up after this much game time")
-        ->check(CLI::PositiveNumber);
+        ->check(korvex::tools::Within(0.0f, korvex::kLongestSimSeconds, true));
     app.add_option("--input", inputFile, "Input timeline: JSON array of {t, horizontal, jump, fire, skill}");
     app.add_flag("--json", json, "Print one JSON object");
     app.add_flag("--verbose", verbose, "Let the game's log through to stderr");
     app.add_option("--content", contentDir, "Content root folder")->check(CLI::ExistingDirectory);
     app.add_option("--ghost", ghostFiles, "Race the Base64 recording in FILE as a ghost (repeatable)");
-    app.add_option("--record", recordFile, "Write the player's run to FILE as Base64 text");
+    auto* record = app.add_option("--record", recordFile, "Write the player's run to FILE as Base64 text");
+    app.add_option("--record-runner", recordRunner, "Record the runner of this name (a bot) instead")
+        ->needs(record);
     if (auto stop = korvex::tools::ParseCommandLine(app, argc, argv, "korvex-sim")) return *stop;
 
     std::vector<uint64_t> seeds{options.seed};
@@ -168,7 +180,15 @@ int main(int argc, char** argv) {
     }
     if (!ghosts.empty() || !recordFile.empty())
         options.prepare = [&](korvex::Game& game) -> engine::Result<void> {
-            korvex::EnsureRecorder();
+            korvex::MPRecorder& recorder = korvex::EnsureRecorder();
+            if (!recordRunner.empty()) {
+                korvex::Stickman* recorded = nullptr;
+                for (korvex::Stickman* runner : engine::FindObjectsOfType<korvex::Stickman>(true))
+                    if (runner->playerName == recordRunner || runner->gameObject().name() == recordRunner)
+                        recorded = runner;
+                if (!recorded) return engine::Failure("the level has no runner \"" + recordRunner + "\"");
+                recorder.RecordRunner(*recorded);
+            }
             for (const auto& [name, text] : ghosts)
                 if (auto ghost = korvex::AddGhost(game, text, name); !ghost)
                     return engine::Failure(ghost.error());
@@ -181,6 +201,15 @@ int main(int argc, char** argv) {
                 recorded = recorder->StopAndReturnBase64();
         };
 
+    // One race parses the default settings and its scene once: on other cores, while the
+    // types register. A batch loads the settings once for all its races, so it gains nothing.
+    std::optional<engine::JsonPrefetch> prefetch;
+    if (!batch) {
+        auto addresses =
+            engine::JsonPrefetch::AddressesUnder(VelmorLib::Settings::CustomSettingsObject::kDefaultFolder);
+        if (auto scene = korvex::SceneOfLevelPath(races.front().first)) addresses.push_back(*scene);
+        prefetch.emplace(addresses, kPrefetchThreads);
+    }
     if (auto init = korvex::InitLevelModules(); !init) return Fail(init.error());
     if (batch) {
         std::vector<korvex::SimOptions> all(races.size(), options);

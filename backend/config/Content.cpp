@@ -16,16 +16,8 @@ ApiError ContentError(const fs::path& path, const std::string& what) {
     return {500, "ContentInvalid", path.string() + ": " + what};
 }
 
-// The game's content files carry // comments.
 Result<json> ReadJson(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return ContentError(path, "cannot be read");
-    std::stringstream text;
-    text << in.rdbuf();
-    json doc = json::parse(text.str(), nullptr, false, true);
-    if (doc.is_discarded()) return ContentError(path, "is not valid JSON");
-    if (!doc.is_object()) return ContentError(path, "is not a JSON object");
-    return doc;
+    return ReadContentJson(path);
 }
 
 std::string TextField(const json& object, const char* key) {
@@ -220,8 +212,7 @@ Result<void> ReadStatistics(const fs::path& dir, Content& content) {
         if (auto challenge = entry.find("challenge"); challenge != entry.end()) {
             ChallengeRules rules;
             if (!challenge->is_object()) return ContentError(path, "\"challenge\" must be an object");
-            for (auto [key, target] : {std::pair{"sampleInterval", &rules.sampleInterval},
-                                       std::pair{"maxRunnerSpeed", &rules.maxRunnerSpeed}}) {
+            for (auto [key, target] : {std::pair{"sampleInterval", &rules.sampleInterval}}) {
                 auto it = challenge->find(key);
                 if (it == challenge->end()) continue;
                 if (!it->is_number() || it->get<double>() <= 0)
@@ -254,7 +245,45 @@ Result<void> ReadNames(const fs::path& dir, Content& content) {
     return {};
 }
 
+// Only the challenge levels are read: their outlines judge recorded runs. A level of the
+// rotation that has no scene yet is left out, and runs of it are refused.
+Result<void> ReadChallengeLevels(const fs::path& dir, Content& content) {
+    for (const StatisticDef& def : content.statistics) {
+        if (!def.challenge) continue;
+        for (const std::string& levelId : def.levelRotation) {
+            if (content.levels.count(levelId) || content.unshippedLevels.count(levelId)) continue;
+            auto settings = ReadJson(dir / "settings" / "levels" / (levelId + ".json"));
+            std::string scene = settings ? TextField(settings.value(), "scene") : "";
+            if (scene.empty() || !fs::exists(dir / scene)) {
+                content.unshippedLevels.insert(levelId);
+                continue;
+            }
+            auto outline = ReadLevelOutline(dir, levelId);
+            if (!outline) return outline.error();
+            content.levels.emplace(levelId, std::move(outline.value()));
+        }
+    }
+    return {};
+}
+
 }  // namespace
+
+Result<json> ReadContentJson(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return ContentError(path, "cannot be read");
+    std::stringstream text;
+    text << in.rdbuf();
+    // The game's content files carry // comments.
+    json doc = json::parse(text.str(), nullptr, false, true);
+    if (doc.is_discarded()) return ContentError(path, "is not valid JSON");
+    if (!doc.is_object()) return ContentError(path, "is not a JSON object");
+    return doc;
+}
+
+const LevelOutline* Content::FindLevel(const std::string& levelId) const {
+    auto it = levels.find(levelId);
+    return it == levels.end() ? nullptr : &it->second;
+}
 
 const CatalogItem* Content::FindItem(const std::string& itemId) const {
     for (const CatalogItem& item : catalog)
@@ -276,7 +305,7 @@ const StatisticDef* Content::FindStatistic(const std::string& name) const {
 
 Result<Content> LoadContent(const fs::path& dir) {
     Content content;
-    for (auto step : {ReadCatalog, ReadTitleData, ReadEconomy, ReadStatistics, ReadNames}) {
+    for (auto step : {ReadCatalog, ReadTitleData, ReadEconomy, ReadStatistics, ReadNames, ReadChallengeLevels}) {
         Result<void> done = step(dir, content);
         if (!done) return done.error();
     }

@@ -8,7 +8,10 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "backend/core/Error.h"
+#include "backend/rules/LevelOutline.h"
 
 namespace korvex::backend {
 
@@ -57,10 +60,9 @@ struct EconomyRules {
     std::set<std::string> freeGrantItems;
 };
 
-/// What a challenge submission must satisfy; see CheckChallengeRun.
+/// What a challenge submission must satisfy; see JudgeChallengeRun.
 struct ChallengeRules {
     double sampleInterval = 0.05;
-    double maxRunnerSpeed = 150;
 };
 
 struct StatisticDef {
@@ -89,17 +91,25 @@ struct Content {
     EconomyRules economy;
     std::vector<StatisticDef> statistics;
     NameWords names;
+    /// Outlines of the challenge levels that ship with a scene, by level id.
+    std::map<std::string, LevelOutline> levels;
+    /// Challenge levels of a rotation whose scene is not in the content.
+    std::set<std::string> unshippedLevels;
     /// The file the catalogue came from, for the start-up log.
     std::filesystem::path catalogSource;
 
     const CatalogItem* FindItem(const std::string& itemId) const;
     const Store* FindStore(const std::string& storeId) const;
     const StatisticDef* FindStatistic(const std::string& name) const;
+    const LevelOutline* FindLevel(const std::string& levelId) const;
 };
+
+/// A content JSON file (// comments allowed) holding an object; the error names the file.
+Result<nlohmann::json> ReadContentJson(const std::filesystem::path& path);
 
 /// Reads the content under `dir`: the game's catalogue settings/KorvexCatalog.json with its
 /// store files (else backend/catalog.json), and backend/title_data.json, economy.json,
-/// leaderboards.json and names.json. The error names the file and what was wrong in it.
+/// leaderboards.json and names.json, and the outline of every challenge level. The error names the file and what was wrong in it.
 Result<Content> LoadContent(const std::filesystem::path& dir);
 
 }  // namespace korvex::backend

@@ -12,6 +12,9 @@ struct ApiError {
     int status = 500;
     std::string code;
     std::string message;
+    /// Why, more finely than `code`, where a caller may act on it (a refused challenge run);
+    /// empty when there is nothing to add.
+    std::string reason = {};
 };
 
 inline ApiError BadRequest(std::string code, std::string message) {

@@ -184,8 +184,9 @@ void Handle(GameService& service, const Route& route, const httplib::Request& re
 }  // namespace
 
 std::string ErrorRecordText(const ApiError& error) {
-    json record = {{"error", {{"status", error.status}, {"code", error.code}, {"message", error.message}}}};
-    return record.dump(-1, ' ', false, json::error_handler_t::replace);
+    json record = {{"status", error.status}, {"code", error.code}, {"message", error.message}};
+    if (!error.reason.empty()) record["reason"] = error.reason;
+    return json{{"error", std::move(record)}}.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
 void InstallRoutes(httplib::Server& http, GameService& service) {
@@ -211,7 +212,9 @@ void InstallRoutes(httplib::Server& http, GameService& service) {
         // Called for every status from 400 on: the service's own error records stand as they are.
         if (!response.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
         ApiError error;
-        if (response.status == 404)
+        if (response.status == 404 && request.path.rfind("/images/", 0) == 0)
+            error = NotFound("ImageNotFound", "the service's content has no image " + request.path);
+        else if (response.status == 404)
             error =
                 NotFound("EndpointNotFound", "there is no endpoint " + request.method + " " + request.path);
         else if (response.status == 413)

@@ -86,6 +86,15 @@ Result<std::unique_ptr<Server>> Server::Start(ServerOptions options) {
 
     auto content = LoadContent(opts.contentDir);
     if (!content) return content.error();
+    // Said once here, rather than found out by every client as one 404 per image.
+    int missingImages = 0;
+    for (const CatalogItem& item : content.value().catalog)
+        if (!item.itemImage.empty() && !std::filesystem::is_regular_file(opts.contentDir / item.itemImage))
+            ++missingImages;
+    if (missingImages > 0)
+        Log(LogLevel::Warning, std::to_string(missingImages) + " catalogue images are not in " +
+                                   (opts.contentDir / "images").string() +
+                                   "; they are answered 404 ImageNotFound");
     auto storage = SqliteStorage::Open(opts.database, opts.config.sync);
     if (!storage) return storage.error();
     server->storage_ = std::move(storage.value());
@@ -136,6 +145,10 @@ std::string Server::url() const {
 
 ConnectionCounts Server::connections() const {
     return listener_->counts();
+}
+
+WireAnswer Server::Answer(const WireRequest& request) {
+    return router_->Answer(request);
 }
 
 void Server::Stop() {

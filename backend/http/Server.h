@@ -47,6 +47,9 @@ public:
     /// Stops accepting requests, closes idle connections and waits for the requests being
     /// answered; idempotent.
     void Stop();
+    /// Answers one whole request the way a connection's would be, without a socket: for
+    /// in-process drivers of the routes (the request fuzzer).
+    WireAnswer Answer(const WireRequest& request);
 
     class Router;
 

@@ -10,11 +10,6 @@
 namespace korvex::backend {
 namespace {
 
-// Time codes truncate to hundredths, so two codes can be up to this much closer than the
-// moments they stand for.
-constexpr double kTimeCodeResolution = 0.01;
-constexpr double kSpeedWindow = 0.5;
-
 ApiError Invalid(std::string what) {
     return Refused("RecordingInvalid", "the challenge recording " + what);
 }
@@ -41,21 +36,6 @@ void WriteFloat(std::string& out, float value) {
     uint32_t bits;
     std::memcpy(&bits, &value, sizeof bits);
     for (int k = 0; k < 4; ++k) out += static_cast<char>((bits >> (8 * k)) & 0xFF);
-}
-
-std::string TooFast(const RecordingSample& from, const RecordingSample& to, double distance,
-                    const ChallengeRules& rules) {
-    char text[160];
-    std::snprintf(text, sizeof text,
-                  "between %.2f s and %.2f s the runner moves %.1f units, faster than %.0f units per second",
-                  from.seconds(), to.seconds(), distance, rules.maxRunnerSpeed);
-    return text;
-}
-
-std::string Seconds(double seconds) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.2f s", seconds);
-    return text;
 }
 
 }  // namespace
@@ -108,41 +88,6 @@ std::string EncodeRecording(const std::vector<RecordingSample>& samples) {
         }
     }
     return EncodeBase64(bytes);
-}
-
-std::optional<std::string> CheckChallengeRun(const std::vector<RecordingSample>& samples,
-                                             double finishSeconds, const ChallengeRules& rules) {
-    if (samples.empty()) return "the recording holds no samples";
-    for (size_t i = 0; i < samples.size(); ++i) {
-        const RecordingSample& sample = samples[i];
-        if (!std::isfinite(sample.x) || !std::isfinite(sample.y) ||
-            (sample.hooked() && (!std::isfinite(sample.hookX) || !std::isfinite(sample.hookY))))
-            return "sample " + std::to_string(i) + " has a position that is not a finite number";
-        if (i == 0) continue;
-        const RecordingSample& previous = samples[i - 1];
-        if (sample.timeCode < previous.timeCode)
-            return "sample " + std::to_string(i) + " at " + Seconds(sample.seconds()) +
-                   " comes after one at " + Seconds(previous.seconds()) + ": time codes must not go back";
-        double distance = std::hypot(double(sample.x) - previous.x, double(sample.y) - previous.y);
-        if (distance > rules.maxRunnerSpeed * (sample.seconds() - previous.seconds() + kTimeCodeResolution))
-            return TooFast(previous, sample, distance, rules);
-    }
-    // Per step, the truncation slack would let many tiny steps add up to any speed; over half a
-    // second it no longer matters.
-    for (size_t i = 0, j = 0; i < samples.size(); ++i) {
-        while (j < samples.size() && samples[j].seconds() - samples[i].seconds() < kSpeedWindow) ++j;
-        if (j == samples.size()) break;
-        const RecordingSample& from = samples[i];
-        const RecordingSample& to = samples[j];
-        double distance = std::hypot(double(to.x) - from.x, double(to.y) - from.y);
-        if (distance > rules.maxRunnerSpeed * (to.seconds() - from.seconds() + kTimeCodeResolution))
-            return TooFast(from, to, distance, rules);
-    }
-    double reached = samples.back().seconds();
-    if (reached + rules.sampleInterval + kTimeCodeResolution < finishSeconds)
-        return "the recording ends at " + Seconds(reached) + ", before the submitted time of " +
-               Seconds(finishSeconds);
-    return std::nullopt;
 }
 
 int32_t SecondsToStat(double seconds) {

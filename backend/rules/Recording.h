@@ -33,13 +33,6 @@ Result<std::vector<RecordingSample>> DecodeRecording(std::string_view base64);
 /// The Base64 text form of `samples`; the hook floats are written only for hooked samples.
 std::string EncodeRecording(const std::vector<RecordingSample>& samples);
 
-/// Why a challenge run with time `finishSeconds` cannot count, or nothing when it can: time
-/// codes must never go back, the recording must reach the finish time (its last sample no
-/// earlier than one sample interval before it; it may run on past the finish), positions must
-/// be finite and no step between samples may be faster than rules.maxRunnerSpeed.
-std::optional<std::string> CheckChallengeRun(const std::vector<RecordingSample>& samples,
-                                             double finishSeconds, const ChallengeRules& rules);
-
 /// The game's leaderboard time encoding: faster times give higher values.
 int32_t SecondsToStat(double seconds);
 double StatToSeconds(int32_t stat);

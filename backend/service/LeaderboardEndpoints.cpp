@@ -1,5 +1,6 @@
+#include "backend/core/Log.h"
 #include "backend/core/Text.h"
-#include "backend/rules/Recording.h"
+#include "backend/rules/ChallengeRun.h"
 #include "backend/service/Fields.h"
 #include "backend/service/GameService.h"
 
@@ -28,11 +29,11 @@ ApiError VersionMismatch(const StatisticDef& def, const std::string& stored, int
                                                    def.name + "\" is at version " + std::to_string(version));
 }
 
-// A challenge submission against the player's data. The version is checked again by the
-// transaction that stores the score, in case a reset came in between.
+// A challenge submission against the player's data and the level it claims. The version is
+// checked again by the transaction that stores the score, in case a reset came in between.
 std::optional<ApiError> CheckChallenge(const StatisticDef& def, int32_t value, int32_t version,
                                        const std::map<std::string, DataEntry>& data,
-                                       const std::string& expectedLevel) {
+                                       const std::string& expectedLevel, const Content& content) {
     auto text = [&](const std::string& key) -> const std::string* {
         auto it = data.find(key);
         return it == data.end() ? nullptr : &it->second.value;
@@ -50,14 +51,20 @@ std::optional<ApiError> CheckChallenge(const StatisticDef& def, int32_t value, i
                                                     *text("challenge_time") + "\"");
     if (ParseInteger(*text("challenge_version")) != version)
         return VersionMismatch(def, *text("challenge_version"), version);
-    if (!expectedLevel.empty() && *text("challenge_level_id") != expectedLevel)
-        return Refused("ChallengeLevelMismatch", "the player's challenge_level_id is \"" +
-                                                     *text("challenge_level_id") +
+    const std::string& level = *text("challenge_level_id");
+    if (!expectedLevel.empty() && level != expectedLevel)
+        return Refused("ChallengeLevelMismatch", "the player's challenge_level_id is \"" + level +
                                                      "\" but today's challenge is \"" + expectedLevel + "\"");
     auto samples = DecodeRecording(*text("challenge_recording"));
     if (!samples) return samples.error();
-    if (auto refusal = CheckChallengeRun(samples.value(), StatToSeconds(value), *def.challenge))
-        return Refused("ChallengeRunRefused", "the run does not support the submitted time: " + *refusal);
+    const LevelOutline* outline = content.FindLevel(level);
+    if (!outline)
+        return ApiError{422, "ChallengeRunRefused",
+                        "the challenge run was refused (LevelNotShipped): level \"" + level +
+                            "\" has no course to judge the run against",
+                        "LevelNotShipped"};
+    auto judged = JudgeChallengeRun(samples.value(), StatToSeconds(value), *outline, *def.challenge);
+    if (!judged) return judged.error();
     return std::nullopt;
 }
 
@@ -114,8 +121,12 @@ Result<Reply> GameService::UpdateStatistics(const Call& call) {
                 StatisticState* state = FindStatistic(update.statistic);
                 if (!state->def->challenge) continue;
                 if (auto refusal = CheckChallenge(*state->def, update.value, state->version, data->entries,
-                                                  expectedLevel))
+                                                  expectedLevel, content_)) {
+                    if (!refusal->reason.empty())
+                        Log(LogLevel::Warning, "challenge run of player " + PublicId(call.player) +
+                                                   " refused: " + refusal->reason);
                     return *refusal;
+                }
             }
             storedVersion = data->entries["challenge_version"].value;
             submission.dataVersion = data->dataVersion;

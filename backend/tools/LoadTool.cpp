@@ -36,7 +36,9 @@
 
 #include "backend/core/Secrets.h"
 #include "backend/core/Text.h"
+#include "backend/rules/ChallengeRun.h"
 #include "backend/rules/Recording.h"
+#include "tools/CommandLine.h"
 
 namespace {
 
@@ -365,18 +367,44 @@ PhaseReport RunPhase(int port, int clients, size_t maxRequests, double maxSecond
     return report;
 }
 
-// A recording of a straight run reaching `seconds`, one sample per `interval`.
-std::string Recording(double seconds, double interval) {
-    std::vector<RecordingSample> samples;
-    for (int i = 0; i * interval <= seconds + 1; ++i) {
-        RecordingSample sample;
-        sample.timeCode = static_cast<uint16_t>(std::lround(i * interval * 100));
-        sample.x = static_cast<float>(i * interval * 8);
-        sample.y = 2;
-        sample.state = 0x08;
-        samples.push_back(sample);
+// Challenge recordings for a run of claimed times on one level: one recording serves every
+// claim within a few hundredths of its finish, so a new one is made every 50 ms of claims.
+class ChallengeRuns {
+public:
+    ChallengeRuns(const korvex::backend::LevelOutline* level, double interval) : level_(level), interval_(interval) {}
+
+    const std::string& For(double seconds) {
+        int64_t step = std::llround(std::ceil(seconds / 0.05));
+        if (step != step_ && level_)
+            recording_ = korvex::backend::EncodeRecording(
+                korvex::backend::CourseRun(*level_, step * 0.05, korvex::backend::ChallengeRules{interval_}));
+        step_ = step;
+        return recording_;
     }
-    return korvex::backend::EncodeRecording(samples);
+
+private:
+    const korvex::backend::LevelOutline* level_;
+    double interval_;
+    int64_t step_ = -1;
+    std::string recording_;
+};
+
+// Today's challenge level, made one that ships with a course when the rotation has put one
+// without a scene on today (its runs would all be refused).
+const korvex::backend::LevelOutline* ShippedChallenge(int port, const std::string& adminKey,
+                                                      const korvex::backend::Content& content) {
+    Client client(port);
+    json title;
+    if (!client.Login("challenge-level") || client.Get("/v1/title-data?keys=minigame", &title) != 200)
+        return nullptr;
+    json minigame = json::parse(title["data"].value("minigame", "{}"), nullptr, false);
+    std::string today = minigame.is_object() ? minigame.value("name", "") : "";
+    if (const auto* level = content.FindLevel(today)) return level;
+    if (content.levels.empty()) return nullptr;
+    const auto& [id, level] = *content.levels.begin();
+    client.Send("PUT", "/v1/admin/title-data", json{{"data", {{"minigame", json{{"name", id}}.dump()}}}}.dump(),
+                nullptr, {{"X-Admin-Key", adminKey}});
+    return &level;
 }
 
 // One request, timed; the status is 0 when nothing came back.
@@ -453,7 +481,21 @@ bool Wanted(const Options& options, const std::string& phase) {
     return std::find(options.phases.begin(), options.phases.end(), phase) != options.phases.end();
 }
 
+// The content the service reads, for the outlines of its challenge levels.
+std::optional<korvex::backend::Content> ServiceContent(const Options& options) {
+    auto content = korvex::backend::LoadContent(options.content.empty() ? fs::path(KORVEX_BACKEND_CONTENT_DIR)
+                                                                        : fs::path(options.content));
+    if (!content) {
+        std::fprintf(stderr, "%s\n", content.error().message.c_str());
+        return std::nullopt;
+    }
+    return std::move(content.value());
+}
+
 int Load(const Options& options) {
+    auto loaded = ServiceContent(options);
+    if (!loaded) return 2;
+    const korvex::backend::Content& content = *loaded;
     fs::path folder = TempFolder();
     std::string adminKey = korvex::backend::FormatHex64(korvex::backend::RandomU64()) + "-load";
     int result = 0;
@@ -537,9 +579,10 @@ int Load(const Options& options) {
             int round = 0;
         };
         std::vector<Runner> runners(static_cast<size_t>(options.clients));
-        std::string recording = Recording(125, options.sampleInterval);
-        std::printf("(challenge recordings: %zu bytes of Base64, a sample every %.2f s)\n", recording.size(),
-                    options.sampleInterval);
+        const korvex::backend::LevelOutline* level = ShippedChallenge(service.port(), adminKey, content);
+        std::vector<ChallengeRuns> recordings(runners.size(), ChallengeRuns(level, options.sampleInterval));
+        std::printf("(challenge recordings: %zu bytes of Base64, a sample every %.2f s)\n",
+                    recordings[0].For(120).size(), options.sampleInterval);
         auto setup = [&](Client& client, int c) {
             if (!login(client, c)) return false;
             json board, title;
@@ -556,11 +599,12 @@ int Load(const Options& options) {
                 {"challenge data write (durable)", "statistic update (checked, durable)"}, setup,
                 [&](Client& client, int c, std::mt19937_64&, const auto& record) {
                     Runner& runner = runners[static_cast<size_t>(c)];
-                    int32_t value = korvex::backend::SecondsToStat(120.0 - runner.round++ * 0.001);
+                    double claimed = 120.0 - runner.round++ * 0.001;
+                    int32_t value = korvex::backend::SecondsToStat(claimed);
                     json data = {{"challenge_time", std::to_string(value)},
                                  {"challenge_version", std::to_string(runner.version)},
                                  {"challenge_level_id", runner.level},
-                                 {"challenge_recording", recording}};
+                                 {"challenge_recording", recordings[static_cast<size_t>(c)].For(claimed)}};
                     double seconds;
                     int status = Timed(client, "POST", "/v1/me/data",
                                        json{{"data", data}, {"permission", "public"}}.dump(), seconds);
@@ -654,6 +698,9 @@ int Load(const Options& options) {
 // the service is killed with SIGKILL while they run and every acknowledged write is looked for
 // after a restart.
 int Durability(const Options& options) {
+    auto loaded = ServiceContent(options);
+    if (!loaded) return 2;
+    const korvex::backend::Content& content = *loaded;
     fs::path folder = TempFolder();
     std::string adminKey = korvex::backend::FormatHex64(korvex::backend::RandomU64()) + "-load";
     struct Acknowledged {
@@ -669,7 +716,7 @@ int Durability(const Options& options) {
         auto service = std::make_unique<Service>(ServiceExe(), folder / "durable.db", adminKey, options.sync,
                                                  options.clients + 16, options.content);
         if (service->port() == 0) return 2;
-        std::string recording = Recording(125, options.sampleInterval);
+        const korvex::backend::LevelOutline* challenge = ShippedChallenge(service->port(), adminKey, content);
         std::vector<std::thread> writers;
         std::atomic<bool> stop{false};
         for (int c = 0; c < options.clients; ++c) {
@@ -685,6 +732,7 @@ int Durability(const Options& options) {
                 int32_t version = board.value("version", 0);
                 std::string level =
                     json::parse(title["data"].value("minigame", "{}"), nullptr, false).value("name", "");
+                ChallengeRuns recordings(challenge, options.sampleInterval);
                 for (int64_t round = 0; round < 1'000'000 && !stop; ++round) {
                     json added;
                     if (client.Send(
@@ -696,11 +744,12 @@ int Durability(const Options& options) {
                         break;
                     mine.adds = round + 1;
                     ++writes;
-                    int32_t value = korvex::backend::SecondsToStat(120.0 - round * 0.001);
+                    double claimed = 120.0 - static_cast<double>(round) * 0.001;
+                    int32_t value = korvex::backend::SecondsToStat(claimed);
                     json data = {{"challenge_time", std::to_string(value)},
                                  {"challenge_version", std::to_string(version)},
                                  {"challenge_level_id", level},
-                                 {"challenge_recording", recording},
+                                 {"challenge_recording", recordings.For(claimed)},
                                  {"counter", std::to_string(round)}};
                     if (client.Send("POST", "/v1/me/data",
                                     json{{"data", data}, {"permission", "public"}}.dump()) != 200)
@@ -774,35 +823,37 @@ int main(int argc, char** argv) {
     CLI::App* durability =
         app.add_subcommand("durability", "SIGKILL during writes, then look for every write");
     for (CLI::App* command : {load, durability}) {
-        command->add_option("--clients", options.clients, "concurrent clients")->capture_default_str();
+        command->add_option("--clients", options.clients, "concurrent clients")
+            ->check(korvex::tools::Within(1, 4096))
+            ->capture_default_str();
         command->add_option("--seconds", options.seconds, "longest phase (load) or time before the kill")
+            ->check(korvex::tools::Within(0.0, 86400.0, true))
             ->capture_default_str();
         command->add_option("--sync", options.sync, "the service's commit mode")
             ->check(CLI::IsMember({"full", "normal"}))
             ->capture_default_str();
         command->add_option("--sample-interval", options.sampleInterval, "seconds between recording samples")
+            ->check(korvex::tools::Within(0.0, 60.0, true))
             ->capture_default_str();
         command->add_option("--content", options.content, "content folder for the service");
         command->add_flag("--keep", options.keep, "keep the database folder");
     }
     load->add_option("--players", options.players, "players seeded on the daily board")
+        ->check(korvex::tools::NotNegative<size_t>())
         ->capture_default_str();
-    load->add_option("--requests", options.requests, "most requests per phase")->capture_default_str();
+    load->add_option("--requests", options.requests, "most requests per phase")
+        ->check(korvex::tools::NotNegative<size_t>())
+        ->capture_default_str();
     load->add_option("--phases", options.phases, "around, top, challenge, currency, statistic, slow")
         ->delimiter(',')
         ->check(CLI::IsMember({"around", "top", "challenge", "currency", "statistic", "slow"}));
     load->add_option("--slow-connections", options.slowConnections, "trickling connections in the slow phase")
+        ->check(korvex::tools::NotNegative<int>())
         ->capture_default_str();
     load->add_option("--redis-port", options.redisPort,
-                     "a Redis server on loopback to run the statistic phase against too");
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::CallForHelp& e) {
-        return app.exit(e);
-    } catch (const CLI::ParseError& e) {
-        std::fprintf(stderr, "korvex-backend-load: %s\n", e.what());
-        return 2;
-    }
+                     "a Redis server on loopback to run the statistic phase against too")
+        ->check(korvex::tools::Within(0, 65535));
+    if (auto stop = korvex::tools::ParseCommandLine(app, argc, argv, "korvex-backend-load")) return *stop;
     std::signal(SIGPIPE, SIG_IGN);
     if (*durability) {
         if (!app.got_subcommand(durability)) return 2;

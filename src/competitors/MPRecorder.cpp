@@ -38,14 +38,11 @@ void MPRecorder::OnDestroy() {
 void MPRecorder::OnStart() {
     Game* game = Game::ST().Get();
     if (!game) return;
-    game->onGameStart.push_back([self = RefTo<MPRecorder>()] {
-        if (MPRecorder* recorder = self.Get()) recorder->StartRecording();
-    });
+    game->onGameStart.Subscribe(*this, [](MPRecorder& recorder) { recorder.StartRecording(); });
     // A ghost of the run ends where the run did, so the recording ends there too.
-    game->OnFinish.push_back([self = RefTo<MPRecorder>()] {
-        MPRecorder* recorder = self.Get();
+    game->OnFinish.Subscribe(*this, [](MPRecorder& recorder) {
         const Game* live = Game::ST().Get();
-        if (recorder && live) recorder->RecordFinish(live->finishTime);
+        if (live && !recorder.recordsRunner_) recorder.RecordFinish(live->finishTime);
     });
 }
 
@@ -55,9 +52,17 @@ void MPRecorder::StartRecording() {
     runComplete_ = false;
 }
 
+void MPRecorder::RecordRunner(Stickman& other) {
+    runner_ = other.RefTo<Stickman>();
+    recordsRunner_ = true;
+    other.OnPlayerFinished.Subscribe(*this, [who = runner_](MPRecorder& recorder) {
+        if (who) recorder.RecordFinish(who->finishTime);
+    });
+}
+
 bool MPRecorder::Sample(float raceTime) {
     Game* game = Game::ST().Get();
-    Stickman* player = game ? game->mainPlayer.Get() : nullptr;
+    Stickman* player = recordsRunner_ ? runner_.Get() : game ? game->mainPlayer.Get() : nullptr;
     if (!player) return false;
     // The layout holds no more; a run this long has long lost its race anyway.
     if (recordQueue().size() >= recording::kMaxSamples || raceTime > recording::kMaxTime) return false;

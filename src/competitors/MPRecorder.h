@@ -13,6 +13,8 @@
 
 namespace korvex {
 
+class Stickman;
+
 /// Records the player's runner during a race, a sample at most every `recordInterval` of game
 /// time, and loads recordings for ghosts. One per level scene.
 class MPRecorder : public engine::Component {
@@ -37,6 +39,9 @@ public:
     /// moment and the run is complete; the samples wait for StopAndReturnBase64.
     void RecordFinish(float raceTime);
     bool RunComplete() const { return runComplete_; }
+    /// Records `other` instead of the race's main player, its run complete at its own finish
+    /// (tools record a bot's run).
+    void RecordRunner(Stickman& other);
     /// Ends the recording and gives its Base64 text; empty when none was running.
     std::string StopAndReturnBase64();
     /// Loads a recording shipped as content (raw bytes at `address` under the content root).
@@ -66,6 +71,8 @@ private:
     bool Sample(float raceTime);
 
     bool runComplete_ = false;
+    engine::Ref<Stickman> runner_;
+    bool recordsRunner_ = false;
 
     // Kept per engine (engine::EngineState): two races never share it.
     struct Statics;

@@ -60,7 +60,8 @@ std::string PlayerPrefsSync::ToJson(const PrefMap& prefs) {
     nlohmann::json mirror = nlohmann::json::object();
     for (const auto& [key, entry] : prefs)
         mirror[key] = {{"name", entry.name}, {"type", entry.type}, {"value", entry.value}};
-    return mirror.dump();
+    // A preference holding text that is not UTF-8 must not throw out of the sync.
+    return mirror.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 engine::Routine PlayerPrefsSync::UpdateCloudPlayerPrefs(PrefMap prefs) {
@@ -76,7 +77,10 @@ engine::Result<PlayerPrefsSync::Mirror> PlayerPrefsSync::ParseMirror(std::string
     auto parsed = nlohmann::json::parse(json, nullptr, false);
     if (!parsed.is_object()) return engine::Failure("the preferences copy is not a JSON object");
     Mirror mirror;
-    for (const auto& [key, member] : parsed.items()) {
+    for (const auto& item : parsed.items()) {
+        // Named references, not a structured binding: clang 14 cannot capture bindings.
+        const std::string& key = item.key();
+        const nlohmann::json& member = item.value();
         auto text = [&member](const char* field) -> std::optional<std::string> {
             if (!member.is_object() || !member.contains(field) || !member[field].is_string())
                 return std::nullopt;

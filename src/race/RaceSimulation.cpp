@@ -65,6 +65,17 @@ void FindInWorlds(LevelChoice& choice) {
     }
 }
 
+// A file path: accepted when it lies under the content root.
+std::optional<std::string> SceneOfFileUnderRoot(const std::string& level) {
+    std::error_code ec;
+    const auto file = std::filesystem::weakly_canonical(level, ec);
+    const auto root = std::filesystem::weakly_canonical(engine::Content::Root(), ec);
+    const auto relative = file.lexically_relative(root);
+    if (!ec && std::filesystem::is_regular_file(file, ec) && !relative.empty() && *relative.begin() != "..")
+        return relative.generic_string();
+    return std::nullopt;
+}
+
 engine::Result<LevelChoice> ChooseLevel(const std::string& level) {
     if (level.empty()) return engine::Failure("no level given");
     LevelChoice choice;
@@ -73,23 +84,14 @@ engine::Result<LevelChoice> ChooseLevel(const std::string& level) {
     } else if (const KorvexSettings* settings = KorvexSettings::GetDefaultSettings();
                settings && settings->GetLevel(level)) {
         choice.scene = settings->GetLevel(level)->scene;
+    } else if (auto scene = SceneOfFileUnderRoot(level)) {
+        choice.scene = std::move(*scene);
     } else {
-        // A file path: accepted when it lies under the content root.
-        std::error_code ec;
-        const auto file = std::filesystem::weakly_canonical(level, ec);
-        const auto root = std::filesystem::weakly_canonical(engine::Content::Root(), ec);
-        const auto relative = file.lexically_relative(root);
-        if (!ec && std::filesystem::is_regular_file(file, ec) && !relative.empty() &&
-            *relative.begin() != "..") {
-            choice.scene = relative.generic_string();
-        } else {
-            // Settings that do not load are why no level id is known: their own error says why.
-            if (!KorvexSettings::GetDefaultSettings())
-                if (auto settings = LoadGameSettings(); !settings) return engine::Failure(settings.error());
-            return engine::Failure(
-                "no level \"" + level +
-                "\": neither a scene under the content root nor a level id of the settings");
-        }
+        // Settings that do not load are why no level id is known: their own error says why.
+        if (!KorvexSettings::GetDefaultSettings())
+            if (auto settings = LoadGameSettings(); !settings) return engine::Failure(settings.error());
+        return engine::Failure("no level \"" + level +
+                               "\": neither a scene under the content root nor a level id of the settings");
     }
     if (!engine::Content::Exists(choice.scene))
         return engine::Failure("level \"" + level + "\" names scene \"" + choice.scene +
@@ -148,9 +150,20 @@ private:
     float lastJump_ = 0;
 };
 
-/// Notes checkpoints, laps and finishes as they show in the race's state after each frame.
+/// Notes checkpoints, laps and finishes as they show in the race's state after each frame, and
+/// what the runners did as the race tells it.
 class EventLog {
 public:
+    /// From now on `game`'s runner events go to `out`, stamped with the race clock as the frame
+    /// began (as AfterFrame stamps its own).
+    void Listen(Game& game, std::vector<SimEvent>& out) {
+        listening_ = game.onRunnerEvent.Subscribe([this, &out](const RunnerEvent& e) {
+            out.push_back({frameStart_, RunnerEventName(e.kind), RunnerName(e.runner), 0, e.what,
+                           e.by ? RunnerName(*e.by) : std::string()});
+        });
+    }
+    void BeforeFrame(float t) { frameStart_ = t; }
+
     void Track(const std::vector<engine::Ref<PlayerEntity>>& runners) {
         for (const auto& runner : runners)
             if (runner)
@@ -181,6 +194,8 @@ public:
     }
 
 private:
+    // Ends with the log: reports from the scene's teardown never reach a log that is gone.
+    engine::Subscription listening_;
     struct Tracked {
         engine::Ref<PlayerEntity> runner;
         int laps;
@@ -189,6 +204,7 @@ private:
     };
     std::vector<Tracked> tracked_;
     int checkpoint_ = -1;
+    float frameStart_ = 0;
 };
 
 bool AllFinished(const std::vector<engine::Ref<PlayerEntity>>& runners) {
@@ -273,8 +289,16 @@ engine::Result<std::string> ResolveLevelScene(const std::string& level) {
     return chosen.value().scene;
 }
 
+std::optional<std::string> SceneOfLevelPath(const std::string& level) {
+    if (level.empty()) return std::nullopt;
+    if (engine::Content::Exists(level)) return level;
+    return SceneOfFileUnderRoot(level);
+}
+
 engine::Result<SimReport> RunRaceSimulation(const SimOptions& options) {
-    if (!(options.maxSeconds > 0)) return engine::Failure("the longest race must be more than 0 seconds");
+    if (!(options.maxSeconds > 0 && options.maxSeconds <= kLongestSimSeconds))
+        return engine::Failure("the longest race must be more than 0 and at most " +
+                               std::to_string(static_cast<int>(kLongestSimSeconds)) + " seconds");
     auto chosen = ChooseLevel(options.level);
     if (!chosen) return engine::Failure(chosen.error());
     const LevelChoice level = chosen.value();
@@ -321,11 +345,13 @@ engine::Result<SimReport> RunRaceSimulation(const SimOptions& options) {
 
     Driver driver(*player, options.input);
     EventLog events;
+    events.Listen(*game, report.events);
     bool tracking = false;
     const double startTime = engine::Time::GameTime();
     while (engine::Time::GameTime() - startTime < options.maxSeconds) {
         const float raceTime = Game::gameTime();
         driver.BeforeFrame(raceTime);
+        events.BeforeFrame(raceTime);
         eng.StepFrames(1);
         ++report.frames;
         game = Game::ST().Get();
@@ -402,9 +428,14 @@ std::string SimReportJson(const SimReport& report) {
         ordered_json item{{"t", Ms(e.t)}, {"type", e.type}};
         if (e.type == "checkpoint") {
             item["index"] = e.value;
-        } else {
+        } else if (e.type == "lap" || e.type == "finish") {
             item["runner"] = e.runner;
             item[e.type == "lap" ? "lap" : "rank"] = e.value;
+        } else {
+            item["runner"] = e.runner;
+            const char* field = e.type == "hit" ? "cause" : e.type == "pickup" ? "item" : "skill";
+            if (e.type != "hook") item[field] = e.detail;
+            if (e.type == "hit" && !e.by.empty()) item["by"] = e.by;
         }
         events.push_back(std::move(item));
     }

@@ -26,7 +26,7 @@ protected:
             "/v1/me/data",
             {{"data",
               backend::test::ChallengeData(value_, service().CurrentVersion(me), service().TodaysLevel(me),
-                                           backend::EncodeRecording(backend::test::StraightRun(40)))},
+                                           service().ChallengeRecording(me, 40))},
              {"permission", "public"}},
             me.ticket);
         ASSERT_EQ(run.status, 200) << run;

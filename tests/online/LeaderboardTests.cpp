@@ -102,7 +102,7 @@ TEST_F(FacadeLeaderboardTest, AForgedChallengeTimeIsRefusedAndStaysOffTheBoard) 
     ReadVersion();
     // A well-formed recording of a 10 s run, claimed as a 20 s finish.
     const int32_t claimed = KorvexSettings::SecondsToStat(20);
-    std::string recording = backend::EncodeRecording(backend::test::StraightRun(10, 20, 0));
+    std::string recording = backend::EncodeRecording(backend::test::StraightRun(10, 0));
     ASSERT_EQ(service()
                   .Post("/v1/me/data",
                         {{"data", backend::test::ChallengeData(claimed, facade().dailyChallengeVersion,

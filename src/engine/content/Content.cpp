@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "engine/content/FieldCodecs.h"
+#include "engine/content/JsonPrefetch.h"
 #include "engine/content/JsonText.h"
 #include "engine/content/ObjectBuilder.h"
 #include "engine/content/ObjectTemplate.h"
@@ -188,6 +189,11 @@ bool Content::Exists(std::string_view address) {
 }
 
 Result<json> Content::ReadJson(const File& file) {
+    if (auto prefetched = JsonPrefetch::Take(file)) return std::move(*prefetched);
+    return ReadJsonFile(file);
+}
+
+Result<json> Content::ReadJsonFile(const File& file) {
     std::ifstream in(file.path, std::ios::binary);
     if (!in) return Failure(file.display + ": cannot be read");
     std::ostringstream text;

@@ -47,6 +47,8 @@ public:
     static bool Exists(std::string_view address);
     /// The file's JSON (comments allowed); the error names the file and the line.
     static Result<nlohmann::json> ReadJson(const File& file);
+    /// ReadJson of the file as it is now, never a document a JsonPrefetch parsed before.
+    static Result<nlohmann::json> ReadJsonFile(const File& file);
     /// Aliases carrying `label` in addresses.json, in name order.
     static std::vector<std::string> FindByLabel(std::string_view label);
 

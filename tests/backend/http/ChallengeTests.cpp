@@ -51,10 +51,12 @@ TEST_F(BackendChallenge, RunsThatDoNotSupportTheirTimeAreRefused) {
     std::string level = backend.TodaysLevel(runner);
     int32_t thirty = SecondsToStat(30.0);
     std::string genuine = EncodeRecording(StraightRun(30.0));
-    // The same 600 units squeezed into 3 s: 200 units per second.
-    auto squeezed = StraightRun(30.0, 20, 0);
+    // The same 300 units squeezed into 3 s, ten samples to each time code.
+    auto squeezed = StraightRun(30.0, 0);
     for (RecordingSample& sample : squeezed) sample.timeCode = static_cast<uint16_t>(sample.timeCode / 10);
     auto shuffled = StraightRun(30.0);
+    auto cut = StraightRun(30.0);
+    cut.resize(cut.size() / 2);
     std::swap(shuffled[200], shuffled[201]);
     std::string bytes = *DecodeBase64(genuine);
 
@@ -63,18 +65,25 @@ TEST_F(BackendChallenge, RunsThatDoNotSupportTheirTimeAreRefused) {
         json data;  // written before the submission; null writes nothing
         int32_t value;
         std::string code;
+        std::string reason = {};
     } cases[] = {
         {"no challenge data at all", nullptr, thirty, "ChallengeDataMissing"},
         {"a faster time than the run's own", ChallengeData(thirty, version, level, genuine),
          SecondsToStat(20.0), "ChallengeTimeMismatch"},
         {"a forged time with a recording squeezed to match",
          ChallengeData(SecondsToStat(3.0), version, level, EncodeRecording(squeezed)), SecondsToStat(3.0),
-         "ChallengeRunRefused"},
-        {"a recording that stops before the finish",
+         "ChallengeRunRefused", "SamplesTooClose"},
+        {"a slower time than the run's own",
          ChallengeData(SecondsToStat(45.0), version, level, genuine), SecondsToStat(45.0),
-         "ChallengeRunRefused"},
+         "ChallengeRunRefused", "TimeNotAsRecorded"},
+        {"a faster time with a matching challenge_time",
+         ChallengeData(SecondsToStat(0.001), version, level, genuine), SecondsToStat(0.001),
+         "ChallengeRunRefused", "TimeNotAsRecorded"},
+        {"a recording that stops before the finish",
+         ChallengeData(thirty, version, level, EncodeRecording(cut)), thirty,
+         "ChallengeRunRefused", "RunNotFinished"},
         {"time codes out of order", ChallengeData(thirty, version, level, EncodeRecording(shuffled)), thirty,
-         "ChallengeRunRefused"},
+         "ChallengeRunRefused", "TimeGoesBack"},
         {"a recording that is not Base64", ChallengeData(thirty, version, level, "%%%%"), thirty,
          "RecordingInvalid"},
         {"a truncated recording",
@@ -99,10 +108,33 @@ TEST_F(BackendChallenge, RunsThatDoNotSupportTheirTimeAreRefused) {
                          runner.ticket);
         EXPECT_EQ(refused.status, 422) << c.what << ": " << refused;
         EXPECT_EQ(refused.code(), c.code) << c.what << ": " << refused.message();
+        if (!c.reason.empty()) {
+            EXPECT_EQ(refused.body["error"]["reason"], c.reason) << c.what << ": " << refused;
+        }
         EXPECT_TRUE(refused.isErrorRecord()) << c.what;
         EXPECT_EQ(BoardValue(runner), 0) << c.what;
     }
     EXPECT_EQ(backend.Get(kChallengePath, rival.ticket).body["entries"].size(), 0u);
+}
+
+// A rotation may name a level that has no scene yet: there is no course to judge its runs by.
+TEST_F(BackendChallenge, RunsOfALevelWithoutACourseAreRefused) {
+    ASSERT_EQ(backend.Admin("PUT", "/v1/admin/title-data", {{"data", {{"minigame", R"({"name": "level_z"})"}}}}).status,
+              200);
+    std::string recording = EncodeRecording(StraightRun(30.0));
+    ASSERT_EQ(backend
+                  .Post("/v1/me/data",
+                        {{"data", ChallengeData(SecondsToStat(30.0), backend.CurrentVersion(runner), "level_z",
+                                                recording)},
+                         {"permission", "public"}},
+                        runner.ticket)
+                  .status,
+              200);
+    Response refused = backend.Post(
+        "/v1/me/statistics", {{"statistics", {{{"name", kChallenge}, {"value", SecondsToStat(30.0)}}}}}, runner.ticket);
+    EXPECT_EQ(refused.status, 422) << refused;
+    EXPECT_EQ(refused.body["error"]["reason"], "LevelNotShipped") << refused;
+    EXPECT_EQ(BoardValue(runner), 0);
 }
 
 TEST_F(BackendChallenge, ARunSubmittedAfterTheResetBelongsToNoBoard) {

@@ -127,7 +127,6 @@ TEST(BackendDurability, EveryAcknowledgedWriteSurvivesSigkill) {
     korvex::test::TempFolder folder;
     auto service = std::make_unique<ServiceProcess>(Arguments(folder), kSecrets, folder / "stderr.txt");
     ASSERT_NE(service->port(), 0);
-    const std::string recording = EncodeRecording(StraightRun(100, 5));
 
     struct Acknowledged {
         int adds = 0;
@@ -139,6 +138,11 @@ TEST(BackendDurability, EveryAcknowledgedWriteSurvivesSigkill) {
     std::mutex mutex;
     std::condition_variable progressed;
     int rounds = 0;
+    auto content = LoadContent(kTestContent);
+    ASSERT_TRUE(content) << content.error().message;
+    // Every level of the test content is the same straight course.
+    const LevelOutline* course = content->FindLevel("level_a");
+    ASSERT_TRUE(course);
     std::vector<std::thread> writers;
     for (int w = 0; w < kWriters; ++w) {
         writers.emplace_back([&, w] {
@@ -166,8 +170,11 @@ TEST(BackendDurability, EveryAcknowledgedWriteSurvivesSigkill) {
                     std::lock_guard lock(mutex);
                     acked[w].adds = round + 1;
                 }
-                int32_t value = SecondsToStat(90.0 - round * 0.01);
-                json data = ChallengeData(value, version, level, recording);
+                // Each round a faster run, recorded as it finishes.
+                double seconds = 90.0 - round * 0.01;
+                int32_t value = SecondsToStat(seconds);
+                json data = ChallengeData(value, version, level,
+                                          EncodeRecording(CourseRun(*course, seconds, ChallengeRules{})));
                 data["counter"] = std::to_string(round);
                 if (client.Post("/v1/me/data", {{"data", data}, {"permission", "public"}}, auth).status !=
                     200)
@@ -219,6 +226,39 @@ TEST(BackendDurability, EveryAcknowledgedWriteSurvivesSigkill) {
         EXPECT_GE(board.body["entries"][0]["value"].get<int64_t>(), acked[w].best) << w;
     }
     EXPECT_GE(totalAdds, kKillAfterRounds);
+}
+
+// The operator sees who sent a refused run and why, without the recording itself.
+TEST(BackendLog, ARefusedChallengeRunIsLoggedWithThePlayerAndTheReason) {
+    korvex::test::TempFolder folder;
+    ServiceProcess service(Arguments(folder), kSecrets, folder / "stderr.txt");
+    ASSERT_NE(service.port(), 0);
+    Client client(service.port());
+    Player player = client.Login("forger");
+    httplib::Headers auth = TestBackend::Bearer(player.ticket);
+    int32_t version = client.Get(std::string(kChallengePath) + "?count=1", auth).body["version"];
+    std::string level = json::parse(client.Get("/v1/title-data?keys=minigame", auth)
+                                        .body["data"]["minigame"]
+                                        .get<std::string>())["name"];
+    auto standing = StraightRun(30);
+    for (RecordingSample& sample : standing) sample.x = 0;
+    int32_t value = SecondsToStat(30);
+    ASSERT_EQ(client
+                  .Post("/v1/me/data",
+                        {{"data", ChallengeData(value, version, level, EncodeRecording(standing))},
+                         {"permission", "public"}},
+                        auth)
+                  .status,
+              200);
+    Response refused =
+        client.Post("/v1/me/statistics", {{"statistics", {{{"name", kChallenge}, {"value", value}}}}}, auth);
+    EXPECT_EQ(refused.status, 422);
+    EXPECT_EQ(refused.body["error"]["reason"], "RunNotFinished");
+    service.Signal(SIGTERM);
+    service.Wait();
+    std::string log = korvex::test::ReadFile(folder / "stderr.txt");
+    EXPECT_NE(log.find("challenge run of player " + player.id + " refused: RunNotFinished"), std::string::npos)
+        << log;
 }
 
 }  // namespace

@@ -1,12 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <limits>
 #include <string>
 
 #include "backend/core/Text.h"
 #include "backend/rules/Recording.h"
-#include "support/TestBackend.h"
 
 namespace korvex::backend::test {
 namespace {
@@ -42,7 +39,7 @@ TEST(BackendRecording, DecodesWhatTheRecorderWritesHookFloatsOnlyWhileHooked) {
 }
 
 TEST(BackendRecording, RefusesTextThatIsNotARecording) {
-    std::string one = *DecodeBase64(EncodeRecording(StraightRun(0.0, 1, 0)));
+    std::string one = *DecodeBase64(EncodeRecording(std::vector<RecordingSample>(1)));
     std::string hooked = one;
     hooked[4] = 0x04;  // state byte of the only sample: hooked, but no hook floats follow
     const std::pair<std::string, std::string> cases[] = {
@@ -58,45 +55,6 @@ TEST(BackendRecording, RefusesTextThatIsNotARecording) {
         ASSERT_FALSE(decoded) << why;
         EXPECT_EQ(decoded.error().code, "RecordingInvalid");
         EXPECT_NE(decoded.error().message.find(why), std::string::npos) << decoded.error().message;
-    }
-}
-
-TEST(BackendRecording, ChallengeRunChecks) {
-    ChallengeRules rules;  // 0.05 s samples, 150 units/s
-    auto backwards = StraightRun(30);
-    std::swap(backwards[100].timeCode, backwards[101].timeCode);
-    auto teleport = StraightRun(30);
-    teleport[300].x += 40;  // 40 units in 0.05 s
-    auto notFinite = StraightRun(30);
-    notFinite[10].y = std::numeric_limits<float>::quiet_NaN();
-    auto lastSampleOneIntervalEarly = StraightRun(29.95, 20, 0);
-    auto squeezed = StraightRun(30, 20, 0);  // 600 units, time codes cut to a tenth: 3 s
-    for (RecordingSample& sample : squeezed) sample.timeCode = static_cast<uint16_t>(sample.timeCode / 10);
-    struct Case {
-        const char* what;
-        std::vector<RecordingSample> run;
-        double seconds;
-        std::string errorHas;  // empty: accepted
-    } cases[] = {
-        {"a run that reaches its time", StraightRun(30), 30, ""},
-        {"a recorder that ran on long past the finish", StraightRun(30, 20, 8), 30, ""},
-        {"a last sample one interval before the time", lastSampleOneIntervalEarly, 30, ""},
-        {"a fast but possible runner", StraightRun(30, 140, 0), 30, ""},
-        {"a recording that stops before the time", StraightRun(20, 20, 0), 30, "ends at 20.00 s"},
-        {"time codes that go back", backwards, 30, "must not go back"},
-        {"a step faster than any runner", teleport, 30, "faster than 150 units per second"},
-        {"a runner far too fast throughout", StraightRun(30, 400, 0), 30, "faster than"},
-        {"tiny steps that add up to 200 units per second", squeezed, 3, "faster than 150 units per second"},
-        {"a position that is not a number", notFinite, 30, "not a finite number"},
-    };
-    for (const Case& c : cases) {
-        auto refusal = CheckChallengeRun(c.run, c.seconds, rules);
-        if (c.errorHas.empty()) {
-            EXPECT_FALSE(refusal) << c.what << ": " << *refusal;
-        } else {
-            ASSERT_TRUE(refusal) << c.what;
-            EXPECT_NE(refusal->find(c.errorHas), std::string::npos) << c.what << ": " << *refusal;
-        }
     }
 }
 

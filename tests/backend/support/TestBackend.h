@@ -15,6 +15,7 @@
 #include "backend/core/Clock.h"
 #include "backend/core/Log.h"
 #include "backend/http/Server.h"
+#include "backend/rules/ChallengeRun.h"
 #include "backend/rules/Recording.h"
 #include "support/TempFolder.h"
 
@@ -88,6 +89,7 @@ public:
         options.clock = &clock;
         options.connectionClock = &connectionClock;
         if (tweak_) tweak_(options);
+        contentDir_ = options.contentDir;
         auto server = Server::Start(options);
         ASSERT_TRUE(server) << server.error().message;
         server_ = std::move(server.value());
@@ -172,23 +174,37 @@ public:
         return minigame.value("name", "");
     }
     Response AdvanceDay() { return Admin("POST", "/v1/admin/day/advance", nlohmann::json::object()); }
+    /// The recording of a run of today's level that finishes at `seconds`, along its course.
+    std::string ChallengeRecording(const Player& player, double seconds) {
+        std::string level = TodaysLevel(player);
+        auto outline = ReadLevelOutline(contentDir_, level);
+        EXPECT_TRUE(outline) << level << ": " << outline.error().message;
+        if (!outline) return {};
+        auto run = CourseRun(outline.value(), seconds, ChallengeRules{});
+        EXPECT_FALSE(run.empty()) << level;
+        return EncodeRecording(run);
+    }
 
 private:
     korvex::test::TempFolder folder_;
     Tweak tweak_;
+    std::filesystem::path contentDir_;
     std::unique_ptr<Server> server_;
     std::unique_ptr<httplib::Client> client_;
 };
 
-/// A straight run along x at `speed` units per second, sampled every 0.05 s, that reaches
-/// `seconds` and runs on `extra` seconds past it.
-inline std::vector<RecordingSample> StraightRun(double seconds, double speed = 20, double extra = 1) {
+/// The length of the test content's course: straight and flat from x = 0 to its finish line.
+inline constexpr double kTestCourseLength = 300;
+
+/// A run along the test course, sampled every 0.05 s, that reaches the finish at `seconds` and
+/// runs on `extra` seconds past it, stopping 5 units beyond the line.
+inline std::vector<RecordingSample> StraightRun(double seconds, double extra = 1) {
     std::vector<RecordingSample> samples;
     for (int i = 0; i * 0.05 <= seconds + extra + 1e-9; ++i) {
         RecordingSample sample;
         double t = i * 0.05;
         sample.timeCode = static_cast<uint16_t>(std::lround(t * 100));
-        sample.x = static_cast<float>(t * speed);
+        sample.x = static_cast<float>(std::min(t / seconds * kTestCourseLength, kTestCourseLength + 5));
         sample.y = 1.5f;
         sample.state = 0x08;
         samples.push_back(sample);
@@ -212,7 +228,7 @@ inline Response SubmitChallenge(TestBackend& backend, const Player& player, doub
     Response written = backend.Post(
         "/v1/me/data",
         {{"data", ChallengeData(value, backend.CurrentVersion(player), backend.TodaysLevel(player),
-                                EncodeRecording(StraightRun(seconds)))},
+                                backend.ChallengeRecording(player, seconds))},
          {"permission", "public"}},
         player.ticket);
     EXPECT_EQ(written.status, 200) << written;

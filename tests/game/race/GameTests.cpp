@@ -525,7 +525,7 @@ TEST_F(RaceFixture, GameStartSequenceRunsEachPartThenThePistolStartsTheRace) {
     const auto levelControllerCompetitorsLoadedServed =
         l.levelControllerCompetitorsLoaded.Provide([&] { return competitorsLoaded; });
     int started = 0;
-    game.onGameStart.push_back([&] { ++started; });
+    const auto counting = game.onGameStart.Subscribe([&] { ++started; });
     Go();
 
     engine().StepFrames(10);
@@ -813,7 +813,7 @@ TEST_F(RaceFixture, GameLevelFinishedOnceHandsTheTimeOn) {
             co_return;
         });
     int finished = 0;
-    game.OnFinish.push_back([&] { ++finished; });
+    const auto counting = game.OnFinish.Subscribe([&] { ++finished; });
     Go();
     engine().StepFrames(30);
     const float at = Game::gameTime();
