@@ -121,7 +121,8 @@ Result<std::unique_ptr<Server>> Server::Start(ServerOptions options) {
                                     opts.config.limits.maxAdminBodyBytes, opts.config.threads,
                                     [raw = server->router_.get()](const WireRequest& request) {
                                         return raw->Answer(request);
-                                    });
+                                    },
+                                    opts.connectionClock);
     if (!listener) return listener.error();
     server->listener_ = std::move(listener.value());
     server->port_ = server->listener_->port();
@@ -140,6 +141,10 @@ Server::~Server() {
 
 std::string Server::url() const {
     return "http://" + options_.bindAddress + ":" + std::to_string(port_);
+}
+
+ConnectionCounts Server::connections() const {
+    return listener_->counts();
 }
 
 WireAnswer Server::Answer(const WireRequest& request) {
