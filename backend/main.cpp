@@ -12,14 +12,14 @@
 
 #include "backend/core/Log.h"
 #include "backend/http/Server.h"
+#include "tools/CommandLine.h"
 
 namespace {
 
 using namespace korvex::backend;
 
 int Fail(const std::string& why) {
-    std::cerr << "korvex-backend: " << why << '\n';
-    return 2;
+    return korvex::tools::Fail("korvex-backend", why);
 }
 
 }  // namespace
@@ -31,24 +31,21 @@ int main(int argc, char** argv) {
     int threads = 0;
     bool accessLog = false;
     app.add_option("--db", database, "SQLite database file (created when missing)")->required();
-    app.add_option("--port", options.port, "port to listen on; 0 picks a free one")->capture_default_str();
+    app.add_option("--port", options.port, "port to listen on; 0 picks a free one")
+        ->check(korvex::tools::Within(0, 65535))
+        ->capture_default_str();
     app.add_option("--bind", options.bindAddress, "address to listen on")->capture_default_str();
     app.add_option("--content", content, "content folder with settings/ and backend/")->capture_default_str();
     app.add_option("--config", configFile, "JSON configuration file");
-    app.add_option("--threads", threads, "HTTP worker threads (one answers one whole request at a time)");
+    app.add_option("--threads", threads, "HTTP worker threads (one answers one whole request at a time)")
+        ->check(korvex::tools::Within(ServiceConfig::kMinThreads, ServiceConfig::kMaxThreads));
     app.add_option("--sync", sync,
                    "commit durability: full (survives power loss) or normal (survives crashes)")
         ->check(CLI::IsMember({"full", "normal"}));
     app.add_flag("--access-log", accessLog, "log every request (method, path, status)");
     app.add_option("--log-level", logLevel, "debug, info, warning, error or off")
         ->check(CLI::IsMember({"debug", "info", "warning", "error", "off"}));
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::CallForHelp& e) {
-        return app.exit(e);
-    } catch (const CLI::ParseError& e) {
-        return Fail(e.what());
-    }
+    if (auto stop = korvex::tools::ParseCommandLine(app, argc, argv, "korvex-backend")) return *stop;
     SetLogLevel(logLevel == "debug"     ? LogLevel::Debug
                 : logLevel == "warning" ? LogLevel::Warning
                 : logLevel == "error"   ? LogLevel::Error

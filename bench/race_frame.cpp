@@ -1,7 +1,7 @@
 // One 1/60 s frame of a full race: the longest test course with eight runners, the physics, the
-// runners' three steps through UpdateManager, progress and ranking. Beside it, the same world
-// copied into a bare Box2D world and stepped alone, with the runners pushed the way their
-// physics step pushes them. The target is the whole race at no more than 1.5x the bare world.
+// runners' three steps through UpdateManager, progress and ranking. On every course, the whole
+// frame is set against the physics library's step inside it, timed in the same frames; the
+// target is the whole race at no more than 1.3x its own physics step.
 // EngineFullRaceDrawn adds the drawing of every frame, HUD included; the target for it is 4 ms.
 //
 // Each benchmark repeats whole races: a fresh race when the player finishes or after
@@ -33,8 +33,6 @@
 #include "engine/content/SceneManager.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Time.h"
-#include "engine/physics/Collider.h"
-#include "engine/physics/Layers.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/WorldInternals.h"
 #include "engine/render/RenderSystem.h"
@@ -49,7 +47,6 @@ namespace {
 constexpr int kRunners = 8;
 constexpr float kFrame = 1.0f / 60.0f;
 constexpr float kRaceSeconds = 60;
-constexpr float kStep = engine::Time::kFixedStep;
 
 /// The distance a race runs on a level scene: its course line (the EdgeCollider beside
 /// MapProgress) times its laps; 0 when it has no course line.
@@ -236,107 +233,24 @@ private:
     std::vector<size_t> nextSkill_;
 };
 
-/// A copy of a race's Box2D world at its start, with no engine around it.
-class BareWorld {
+/// The physics library's own step inside a race's frames, as the library times it: Box2D profiles
+/// every step it takes, and this adds up the profile after each one. Only the library's work is
+/// in it; what the engine does around the step (poses, contacts, the components) is not.
+class LibraryStepTimer : public engine::System {
 public:
-    explicit BareWorld(Race& race) : world_(b2Vec2(0, -9.81f)) {
-        b2World& source = engine::PhysicsWorld::Current().state().world;
-        world_.SetGravity(source.GetGravity());
-        world_.SetContactFilter(&filter_);
-        for (b2Body* b = source.GetBodyList(); b; b = b->GetNext()) {
-            b2BodyDef def;
-            def.type = b->GetType();
-            def.position = b->GetPosition();
-            def.angle = b->GetAngle();
-            def.linearVelocity = b->GetLinearVelocity();
-            def.angularVelocity = b->GetAngularVelocity();
-            def.linearDamping = b->GetLinearDamping();
-            def.angularDamping = b->GetAngularDamping();
-            def.gravityScale = b->GetGravityScale();
-            def.fixedRotation = b->IsFixedRotation();
-            def.bullet = b->IsBullet();
-            def.allowSleep = b->IsSleepingAllowed();
-            def.enabled = b->IsEnabled();
-            b2Body* copy = world_.CreateBody(&def);
-            for (b2Fixture* f = b->GetFixtureList(); f; f = f->GetNext()) {
-                b2FixtureDef fd;
-                fd.shape = f->GetShape();
-                fd.friction = f->GetFriction();
-                fd.restitution = f->GetRestitution();
-                fd.density = f->GetDensity();
-                fd.isSensor = f->IsSensor();
-                fd.filter = f->GetFilterData();
-                const auto* collider = reinterpret_cast<const engine::Collider*>(f->GetUserData().pointer);
-                if (collider) {
-                    const engine::Body* body = collider->attachedBody();
-                    tags_.push_back(std::make_unique<FixtureTag>(FixtureTag{
-                        collider->layer(), body ? static_cast<const void*>(body) : &collider->gameObject()}));
-                    fd.userData.pointer = reinterpret_cast<uintptr_t>(tags_.back().get());
-                }
-                copy->CreateFixture(&fd);
-            }
-            b2MassData mass;
-            b->GetMassData(&mass);
-            copy->SetMassData(&mass);
-            if (b->GetType() == b2_dynamicBody && IsRunnerAt(race, b->GetPosition()))
-                runners_.push_back(copy);
-        }
-        force_ = race.runners().empty() ? 18 : race.runners().front()->skills.force;
-    }
+    explicit LibraryStepTimer(engine::Engine& eng) : engine_(eng) { engine_.AddSystem(this); }
+    LibraryStepTimer(const LibraryStepTimer&) = delete;
+    LibraryStepTimer& operator=(const LibraryStepTimer&) = delete;
+    ~LibraryStepTimer() override { engine_.RemoveSystem(this); }
 
-    /// The physics steps of one frame, the runners pushed as their running step pushes them.
-    void Frame() {
-        accumulator_ += kFrame;
-        while (accumulator_ >= kStep) {
-            accumulator_ -= kStep;
-            time_ += kStep;
-            for (size_t i = 0; i < runners_.size(); ++i) {
-                b2Body* b = runners_[i];
-                const b2Vec2 v = b->GetLinearVelocity();
-                b->ApplyForceToCenter(b2Vec2(force_ - 1.35f * v.x, 0), true);
-                if (std::fabs(v.x) < 1.5f && time_ - lastJump_[i % lastJump_.size()] > 0.25f) {
-                    lastJump_[i % lastJump_.size()] = time_;
-                    b->ApplyLinearImpulseToCenter(b2Vec2(0, 14.2f), true);
-                }
-            }
-            world_.Step(kStep, 8, 3);
-        }
+    void AfterPhysicsStep() override {
+        if (auto* world = engine::PhysicsWorld::CurrentOrNull()) milliseconds_ += world->state().world.GetProfile().step;
     }
-    size_t runnerCount() const { return runners_.size(); }
+    double seconds() const { return milliseconds_ / 1000.0; }
 
 private:
-    /// What the engine's contact filter reads of a fixture's collider: its layer and its body.
-    struct FixtureTag {
-        int layer;
-        const void* host;
-    };
-    /// The layer matrix, as Box2D applies it through a contact filter in the engine too.
-    struct LayerFilter : b2ContactFilter {
-        bool ShouldCollide(b2Fixture* a, b2Fixture* b) override {
-            const auto* ta = reinterpret_cast<const FixtureTag*>(a->GetUserData().pointer);
-            const auto* tb = reinterpret_cast<const FixtureTag*>(b->GetUserData().pointer);
-            if (!ta || !tb) return true;
-            if (ta->host == tb->host) return false;
-            return engine::Layers::Collides(ta->layer, tb->layer);
-        }
-    };
-
-    // The engine keeps its Box2D bodies to itself; a runner's is the dynamic one at its place.
-    static bool IsRunnerAt(Race& race, b2Vec2 p) {
-        for (korvex::Stickman* r : race.runners())
-            if (r->myRB && std::hypot(r->myRB->position().x - p.x, r->myRB->position().y - p.y) < 1e-4f)
-                return true;
-        return false;
-    }
-
-    LayerFilter filter_;
-    std::vector<std::unique_ptr<FixtureTag>> tags_;
-    b2World world_;
-    std::vector<b2Body*> runners_;
-    std::vector<float> lastJump_ = std::vector<float>(kRunners, -1);
-    float force_ = 18;
-    float accumulator_ = 0;
-    float time_ = 0;
+    engine::Engine& engine_;
+    double milliseconds_ = 0;
 };
 
 std::string& Course() {
@@ -379,62 +293,41 @@ void BM_RaceFrameWeapons(benchmark::State& state) {
     RaceFrames(state, false, true);
 }
 
-void BM_BareBox2DFrame(benchmark::State& state) {
-    Race race(Course());
-    if (!race.error().empty()) {
-        state.SkipWithError(race.error().c_str());
-        return;
-    }
-    auto bare = std::make_unique<BareWorld>(race);
-    int frame = 0;
-    for (auto _ : state) {
-        if (++frame > static_cast<int>(kRaceSeconds / kFrame)) {
-            state.PauseTiming();
-            bare = std::make_unique<BareWorld>(race);
-            frame = 0;
-            state.ResumeTiming();
-        }
-        bare->Frame();
-    }
-    state.counters["runners"] = static_cast<double>(bare->runnerCount());
-    state.SetLabel(Course());
-}
-
-// The engine's race and the bare world in turn, frame by frame, each timed on its own: both
-// figures come from the same seconds of the machine, so their ratio holds still while the
-// machine's speed wanders. Both restart from the course's start together.
-void BM_EngineAgainstBare(benchmark::State& state) {
+// The engine's whole race frame against the physics library's step inside that same frame:
+// both figures come from the same frames, so the ratio is what the engine adds to the physics
+// and holds still while the machine's speed wanders.
+void BM_EngineOverPhysicsStep(benchmark::State& state, const std::string& course) {
     using Clock = std::chrono::steady_clock;
-    auto race = std::make_unique<Race>(Course());
+    auto race = std::make_unique<Race>(course);
     if (!race->error().empty()) {
         state.SkipWithError(race->error().c_str());
         return;
     }
-    auto bare = std::make_unique<BareWorld>(*race);
-    Clock::duration engineTime{}, bareTime{};
+    auto timer = std::make_unique<LibraryStepTimer>(race->engine());
+    Clock::duration engineTime{};
+    double physicsSeconds = 0;
     for (auto _ : state) {
         if (race->Over()) {
-            bare.reset();
+            physicsSeconds += timer->seconds();
+            timer.reset();
             race.reset();
-            race = std::make_unique<Race>(Course());
-            bare = std::make_unique<BareWorld>(*race);
+            race = std::make_unique<Race>(course);
+            timer = std::make_unique<LibraryStepTimer>(race->engine());
         }
         const auto t0 = Clock::now();
         race->Frame();
         const auto t1 = Clock::now();
-        bare->Frame();
-        const auto t2 = Clock::now();
         engineTime += t1 - t0;
-        bareTime += t2 - t1;
-        state.SetIterationTime(std::chrono::duration<double>(t2 - t0).count());
+        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
     }
+    physicsSeconds += timer->seconds();
     const double frames = static_cast<double>(state.iterations());
     const double engineUs = std::chrono::duration<double, std::micro>(engineTime).count() / frames;
-    const double bareUs = std::chrono::duration<double, std::micro>(bareTime).count() / frames;
+    const double physicsUs = physicsSeconds * 1e6 / frames;
     state.counters["engine_us"] = engineUs;
-    state.counters["bare_us"] = bareUs;
-    state.counters["ratio"] = bareUs > 0 ? engineUs / bareUs : 0;
-    state.SetLabel(Course());
+    state.counters["physics_us"] = physicsUs;
+    state.counters["ratio"] = physicsUs > 0 ? engineUs / physicsUs : 0;
+    state.SetLabel(course);
 }
 
 }  // namespace
@@ -454,11 +347,13 @@ int main(int argc, char** argv) {
             ->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark("RaceFrame/EngineFullRaceWeapons", BM_RaceFrameWeapons)
             ->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark("RaceFrame/BareBox2D", BM_BareBox2DFrame)->Unit(benchmark::kMicrosecond);
-        // The target's measure: engine frame over bare frame, interleaved (counter "ratio").
-        benchmark::RegisterBenchmark("RaceFrame/EngineAgainstBare", BM_EngineAgainstBare)
-            ->UseManualTime()
-            ->Unit(benchmark::kMicrosecond);
+        // The target's measure on every course: engine frame over its own physics step (counter
+        // "ratio").
+        for (const std::string& course : courses)
+            benchmark::RegisterBenchmark(("RaceFrame/EngineOverPhysicsStep/" + course).c_str(),
+                                         [course](benchmark::State& state) { BM_EngineOverPhysicsStep(state, course); })
+                ->UseManualTime()
+                ->Unit(benchmark::kMicrosecond);
         // Last, as it changes the course: the course that carries every device, key and pickup.
         benchmark::RegisterBenchmark("RaceFrame/EngineDeviceCourse", [](benchmark::State& state) {
             Course() = "levels/world2/level2.scene.json";

@@ -1,13 +1,15 @@
-// Load and save of the save file's stream, in memory and through the file.
-// A .NET binary formatter (Mono's, measured on files like these) needs 0.87 ms to load and
-// 0.72 ms to save a 15.6 KB save of 37 levels, and 0.19 / 0.064 ms for a 2.9 KB fresh save;
-// the aim is at least 5x faster on every file.
+// Load and save of the save file's stream, in memory and through the file. The aim is at least
+// 5x the speed of the standard .NET binary formatter on every file: save_against_formatter.sh
+// runs these beside Mono's formatter on the same files and prints the ratios.
+//   save_io --write-records DIR   writes the records measured here as DIR/<name>.dat and exits
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "engine/platform/DataFolder.h"
 #include "engine/platform/Log.h"
@@ -74,6 +76,8 @@ const KorvexSave& Record(int which) {
 }
 
 const char* kNames[] = {"37 levels", "fresh", "10x30 levels, 100 stacks"};
+// The records' file names for the formatter beside us, in the order above.
+const char* kFiles[] = {"levels37", "fresh", "levels300"};
 
 void Label(benchmark::State& state, size_t bytes) {
     state.SetLabel(std::string(kNames[state.range(0)]) + ", " + std::to_string(bytes) + " bytes");
@@ -125,6 +129,28 @@ BENCHMARK(BM_Load)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Save)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LoadFile)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 
+int WriteRecords(const std::filesystem::path& folder) {
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    for (int i = 0; i < 3; ++i) {
+        const auto file = folder / (std::string(kFiles[i]) + ".dat");
+        if (!VelmorLib::Saving::SaveSystem::WriteFile(file, Record(i))) {
+            std::fprintf(stderr, "save_io: cannot write %s\n", file.c_str());
+            return 2;
+        }
+    }
+    return 0;
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    engine::Log::SetStderrEnabled(false);
+    engine::Log::SetFileEnabled(false);
+    if (argc == 3 && std::string_view(argv[1]) == "--write-records") return WriteRecords(argv[2]);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -33,9 +33,12 @@
 #include "engine/sdl/SdlMixerAudio.h"
 #include "persistence/settings/GameSettings.h"
 #include "persistence/settings/KorvexSettings.h"
+#include "race/Game.h"
 #include "race/RaceSimulation.h"
 #include "race/ScriptedKeys.h"
+#include "race/Stickman.h"
 #include "race/terrain/CourseView.h"
+#include "tools/CommandLine.h"
 
 namespace {
 
@@ -53,8 +56,27 @@ struct Options {
 };
 
 int Fail(const std::string& message) {
-    std::cerr << "korvex: " << message << "\n";
-    return 2;
+    return korvex::tools::Fail("korvex", message);
+}
+
+// The clock an input timeline is played on: in a race, race time (nothing before the start,
+// as in the simulation); elsewhere, the scene's game time.
+std::optional<float> TimelineTime(double sceneStart) {
+    if (!korvex::Game::ST().Get()) return static_cast<float>(engine::Time::GameTime() - sceneStart);
+    if (!korvex::Game::isRunning()) return std::nullopt;
+    return korvex::Game::gameTime();
+}
+
+// How far the race went, so a run in a window or headless can be checked for motion.
+void PrintRace() {
+    const korvex::Game* game = korvex::Game::ST().Get();
+    const korvex::Stickman* player = game ? game->mainPlayer.Get() : nullptr;
+    if (!player) return;
+    if (game->IsLevelFinished())
+        std::printf("race: finished in %.3f s\n", static_cast<double>(game->GetFinishTime()));
+    else
+        std::printf("race: %.3f s of race time, the player at %.1f %% of the course\n",
+                    static_cast<double>(korvex::Game::gameTime()), static_cast<double>(player->progress * 100));
 }
 
 }  // namespace
@@ -64,20 +86,21 @@ int main(int argc, char** argv) {
     CLI::App app{"Korvex"};
     app.add_flag("--headless", opt.headless, "No window, even when a display exists");
     app.add_option("--frames", opt.frames, "Stop after N frames (headless default 600)")
-        ->check(CLI::NonNegativeNumber);
+        ->check(korvex::tools::NotNegative<int>());
     app.add_option("--scene,--level", opt.scene,
                    "Scene name, content path or level id to start (default: the first course)");
     app.add_option("--data-dir", opt.dataDir, "Folder for preferences, logs and saves");
     app.add_option("--content", opt.contentDir, "Content root folder")->check(CLI::ExistingDirectory);
     app.add_option("--screenshot", opt.screenshot, "Write the last frame as PNG");
-    app.add_option("--seed", opt.seed, "Seed of the engine random source");
+    app.add_option("--seed", opt.seed, "Seed of the engine random source")
+        ->check(korvex::tools::NotNegative<uint64_t>());
     app.add_option("--input", opt.input,
                    "Play a JSON timeline of {t, horizontal, jump, fire, skill} as key presses "
-                   "(t in game seconds)")
+                   "(t in race time)")
         ->check(CLI::ExistingFile);
     app.add_option("--seconds", opt.seconds, "Stop after S seconds of real time (window)")
-        ->check(CLI::NonNegativeNumber);
-    CLI11_PARSE(app, argc, argv);
+        ->check(korvex::tools::NotNegative<double>());
+    if (auto stop = korvex::tools::ParseCommandLine(app, argc, argv, "korvex")) return *stop;
 
     if (!opt.dataDir.empty()) engine::SetDataFolderOverride(opt.dataDir);
     if (!opt.contentDir.empty()) engine::Content::SetRoot(opt.contentDir);
@@ -86,12 +109,17 @@ int main(int argc, char** argv) {
     if (auto r = korvex::InitEngineModules(); !r) return Fail(r.error());
     // Broken content is a start-up error naming the asset, not a surprise in the middle of a race.
     if (auto settings = korvex::LoadGameSettings(); !settings) return Fail(settings.error());
-    // A level id of the settings plays that level's scene; until the menus exist, no scene
-    // at all plays the first course.
+    // A level in any form the tools take (id, content address, file path), else one of the
+    // engine's scene names; until the menus exist, no scene at all plays the first course.
     const bool sceneGiven = !opt.scene.empty();
-    if (const auto* settings = korvex::KorvexSettings::GetDefaultSettings()) {
-        if (const auto* level = settings->GetLevel(opt.scene)) opt.scene = level->scene;
-        if (const auto* world = settings->GetWorld(0); !sceneGiven && world && world->LevelCount() > 0)
+    if (sceneGiven) {
+        auto level = korvex::ResolveLevelScene(opt.scene);
+        if (level)
+            opt.scene = level.value();
+        else if (!engine::SceneManager::ResolveScene(opt.scene))
+            return Fail(level.error());
+    } else if (const auto* settings = korvex::KorvexSettings::GetDefaultSettings()) {
+        if (const auto* world = settings->GetWorld(0); world && world->LevelCount() > 0)
             opt.scene = world->levels.front();
     }
     if (opt.scene.empty()) return Fail("no scene given and the settings list no level");
@@ -137,7 +165,8 @@ int main(int argc, char** argv) {
             windowed = false;
         }
     }
-    if (!renderer && !opt.screenshot.empty()) {
+    // Headless frames are drawn all the same, offscreen: a run that reports frames has made them.
+    if (!renderer) {
         auto created = engine::CreateHeadlessRenderer(1280, 720);
         if (!created) return Fail(created.error());
         renderer = std::move(created.value());
@@ -152,15 +181,12 @@ int main(int argc, char** argv) {
     if (windowed) engine::OpenSdlAudio();
     engine::SceneManager scenes(eng);
 
-    std::unique_ptr<engine::RenderSystem> rendering;
+    auto rendering = std::make_unique<engine::RenderSystem>(std::move(renderer));
+    rendering->view().centre = {0, 2};
+    rendering->view().halfHeight = 6;
     demo::ShapeView shapes;
-    if (renderer) {
-        rendering = std::make_unique<engine::RenderSystem>(std::move(renderer));
-        rendering->view().centre = {0, 2};
-        rendering->view().halfHeight = 6;
-        rendering->AddDrawer(&shapes);
-        eng.AddSystem(rendering.get());
-    }
+    rendering->AddDrawer(&shapes);
+    eng.AddSystem(rendering.get());
 
     // Loaded in the background like every scene change; activation happens on a frame.
     auto load = scenes.LoadSceneAsync(opt.scene);
@@ -176,7 +202,7 @@ int main(int argc, char** argv) {
     }
     engine::Log::Info("Scene \"" + scenes.ActiveSceneName() + "\" running");
     // A course draws itself; the bare physics view is for scenes that do not.
-    if (rendering && korvex::CourseView::ST()) rendering->RemoveDrawer(&shapes);
+    if (korvex::CourseView::ST()) rendering->RemoveDrawer(&shapes);
 
     // Windowed, the presses travel through SDL's queue like a keyboard's; headless, straight in.
     std::optional<korvex::ScriptedKeys> keys;
@@ -205,28 +231,37 @@ int main(int argc, char** argv) {
                 opt.seconds >= 0 &&
                 std::chrono::duration<double>(now + kFrameBudget - started).count() >= opt.seconds;
             const bool lastFrame = f + 1 == frames || timeUp;
-            if (keys) keys->Update(static_cast<float>(engine::Time::GameTime() - sceneStart));
+            if (keys)
+                if (auto t = TimelineTime(sceneStart)) keys->Update(*t);
             if (lastFrame && !opt.screenshot.empty()) rendering->RequestScreenshot(opt.screenshot, 0);
             eng.Step(dt);
             if (lastFrame) break;
         }
     } else {
-        if (rendering && !opt.screenshot.empty())
+        if (!opt.screenshot.empty())
             rendering->RequestScreenshot(opt.screenshot, frames > 0 ? frames - 1 : 0);
         for (int f = 0; f < frames && !eng.quitRequested(); ++f) {
-            if (keys) keys->Update(static_cast<float>(engine::Time::GameTime() - sceneStart));
+            if (keys)
+                if (auto t = TimelineTime(sceneStart)) keys->Update(*t);
             eng.StepFrames(1);
         }
     }
     double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 
+    PrintRace();
     // Objects report where they ended up from OnDestroy, so tear the scene down before printing.
     eng.SetActiveScene(std::make_unique<engine::Scene>("Empty"));
-    std::printf("%llu frames, %.2f s of game time, %.3f s wall%s\n",
-                static_cast<unsigned long long>(engine::Time::FrameCount()), engine::Time::GameTime(), wall,
+    std::printf("%llu frames (%llu drawn), %.2f s of game time, %.3f s wall%s\n",
+                static_cast<unsigned long long>(engine::Time::FrameCount()),
+                static_cast<unsigned long long>(rendering->framesRendered()), engine::Time::GameTime(), wall,
                 windowed ? "" : " (headless)");
-    if (rendering) rendering->RemoveDrawer(&shapes);
+    rendering->RemoveDrawer(&shapes);
     engine::Preferences::Get().Save();
     if (windowed) engine::Audio::Close();
+    if (!opt.screenshot.empty()) {
+        const auto& shot = rendering->lastScreenshot();
+        if (!shot) return Fail("no frame was drawn for the screenshot");
+        if (!*shot) return Fail(shot->error());
+    }
     return 0;
 }

@@ -1,43 +1,18 @@
 #pragma once
 
-// What every command-line tool does alike: one-line failures with exit code 2, the CLI11 parse,
-// and reading whole files.
-#include <CLI/CLI.hpp>
-
+// What the game's tools do alike beyond the command line: reading whole files.
 #include <filesystem>
 #include <fstream>
-#include <iostream>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
 
+#include "CommandLine.h"
 #include "competitors/RecordingCodec.h"
 #include "engine/content/Result.h"
 
 namespace korvex::tools {
-
-/// Prints `why` on stderr as one line after "<tool>: ", so scripts can match it; returns 2,
-/// the exit code for bad input.
-inline int Fail(std::string_view tool, std::string why) {
-    for (char& c : why)
-        if (c == '\n' || c == '\r') c = ' ';
-    std::cerr << tool << ": " << why << '\n';
-    return 2;
-}
-
-/// Parses the command line; an exit code when the tool must stop here (help was asked for, or
-/// the words were off).
-inline std::optional<int> ParseCommandLine(CLI::App& app, int argc, char** argv, std::string_view tool) {
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::CallForHelp& e) {
-        return app.exit(e);
-    } catch (const CLI::ParseError& e) {
-        return Fail(tool, e.what());
-    }
-    return std::nullopt;
-}
 
 /// The whole of the file at `path`; nothing when it cannot be opened or read.
 inline std::optional<std::string> ReadWholeFile(const std::string& path) {

@@ -1,7 +1,8 @@
 // korvex-course: writes the shipped test courses (content/levels/world*/*.scene.json).
 //   korvex-course [--out DIR] [--check]
 // The scene files are what the game loads; this only saves laying them out by hand. --check
-// compares instead of writing and exits 1 when a shipped file differs from what it would write.
+// compares instead of writing and exits 1 when a shipped file differs from what it would write
+// ("differs") or is not there ("missing").
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "CommandLine.h"
 #include "race/terrain/Parallax.h"
 
 namespace {
@@ -1187,7 +1189,7 @@ int main(int argc, char** argv) {
     CLI::App app{"Writes the shipped Korvex test courses"};
     app.add_option("--out", outDir, "Folder the world folders go in");
     app.add_flag("--check", check, "Compare with the files there instead of writing; exit 1 on a difference");
-    CLI11_PARSE(app, argc, argv);
+    if (auto stop = korvex::tools::ParseCommandLine(app, argc, argv, "korvex-course")) return *stop;
 
     int differing = 0;
     // Each course's scene, and the Tiled map of one that has one (plain JSON: the editor reads no
@@ -1211,7 +1213,9 @@ int main(int argc, char** argv) {
             std::ostringstream current;
             current << in.rdbuf();
             if (!in || current.str() != text) {
-                std::cout << "differs: " << path.string() << "\n";
+                std::error_code ec;
+                std::cout << (std::filesystem::exists(path, ec) ? "differs: " : "missing: ") << path.string()
+                          << "\n";
                 ++differing;
             }
             continue;
@@ -1220,8 +1224,7 @@ int main(int argc, char** argv) {
         std::ofstream file(path, std::ios::binary);
         file << text;
         if (!file) {
-            std::cerr << "korvex-course: cannot write " << path.string() << "\n";
-            return 2;
+            return korvex::tools::Fail("korvex-course", "cannot write " + path.string());
         }
         std::cout << path.string() << "\n";
     }

@@ -18,9 +18,9 @@
 
 #include "ToolSupport.h"
 #include "competitors/RecordingCodec.h"
+#include "competitors/RecordingJson.h"
 #include "competitors/RecordingPlot.h"
 #include "engine/content/Content.h"
-#include "engine/content/JsonText.h"
 #include "engine/platform/Log.h"
 #include "engine/render/ImageFile.h"
 #include "engine/render/ImageRenderer.h"
@@ -70,100 +70,6 @@ engine::Result<Loaded> ReadRecording(const std::string& path) {
     return loaded;
 }
 
-// Floats printed as the shortest text that reads back to the same float.
-ordered_json Number(float v) {
-    char buffer[32];
-    for (int precision = 6; precision <= 9; ++precision) {
-        std::snprintf(buffer, sizeof buffer, "%.*g", precision, static_cast<double>(v));
-        if (std::strtof(buffer, nullptr) == v) break;
-    }
-    return ordered_json::parse(buffer);
-}
-
-// clang-format off
-#define KORVEX_REC_FLAGS(X) \
-    X(facingLeft) X(trail) X(hook) X(grounded) X(tyro) X(wall) X(jump) X(mapBoost) \
-    X(boosting) X(invulnerable) X(dizzy)
-// clang-format on
-
-ordered_json ToJson(const MPRecord& r) {
-    ordered_json j;
-    j["time"] = Number(r.time);
-    j["position"] = {Number(r.position.x), Number(r.position.y)};
-    if (r.hook) j["hookPos"] = {Number(r.hookPos.x), Number(r.hookPos.y)};
-#define X(flag) j[#flag] = r.flag;
-    KORVEX_REC_FLAGS(X)
-#undef X
-    j["animationSpeed"] = Number(r.animationSpeed);
-    return j;
-}
-
-engine::Result<engine::Vec2> ReadPair(const nlohmann::json& v, const std::string& at) {
-    if (!v.is_array() || v.size() != 2 || !v[0].is_number() || !v[1].is_number())
-        return engine::Failure(at + " must be [x, y]");
-    const engine::Vec2 p{v[0].get<float>(), v[1].get<float>()};
-    if (!std::isfinite(p.x) || !std::isfinite(p.y)) return engine::Failure(at + " must be finite");
-    return p;
-}
-
-// A time written in JSON means its decimal hundredths: 1.05 is stored as 105, where the float
-// 1.05f would truncate to 104. So decode and encode give back the same bytes.
-float HundredthsTime(double seconds) {
-    if (!(seconds > 0)) return static_cast<float>(seconds);
-    const double code = std::floor(seconds * 100 + 1e-6);
-    float t = static_cast<float>(code / 100);
-    while (static_cast<double>(recording::TimeCode(t)) < code && t < recording::kMaxTime)
-        t = std::nextafter(t, recording::kMaxTime);
-    return t;
-}
-
-engine::Result<std::vector<MPRecord>> FromJson(const std::string& text, const std::string& source) {
-    auto parsed = engine::ParseJsonText(text, source, /*comments=*/false);
-    if (!parsed) return engine::Failure(parsed.error());
-    const nlohmann::json& doc = parsed.value();
-    if (!doc.is_array()) return engine::Failure(source + ": expected an array of samples");
-    std::vector<MPRecord> samples;
-    for (size_t i = 0; i < doc.size(); ++i) {
-        const auto& entry = doc[i];
-        const std::string at = source + ": sample " + std::to_string(i);
-        if (!entry.is_object()) return engine::Failure(at + " is not an object");
-        if (!entry.contains("time") || !entry.contains("position"))
-            return engine::Failure(at + " needs \"time\" and \"position\"");
-        MPRecord r;
-        for (auto it = entry.begin(); it != entry.end(); ++it) {
-            const std::string& key = it.key();
-            const auto& v = it.value();
-            const std::string field = at + ": \"" + key + "\"";
-            if (key == "time" || key == "animationSpeed") {
-                if (!v.is_number() || !std::isfinite(v.get<double>()))
-                    return engine::Failure(field + " must be a number");
-                (key == "time" ? r.time : r.animationSpeed) =
-                    key == "time" ? HundredthsTime(v.get<double>()) : v.get<float>();
-            } else if (key == "position" || key == "hookPos") {
-                auto p = ReadPair(v, field);
-                if (!p) return engine::Failure(p.error());
-                (key == "position" ? r.position : r.hookPos) = p.value();
-            }
-#define X(flag)                                                                        \
-    else if (key == #flag) {                                                           \
-        if (!v.is_boolean()) return engine::Failure(field + " must be true or false"); \
-        r.flag = v.get<bool>();                                                        \
-    }
-            KORVEX_REC_FLAGS(X)
-#undef X
-            else return engine::Failure(at + ": unknown key \"" + key + "\"");
-        }
-        samples.push_back(r);
-    }
-    if (samples.size() > recording::kMaxSamples)
-        return engine::Failure(source + ": more than " + std::to_string(recording::kMaxSamples) + " samples");
-    for (size_t i = 0; i < samples.size(); ++i)
-        if (samples[i].time < 0 || samples[i].time > recording::kMaxTime)
-            return engine::Failure(source + ": sample " + std::to_string(i) +
-                                   ": \"time\" must lie in 0..655.35");
-    return samples;
-}
-
 int Info(const std::string& file) {
     auto loaded = ReadRecording(file);
     if (!loaded) return Fail(loaded.error());
@@ -180,8 +86,8 @@ int Info(const std::string& file) {
     out["form"] = loaded.value().text ? "base64" : "raw";
     out["bytes"] = loaded.value().bytes;
     out["samples"] = s.size();
-    out["duration"] = s.empty() ? ordered_json(0) : Number(s.back().time);
-    out["firstTime"] = s.empty() ? ordered_json(nullptr) : Number(s.front().time);
+    out["duration"] = s.empty() ? ordered_json(0) : recording::ShortestNumber(s.back().time);
+    out["firstTime"] = s.empty() ? ordered_json(nullptr) : recording::ShortestNumber(s.front().time);
     out["droppedByOrder"] = s.size() - cleaned.size();
     // Lap events in a race with laps, key pickups without: the recording does not say which.
     out["lapOrKeyEvents"] = events;
@@ -196,10 +102,7 @@ int Info(const std::string& file) {
 int DecodeCommand(const std::string& file) {
     auto loaded = ReadRecording(file);
     if (!loaded) return Fail(loaded.error());
-    std::string out = "[";
-    const auto& s = loaded.value().samples;
-    for (size_t i = 0; i < s.size(); ++i) out += (i ? ",\n " : "\n ") + ToJson(s[i]).dump();
-    out += s.empty() ? "]\n" : "\n]\n";
+    const std::string out = recording::SamplesToJson(loaded.value().samples);
     std::fwrite(out.data(), 1, out.size(), stdout);
     return 0;
 }
@@ -207,7 +110,7 @@ int DecodeCommand(const std::string& file) {
 int EncodeCommand(const std::string& file) {
     auto text = ReadFile(file);
     if (!text) return Fail(text.error());
-    auto samples = FromJson(text.value(), file);
+    auto samples = recording::SamplesFromJson(text.value(), file);
     if (!samples) return Fail(samples.error());
     std::cout << recording::EncodeText(samples.value()) << '\n';
     return 0;

@@ -118,16 +118,17 @@ int main(int argc, char** argv) {
     std::string recordRunner;
 
     CLI::App app{"Plays one Korvex race headless and prints the standings"};
-    app.add_option("--level", levels, "Level scene path (levels/...scene.json) or level id (repeatable)");
-    auto* seedOption = app.add_option("--seed", options.seed, "Seed of the engine random source");
+    app.add_option("--level", levels, "Level id, content address or file path of a level scene (repeatable)");
+    auto* seedOption = app.add_option("--seed", options.seed, "Seed of the engine random source")
+                           ->check(korvex::tools::NotNegative<uint64_t>());
     app.add_option("--seeds", seedList, "Seeds to race each level with: \"1,7\" or \"1-16\"")
         ->excludes(seedOption);
     app.add_option("--batch", batchFile, "Races to run, one \"<level> [seed]\" a line")
         ->check(CLI::ExistingFile);
     app.add_option("--threads", threads, "Races run at once in a batch (default: one per core)")
-        ->check(CLI::PositiveNumber);
+        ->check(korvex::tools::Within(1, 1024));
     app.add_option("--max-seconds", options.maxSeconds, "Give up after this much game time")
-        ->check(CLI::PositiveNumber);
+        ->check(korvex::tools::Within(0.0f, korvex::kLongestSimSeconds, true));
     app.add_option("--input", inputFile, "Input timeline: JSON array of {t, horizontal, jump, fire, skill}");
     app.add_flag("--json", json, "Print one JSON object");
     app.add_flag("--verbose", verbose, "Let the game's log through to stderr");

@@ -70,8 +70,11 @@ struct ServiceConfig {
     SyncMode sync = SyncMode::Full;
     /// Put in front of catalogue image paths; empty leaves them relative to the service.
     std::string imageBaseUrl;
-    /// HTTP worker threads; one is busy only while a whole request is being answered.
+    /// HTTP worker threads, kMinThreads..kMaxThreads; one is busy only while a whole request is
+    /// being answered.
     int threads = 128;
+    static constexpr int kMinThreads = 2;
+    static constexpr int kMaxThreads = 1024;
     /// One line per request (method, path without query, status, time).
     bool accessLog = false;
     Limits limits;

@@ -211,7 +211,9 @@ void InstallRoutes(httplib::Server& http, GameService& service) {
         // Called for every status from 400 on: the service's own error records stand as they are.
         if (!response.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
         ApiError error;
-        if (response.status == 404)
+        if (response.status == 404 && request.path.rfind("/images/", 0) == 0)
+            error = NotFound("ImageNotFound", "the service's content has no image " + request.path);
+        else if (response.status == 404)
             error =
                 NotFound("EndpointNotFound", "there is no endpoint " + request.method + " " + request.path);
         else if (response.status == 413)

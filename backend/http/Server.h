@@ -7,11 +7,11 @@
 #include "backend/config/Config.h"
 #include "backend/core/Clock.h"
 #include "backend/core/Error.h"
+#include "backend/http/Listener.h"
 
 namespace korvex::backend {
 
 class GameService;
-class Listener;
 class SqliteStorage;
 
 struct ServerOptions {
@@ -25,6 +25,8 @@ struct ServerOptions {
     ServiceConfig config;
     /// The service's clock; the system clock when null. Must outlive the server.
     const Clock* clock = nullptr;
+    /// What the connections' deadlines run on; a SteadyClock when null. Must outlive the server.
+    const Clock* connectionClock = nullptr;
 };
 
 /// The backend service listening for HTTP: the executable runs one, tests start them on
@@ -41,9 +43,13 @@ public:
     int port() const { return port_; }
     /// "http://ADDRESS:PORT".
     std::string url() const;
+    ConnectionCounts connections() const;
     /// Stops accepting requests, closes idle connections and waits for the requests being
     /// answered; idempotent.
     void Stop();
+    /// Answers one whole request the way a connection's would be, without a socket: for
+    /// in-process drivers of the routes (the request fuzzer).
+    WireAnswer Answer(const WireRequest& request);
 
     class Router;
 

@@ -38,6 +38,7 @@
 #include "backend/core/Text.h"
 #include "backend/rules/ChallengeRun.h"
 #include "backend/rules/Recording.h"
+#include "tools/CommandLine.h"
 
 namespace {
 
@@ -827,35 +828,37 @@ int main(int argc, char** argv) {
     CLI::App* durability =
         app.add_subcommand("durability", "SIGKILL during writes, then look for every write");
     for (CLI::App* command : {load, durability}) {
-        command->add_option("--clients", options.clients, "concurrent clients")->capture_default_str();
+        command->add_option("--clients", options.clients, "concurrent clients")
+            ->check(korvex::tools::Within(1, 4096))
+            ->capture_default_str();
         command->add_option("--seconds", options.seconds, "longest phase (load) or time before the kill")
+            ->check(korvex::tools::Within(0.0, 86400.0, true))
             ->capture_default_str();
         command->add_option("--sync", options.sync, "the service's commit mode")
             ->check(CLI::IsMember({"full", "normal"}))
             ->capture_default_str();
         command->add_option("--sample-interval", options.sampleInterval, "seconds between recording samples")
+            ->check(korvex::tools::Within(0.0, 60.0, true))
             ->capture_default_str();
         command->add_option("--content", options.content, "content folder for the service");
         command->add_flag("--keep", options.keep, "keep the database folder");
     }
     load->add_option("--players", options.players, "players seeded on the daily board")
+        ->check(korvex::tools::NotNegative<size_t>())
         ->capture_default_str();
-    load->add_option("--requests", options.requests, "most requests per phase")->capture_default_str();
+    load->add_option("--requests", options.requests, "most requests per phase")
+        ->check(korvex::tools::NotNegative<size_t>())
+        ->capture_default_str();
     load->add_option("--phases", options.phases, "around, top, challenge, currency, statistic, slow")
         ->delimiter(',')
         ->check(CLI::IsMember({"around", "top", "challenge", "currency", "statistic", "slow"}));
     load->add_option("--slow-connections", options.slowConnections, "trickling connections in the slow phase")
+        ->check(korvex::tools::NotNegative<int>())
         ->capture_default_str();
     load->add_option("--redis-port", options.redisPort,
-                     "a Redis server on loopback to run the statistic phase against too");
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::CallForHelp& e) {
-        return app.exit(e);
-    } catch (const CLI::ParseError& e) {
-        std::fprintf(stderr, "korvex-backend-load: %s\n", e.what());
-        return 2;
-    }
+                     "a Redis server on loopback to run the statistic phase against too")
+        ->check(korvex::tools::Within(0, 65535));
+    if (auto stop = korvex::tools::ParseCommandLine(app, argc, argv, "korvex-backend-load")) return *stop;
     std::signal(SIGPIPE, SIG_IGN);
     if (*durability) {
         if (!app.got_subcommand(durability)) return 2;

@@ -11,6 +11,7 @@
 #include "engine/anim/Animator.h"
 #include "engine/camera/VirtualCamera.h"
 #include "engine/content/Fields.h"
+#include "engine/core/Channel.h"
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 #include "engine/core/Random.h"
@@ -18,6 +19,7 @@
 #include "persistence/settings/PowerupSO.h"
 #include "race/CompetitorRunData.h"
 #include "race/PlayerEntity.h"
+#include "race/RunnerEvent.h"
 #include "race/Stickman.h"
 
 namespace korvex {
@@ -97,9 +99,14 @@ public:
     /// The opponents of this race, added by SetCompetitors.
     std::vector<engine::Ref<PlayerEntity>> competitors;
     /// Invoked when the race clock starts.
-    std::vector<std::function<void()>> onGameStart;
+    engine::Event<> onGameStart;
     /// Invoked when the player's runner finishes.
-    std::vector<std::function<void()>> OnFinish;
+    engine::Event<> OnFinish;
+    /// Told every RunnerEvent of this race as it happens.
+    engine::Event<const RunnerEvent&> onRunnerEvent;
+    /// Tells the current race's onRunnerEvent; nothing without a race.
+    static void Report(RunnerEvent::Kind kind, const PlayerEntity& runner, std::string what = {},
+                       const PlayerEntity* by = nullptr);
     float gameStartTime = 0;
     float nextRankUpdate = 0;
     /// Index of the last checkpoint passed in order; -1 before the first.

@@ -148,9 +148,20 @@ private:
     float lastJump_ = 0;
 };
 
-/// Notes checkpoints, laps and finishes as they show in the race's state after each frame.
+/// Notes checkpoints, laps and finishes as they show in the race's state after each frame, and
+/// what the runners did as the race tells it.
 class EventLog {
 public:
+    /// From now on `game`'s runner events go to `out`, stamped with the race clock as the frame
+    /// began (as AfterFrame stamps its own).
+    void Listen(Game& game, std::vector<SimEvent>& out) {
+        listening_ = game.onRunnerEvent.Subscribe([this, &out](const RunnerEvent& e) {
+            out.push_back({frameStart_, RunnerEventName(e.kind), RunnerName(e.runner), 0, e.what,
+                           e.by ? RunnerName(*e.by) : std::string()});
+        });
+    }
+    void BeforeFrame(float t) { frameStart_ = t; }
+
     void Track(const std::vector<engine::Ref<PlayerEntity>>& runners) {
         for (const auto& runner : runners)
             if (runner)
@@ -181,6 +192,8 @@ public:
     }
 
 private:
+    // Ends with the log: reports from the scene's teardown never reach a log that is gone.
+    engine::Subscription listening_;
     struct Tracked {
         engine::Ref<PlayerEntity> runner;
         int laps;
@@ -189,6 +202,7 @@ private:
     };
     std::vector<Tracked> tracked_;
     int checkpoint_ = -1;
+    float frameStart_ = 0;
 };
 
 bool AllFinished(const std::vector<engine::Ref<PlayerEntity>>& runners) {
@@ -274,7 +288,9 @@ engine::Result<std::string> ResolveLevelScene(const std::string& level) {
 }
 
 engine::Result<SimReport> RunRaceSimulation(const SimOptions& options) {
-    if (!(options.maxSeconds > 0)) return engine::Failure("the longest race must be more than 0 seconds");
+    if (!(options.maxSeconds > 0 && options.maxSeconds <= kLongestSimSeconds))
+        return engine::Failure("the longest race must be more than 0 and at most " +
+                               std::to_string(static_cast<int>(kLongestSimSeconds)) + " seconds");
     auto chosen = ChooseLevel(options.level);
     if (!chosen) return engine::Failure(chosen.error());
     const LevelChoice level = chosen.value();
@@ -321,11 +337,13 @@ engine::Result<SimReport> RunRaceSimulation(const SimOptions& options) {
 
     Driver driver(*player, options.input);
     EventLog events;
+    events.Listen(*game, report.events);
     bool tracking = false;
     const double startTime = engine::Time::GameTime();
     while (engine::Time::GameTime() - startTime < options.maxSeconds) {
         const float raceTime = Game::gameTime();
         driver.BeforeFrame(raceTime);
+        events.BeforeFrame(raceTime);
         eng.StepFrames(1);
         ++report.frames;
         game = Game::ST().Get();
@@ -402,9 +420,14 @@ std::string SimReportJson(const SimReport& report) {
         ordered_json item{{"t", Ms(e.t)}, {"type", e.type}};
         if (e.type == "checkpoint") {
             item["index"] = e.value;
-        } else {
+        } else if (e.type == "lap" || e.type == "finish") {
             item["runner"] = e.runner;
             item[e.type == "lap" ? "lap" : "rank"] = e.value;
+        } else {
+            item["runner"] = e.runner;
+            const char* field = e.type == "hit" ? "cause" : e.type == "pickup" ? "item" : "skill";
+            if (e.type != "hook") item[field] = e.detail;
+            if (e.type == "hit" && !e.by.empty()) item["by"] = e.by;
         }
         events.push_back(std::move(item));
     }

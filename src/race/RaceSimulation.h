@@ -34,12 +34,16 @@ struct SimInput {
 /// decreasing. The error names `source` and the entry.
 engine::Result<std::vector<SimInput>> ParseSimInput(std::string_view text, std::string_view source);
 
+/// The longest race a simulation plays: an hour of race time, well inside what the race's float
+/// clock counts in frame steps.
+inline constexpr float kLongestSimSeconds = 3600;
+
 struct SimOptions {
     /// A level scene's content path ("levels/world1/level1.scene.json"), a file under the
     /// content root, or a level id of the settings ("vale_ponte").
     std::string level;
     uint64_t seed = 1;
-    /// Game time after which an unfinished race is given up.
+    /// Game time after which an unfinished race is given up; more than 0, at most kLongestSimSeconds.
     float maxSeconds = 300;
     /// Nothing: hold right, and jump whenever the runner is stalled or on a wall.
     std::optional<std::vector<SimInput>> input;
@@ -53,12 +57,15 @@ struct SimOptions {
 /// Something that happened in the race, at race time `t`.
 struct SimEvent {
     float t = 0;
-    /// "checkpoint" (value: its index), "lap" (value: the runner's laps) or "finish" (value:
-    /// the runner's finished rank).
+    /// "checkpoint" (value: its index), "lap" (value: the runner's laps), "finish" (value: the
+    /// runner's finished rank), or a RunnerEvent's name (detail: its `what`; by: a hit's
+    /// attacker, empty for a hazard).
     std::string type;
     /// Empty for checkpoints, which only the player's runner counts.
     std::string runner;
     int value = 0;
+    std::string detail;
+    std::string by;
 };
 
 /// How one runner of the race ended.

@@ -134,9 +134,8 @@ void Stickman::PlaceOnStartSlot() {
 
 void Stickman::OnStart() {
     if (Game* game = Game::ST().Get()) {
-        game->onGameStart.push_back([self = RefTo<Stickman>()] {
-            if (Stickman* runner = self.Get()) runner->CrossFade("Movement", kAnimationFade);
-        });
+        game->onGameStart.Subscribe(*this,
+                                    [](Stickman& runner) { runner.CrossFade("Movement", kAnimationFade); });
     }
     for (auto [field, name] :
          {std::pair{&bombaTemplate, "templates/Bombinha"}, std::pair{&missileTemplate, "templates/Missil"},
@@ -769,6 +768,8 @@ void Stickman::ImmunityEnd() {
 void Stickman::CollectSkill(const SkillSO* skill) {
     currentSkill = skill;
     boostDelay = 0;
+    if (skill)
+        Game::Report(RunnerEvent::Kind::SkillPickup, *this, std::string(engine::EnumName(skill->skillType)));
 }
 
 // HitPlayer, HitRecover and SkillInput live with the weapons (race/weapons/StickmanSkills.cpp);

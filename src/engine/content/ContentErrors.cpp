@@ -5,7 +5,9 @@
 namespace engine {
 
 namespace {
-ContentErrorCollector* g_open = nullptr;
+// Per thread: content comes to life on its engine's thread, and engines on other threads gather
+// their own.
+thread_local ContentErrorCollector* g_open = nullptr;
 }  // namespace
 
 ContentErrorCollector::ContentErrorCollector() : outer_(g_open) {

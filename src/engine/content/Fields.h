@@ -138,6 +138,14 @@ concept NamedEnum = std::is_enum_v<E> && requires(E e) {
     { EngineEnumNames(e) } -> std::same_as<const EnumNames<E>&>;
 };
 
+/// The name content gives `value` ("Bomb"); empty for a value the enum does not name.
+template <NamedEnum E>
+std::string_view EnumName(E value) {
+    for (const auto& [v, name] : EngineEnumNames(E{}).values)
+        if (v == value) return name;
+    return {};
+}
+
 /// A settings asset (a plain struct with ENGINE_FIELDS) by address, e.g. {"asset": "settings/physics"}.
 /// Resolved when the content holding it is loaded; settings assets live until the process ends.
 template <typename T>

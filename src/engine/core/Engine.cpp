@@ -1,6 +1,7 @@
 #include "engine/core/Engine.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "engine/core/Component.h"
 #include "engine/core/Random.h"
@@ -86,6 +87,7 @@ Engine::~Engine() {
 }
 
 Engine& Engine::Current() {
+    if (!t_current) throw std::logic_error("no engine: construct an engine::Engine before using objects or scenes");
     return *t_current;
 }
 Engine* Engine::CurrentOrNull() {
@@ -379,20 +381,30 @@ void Engine::RunPendingStarts() {
 }
 
 void Engine::AddSystem(System* system) {
-    if (std::find(systems_.begin(), systems_.end(), system) == systems_.end()) systems_.push_back(system);
+    if (system && std::find(systems_.begin(), systems_.end(), system) == systems_.end())
+        systems_.push_back(system);
 }
 
 void Engine::RemoveSystem(System* system) {
-    systems_.erase(std::remove(systems_.begin(), systems_.end(), system), systems_.end());
+    auto it = std::find(systems_.begin(), systems_.end(), system);
+    if (it == systems_.end()) return;
+    // Emptied, not erased, while a walk is on: erasing would shift the next system onto the
+    // index just visited, and it would miss the hook.
+    if (systemWalks_ > 0) {
+        *it = nullptr;
+    } else {
+        systems_.erase(it);
+    }
 }
 
-namespace {
-// Indexed, so a system may remove itself from inside its own hook.
+// Indexed, so a system may add or remove systems from inside its own hook.
 template <typename F>
-void ForEachSystem(const std::vector<System*>& systems, F&& f) {
-    for (size_t i = 0; i < systems.size(); ++i) f(*systems[i]);
+void Engine::ForEachSystem(F&& f) {
+    ++systemWalks_;
+    for (size_t i = 0; i < systems_.size(); ++i)
+        if (System* s = systems_[i]) f(*s);
+    if (--systemWalks_ == 0) std::erase(systems_, nullptr);
 }
-}  // namespace
 
 void Engine::RunPhysics() {
     clock_.accumulator += clock_.delta;
@@ -409,10 +421,10 @@ void Engine::RunPhysics() {
         clock_.inPhysicsStep = true;
         clock_.physicsTime += Time::kFixedStep;
         ++clock_.physicsSteps;
-        ForEachSystem(systems_, [](System& s) { s.BeforePhysicsStep(); });
+        ForEachSystem([](System& s) { s.BeforePhysicsStep(); });
         RunHook<&Component::noPhysicsStep_, &ComponentLifecycle::PhysicsStep>(physicsHooks_);
-        ForEachSystem(systems_, [](System& s) { s.PhysicsStep(Time::kFixedStep); });
-        ForEachSystem(systems_, [](System& s) { s.AfterPhysicsStep(); });
+        ForEachSystem([](System& s) { s.PhysicsStep(Time::kFixedStep); });
+        ForEachSystem([](System& s) { s.AfterPhysicsStep(); });
         clock_.inPhysicsStep = false;
         routines_.StepPhysics(clock_.physicsSteps);
     }
@@ -429,19 +441,19 @@ void Engine::Step(float realDelta) {
     clock_.delta = capped * clock_.scale;
     clock_.gameTime += clock_.delta;
 
-    ForEachSystem(systems_, [](System& s) { s.BeginFrame(); });
+    ForEachSystem([](System& s) { s.BeginFrame(); });
     RunPendingStarts();
     RunPhysics();
     RunPendingStarts();
     RunHook<&Component::noFrame_, &ComponentLifecycle::Frame>(frameHooks_);
     routines_.StepFrame(clock_.frame, clock_.gameTime, clock_.realTime);
     RunHook<&Component::noLateFrame_, &ComponentLifecycle::LateFrame>(lateFrameHooks_);
-    ForEachSystem(systems_, [](System& s) { s.Render(); });
+    ForEachSystem([](System& s) { s.Render(); });
     routines_.StepEndOfFrame(clock_.frame);
     ProcessDestroys();
     inFrame_ = false;
     if (pendingScene_) ActivateScene(std::move(pendingScene_));
-    ForEachSystem(systems_, [](System& s) { s.EndFrame(); });
+    ForEachSystem([](System& s) { s.EndFrame(); });
 }
 
 void Engine::StepFrames(int count) {

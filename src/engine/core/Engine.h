@@ -59,6 +59,8 @@ public:
     Engine& operator=(const Engine&) = delete;
     ~Engine();
 
+    /// The current engine. @warning With none alive it throws std::logic_error: a caller that
+    /// may run without one asks CurrentOrNull.
     static Engine& Current();
     static Engine* CurrentOrNull();
 
@@ -139,6 +141,8 @@ private:
     std::array<HookList*, 3> HookLists() { return {&physicsHooks_, &frameHooks_, &lateFrameHooks_}; }
     template <bool Component::*Lacks, void (*Call)(Component&)>
     static void RunHook(HookList& list);
+    template <typename F>
+    void ForEachSystem(F&& f);
 
     EngineDef def_;
     // First in, last out: the hooks of a tearing-down scene still read it.
@@ -149,6 +153,7 @@ private:
     std::unique_ptr<Scene> active_;
     std::unique_ptr<Scene> persistent_;
     std::vector<System*> systems_;
+    int systemWalks_ = 0;
     // Created components in creation order; entries are cleared (not erased) while iterating.
     std::vector<Component*> live_;
     HookList physicsHooks_, frameHooks_, lateFrameHooks_;

@@ -232,11 +232,13 @@ void WorldState::TeleportHost(BodyHost& host) {
     b->SetTransform(ToB2(p), angle);
     if (host.companion) host.companion->SetTransform(ToB2(p), angle);
     if (b->GetType() == b2_staticBody) {
-        ProxiesChanged();
         // Bodies resting on moved scenery must notice it.
         for (b2ContactEdge* e = b->GetContactList(); e; e = e->next) e->other->SetAwake(true);
+        // From its first move on, queries read its live boxes like a moving body's, so later
+        // moves need no rebuild of the query lists.
         if (!host.movedByTransform) {
             host.movedByTransform = true;
+            ProxiesChanged();
             RefreshCompanion(host);
         }
     } else {

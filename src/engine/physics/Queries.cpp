@@ -316,10 +316,10 @@ const std::vector<QueryProxy>& WorldState::QueryProxies() {
         // Box2D keeps proxies exactly for the fixtures of enabled bodies, one per shape child.
         for (b2Body* b = world.GetBodyList(); b; b = b->GetNext()) {
             if (!b->IsEnabled()) continue;
-            const bool still = b->GetType() == b2_staticBody;
             for (b2Fixture* f = b->GetFixtureList(); f; f = f->GetNext()) {
                 Collider* c = ColliderOf(f);
                 if (!c) continue;
+                const bool still = b->GetType() == b2_staticBody && !(c->host_ && c->host_->movedByTransform);
                 for (int32 i = 0; i < f->GetShape()->GetChildCount(); ++i) {
                     const b2AABB& live = f->GetAABB(i);
                     queryProxies.push_back(
@@ -332,7 +332,8 @@ const std::vector<QueryProxy>& WorldState::QueryProxies() {
         for (const Collider* c : loops) {
             LoopBox entry;
             const b2Body* b = c->fixtures_.empty() ? nullptr : c->fixtures_.front()->GetBody();
-            entry.fixed = b && b->IsEnabled() && b->GetType() == b2_staticBody;
+            entry.fixed = b && b->IsEnabled() && b->GetType() == b2_staticBody &&
+                          !(c->host_ && c->host_->movedByTransform);
             for (size_t k = 0; entry.fixed && k < c->fixtures_.size(); ++k) {
                 const b2Fixture* f = c->fixtures_[k];
                 for (int32 i = 0; i < f->GetShape()->GetChildCount(); ++i)

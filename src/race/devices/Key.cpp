@@ -5,6 +5,7 @@
 #include "engine/core/Context.h"
 #include "engine/core/GameObject.h"
 #include "engine/sprites/SpriteResolver.h"
+#include "race/Game.h"
 #include "race/RaceChannels.h"
 #include "race/Stickman.h"
 #include "race/devices/GhostKeyPickups.h"
@@ -79,6 +80,7 @@ void Key::TakeKey(bool real) {
         player->hasKey = true;
         // The recorder notes the pickup from the runner.
         player->KeyTaken();
+        Game::Report(RunnerEvent::Kind::Pickup, *player, "key");
     }
     const RaceChannels& links = RaceChannels::Get();
     if (links.hudShowKey) links.hudShowKey();

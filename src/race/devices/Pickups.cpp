@@ -15,11 +15,14 @@ void Diamond::OnTriggerEnter(engine::Collider& other) {
     engine::Destroy(&gameObject());
     RaceChannels::Get().Play3DSFX("collected_item", player->transform());
     if (Game* game = Game::ST().Get()) game->CollectDiamond();
+    Game::Report(RunnerEvent::Kind::Pickup, *player, "diamond");
 }
 
 void CollectableStar::OnTriggerEnter(engine::Collider& other) {
-    if (collected || !PlayerRunnerOf(other)) return;
+    Stickman* player = PlayerRunnerOf(other);
+    if (collected || !player) return;
     collected = true;
+    Game::Report(RunnerEvent::Kind::Pickup, *player, "star");
     if (engine::ParticleSystem* ps = particles.Get()) {
         // Detached so the burst outlives the star's look.
         ps->gameObject().SetParent(nullptr, true);

@@ -3,6 +3,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
+#include "race/Game.h"
 #include "race/RaceChannels.h"
 #include "race/SharedParticles.h"
 #include "race/Stickman.h"
@@ -59,6 +60,7 @@ void Stickman::ThrowHook() {
         isHooking = true;
         hookLeft = facingLeft;
         Play("hook_grab");
+        Game::Report(RunnerEvent::Kind::Hook, *this);
         return;
     }
     if (!isTyro && !isWall && time - failTimer > kFailPuffInterval) ShowFailedThrow(time);

@@ -102,6 +102,7 @@ void Stickman::SkillInput(bool input) {
             invincibleSkillTimer = currentSkill->parameter;
             break;
     }
+    Game::Report(RunnerEvent::Kind::SkillFire, *this, std::string(engine::EnumName(currentSkill->skillType)));
     currentSkill = nullptr;
 }
 
@@ -111,6 +112,7 @@ void Stickman::HitPlayer(PlayerEntity* owner, const std::string& cause) {
     haltCommands = true;
     isHit = true;
     hitRecoverTime = time + kStunSeconds * skills.recoverMultiplier;
+    Game::Report(RunnerEvent::Kind::Hit, *this, cause, owner);
     CrossFade("Dizzy", 0.2f);
     if (engine::Transform* dizzy = myDizzy.Get()) dizzy->gameObject().SetActive(true);
 

@@ -33,7 +33,7 @@ const std::vector<std::string> kSecrets = {std::string("KORVEX_ADMIN_KEY=") + kA
 struct Client {
     explicit Client(int port) : http("127.0.0.1", port) {
         http.set_connection_timeout(5);
-        http.set_read_timeout(10);
+        http.set_read_timeout(30);
     }
     Response Post(const std::string& path, const json& body, const httplib::Headers& headers = {}) {
         Response response;

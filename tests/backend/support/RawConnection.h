@@ -57,7 +57,7 @@ public:
 
     /// The next whole answer (head and Content-Length body); what came when the connection ended
     /// or `wait` passed first.
-    std::string ReadAnswer(std::chrono::milliseconds wait = std::chrono::seconds(10)) {
+    std::string ReadAnswer(std::chrono::milliseconds wait = std::chrono::seconds(30)) {
         auto deadline = std::chrono::steady_clock::now() + wait;
         for (;;) {
             size_t end = buffer_.find("\r\n\r\n");

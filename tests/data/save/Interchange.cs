@@ -2,6 +2,7 @@
 //   mono Interchange.exe read FILE          prints the record as JSON: {"class", "dirty", "record"}
 //   mono Interchange.exe write FILE         writes the sample KorvexSave (the test knows its values)
 //   mono Interchange.exe write-old FILE     writes the sample as a plain SaveGame
+// Built with SaveClasses.cs, which holds the save's classes.
 using System;
 using System.Collections.Generic;
 using System.Globalization;
@@ -9,51 +10,6 @@ using System.IO;
 using System.Runtime.Serialization;
 using System.Runtime.Serialization.Formatters.Binary;
 using System.Text;
-
-namespace VelmorLib.Saving {
-    [Serializable]
-    public class SaveGame {
-        public int currency;
-        public float timePlayed;
-        public ComposedLevelDataList levels;
-        public List<InventoryItem> inventory;
-        private bool dirty;
-
-        public bool IsDirty { get { return dirty; } }
-        public void SetDirty() { dirty = true; }
-
-        [Serializable]
-        public class LevelData {
-            public bool unlocked;
-            public bool finished;
-            public bool[] ranking = new bool[3];
-            public Dictionary<string, string> customData = new Dictionary<string, string>();
-        }
-
-        [Serializable]
-        public class InventoryItem {
-            public string itemId;
-            public int amount;
-        }
-    }
-
-    [Serializable]
-    public class ComposedLevelDataList {
-        public List<Wrapper> levels = new List<Wrapper>();
-
-        [Serializable]
-        public class Wrapper {
-            public List<SaveGame.LevelData> list = new List<SaveGame.LevelData>();
-        }
-    }
-}
-
-[Serializable]
-public class KorvexSave : VelmorLib.Saving.SaveGame {
-    public bool fetchedFromCloud;
-    public Dictionary<string, string> userData;
-    public int sessionCount;
-}
 
 // Our files name their classes' library "Korvex"; here they live in this program.
 sealed class KorvexBinder : SerializationBinder {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -87,6 +88,54 @@ TEST_F(CoreEngineTest, FrameOrder) {
     engine().RemoveSystem(&system);
     engine().Step(0);
     EXPECT_THAT(log.Take(), ElementsAre("A.OnFrame", "R.Frame", "A.OnLateFrame", "R.EndOfFrame"));
+}
+
+// A system that leaves the engine from inside one of its own hooks.
+class LeavingSystem : public engine::System {
+public:
+    LeavingSystem(engine::Engine& eng, std::string hook) : engine_(eng), hook_(std::move(hook)) {}
+    void BeginFrame() override { Leave("BeginFrame"); }
+    void BeforePhysicsStep() override { Leave("BeforePhysicsStep"); }
+    void PhysicsStep(float) override { Leave("PhysicsStep"); }
+    void AfterPhysicsStep() override { Leave("AfterPhysicsStep"); }
+    void Render() override { Leave("Render"); }
+    void EndFrame() override { Leave("EndFrame"); }
+
+private:
+    void Leave(const char* hook) {
+        if (hook_ == hook) engine_.RemoveSystem(this);
+    }
+    engine::Engine& engine_;
+    std::string hook_;
+};
+
+TEST_F(CoreEngineTest, ASystemLeavingInsideItsHookLetsTheNextOneHaveThatHook) {
+    for (const char* hook : {"BeginFrame", "BeforePhysicsStep", "PhysicsStep", "AfterPhysicsStep", "Render",
+                             "EndFrame"}) {
+        SCOPED_TRACE(hook);
+        LeavingSystem leaving(engine(), hook);
+        SystemRecorder after(log);
+        engine().AddSystem(&leaving);
+        engine().AddSystem(&after);
+        engine().Step(Time::kFixedStep);
+        EXPECT_THAT(log.Take(), ElementsAre("S.BeginFrame", "S.BeforePhysicsStep", "S.PhysicsStep",
+                                            "S.AfterPhysicsStep", "S.Render", "S.EndFrame"));
+        engine().RemoveSystem(&after);
+    }
+}
+
+TEST(NoEngine, CurrentAndCreateInRefuseClearly) {
+    ASSERT_EQ(engine::Engine::CurrentOrNull(), nullptr);
+    EXPECT_THROW(engine::Engine::Current(), std::logic_error);
+    try {
+        GameObject::CreateIn("Orphan");
+        ADD_FAILURE() << "CreateIn made an object with no engine";
+    } catch (const std::logic_error& e) {
+        EXPECT_THAT(e.what(), ::testing::HasSubstr("no engine"));
+    }
+    // An object under a parent needs no engine.
+    auto parent = GameObject::Create("Parent");
+    EXPECT_EQ(GameObject::CreateIn("Child", parent.get()).parent(), parent.get());
 }
 
 TEST_F(CoreEngineTest, StepFramesStopsWhenQuitIsRequested) {

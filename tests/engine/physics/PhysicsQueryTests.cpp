@@ -281,8 +281,27 @@ TEST_F(PhysicsQueryTest, QueriesSeeTransformWritesAtOnce) {
     GameObject& post = Spawn("Post", {5, 0});
     AddBox(post);
     EXPECT_NEAR(world().RayCastFirst({0, 0}, {1, 0}, 20)->distance, 4.5f, 1e-4f);
-    post.transform().SetPosition(Vec2(8, 0));
-    EXPECT_NEAR(world().RayCastFirst({0, 0}, {1, 0}, 20)->distance, 7.5f, 1e-4f);
+    // Scenery moved again and again (a device swinging it every frame) is followed each time.
+    for (float x : {8.0f, 12.0f, 3.0f, 9.0f}) {
+        post.transform().SetPosition(Vec2(x, 0));
+        EXPECT_NEAR(world().RayCastFirst({0, 0}, {1, 0}, 20)->distance, x - 0.5f, 1e-4f) << x;
+        EXPECT_NE(world().OverlapPoint({x, 0}, LayerMask::kAll), nullptr) << x;
+        EXPECT_EQ(world().OverlapPoint({x - 2, 0}, LayerMask::kAll), nullptr) << x;
+    }
+    engine.StepFrames(1);
+    post.transform().SetPosition(Vec2(6, 0));
+    EXPECT_NEAR(world().RayCastFirst({0, 0}, {1, 0}, 20)->distance, 5.5f, 1e-4f);
+
+    // A solid loop likewise: the point tests follow its box.
+    GameObject& ground = Spawn("Ground", {20, 0});
+    ground.AddComponent<ChainCollider>()->SetPoints({{-5, -5}, {5, -5}, {5, 0}, {-5, 0}});
+    for (float x : {40.0f, 60.0f}) {
+        ground.transform().SetPosition(Vec2(x, 0));
+        Collider* inside = world().OverlapPoint({x, -2}, LayerMask::kAll);
+        ASSERT_NE(inside, nullptr) << x;
+        EXPECT_EQ(inside->gameObject().name(), "Ground");
+        EXPECT_EQ(world().OverlapPoint({x - 20, -2}, LayerMask::kAll), nullptr) << x;
+    }
 }
 
 // Rays and point tests keep their own list of what the world holds; it must follow every

@@ -52,8 +52,10 @@ protected:
             return;
         }
         folder_ = new TempFolder;
-        fs::path source = fs::path(KORVEX_TEST_DATA_DIR) / "save" / "Interchange.cs";
-        if (RunCommand("mcs -nologo -out:" + Quote(Program()) + " " + Quote(source), output) != 0)
+        const fs::path save = fs::path(KORVEX_TEST_DATA_DIR) / "save";
+        if (RunCommand("mcs -nologo -out:" + Quote(Program()) + " " + Quote(save / "Interchange.cs") + " " +
+                           Quote(save / "SaveClasses.cs"),
+                       output) != 0)
             compileError_ = new std::string("Interchange.cs does not compile:\n" + output);
     }
     static void TearDownTestSuite() {

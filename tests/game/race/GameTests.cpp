@@ -531,7 +531,7 @@ TEST_F(RaceFixture, GameStartSequenceRunsEachPartThenThePistolStartsTheRace) {
     const auto levelControllerCompetitorsLoadedServed =
         l.levelControllerCompetitorsLoaded.Provide([&] { return competitorsLoaded; });
     int started = 0;
-    game.onGameStart.push_back([&] { ++started; });
+    const auto counting = game.onGameStart.Subscribe([&] { ++started; });
     Go();
 
     engine().StepFrames(10);
@@ -819,7 +819,7 @@ TEST_F(RaceFixture, GameLevelFinishedOnceHandsTheTimeOn) {
             co_return;
         });
     int finished = 0;
-    game.OnFinish.push_back([&] { ++finished; });
+    const auto counting = game.OnFinish.Subscribe([&] { ++finished; });
     Go();
     engine().StepFrames(30);
     const float at = Game::gameTime();

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <regex>
 #include <set>
 #include <string>
@@ -152,7 +153,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BadLevel{"vale_ponte", 10, "which does not exist"},
                       BadLevel{"settings/physics", 10, "failed to load"},
                       BadLevel{"levels/test/no_game.scene.json", 10, "has no race controller"},
-                      BadLevel{"levels/test/straight.scene.json", 0, "more than 0 seconds"}),
+                      BadLevel{"levels/test/straight.scene.json", 0, "more than 0"},
+                      BadLevel{"levels/test/straight.scene.json", 4000, "at most 3600 seconds"}),
     NameByMember<&BadLevel::problem>());
 
 // --- the shipped courses -----------------------------------------------------------------------
@@ -192,6 +194,58 @@ TEST_F(RaceShippedCourses, EveryCourseRacesTheSameAloneAndAmongOthersAtOnce) {
         EXPECT_EQ(WithoutWallClock(together[i].value()), WithoutWallClock(alone.value()));
         EXPECT_EQ(together[i].value().level, courses[i]) << "results keep the batch's order";
         EXPECT_GT(alone.value().frames, 60u);
+    }
+}
+
+TEST_F(RaceShippedCourses, ReportsWhatTheRunnersDidWithRunnerAndTime) {
+    struct Course {
+        const char* level;
+        std::vector<std::string> kinds;
+    };
+    // The hook-and-weapons course and the course that carries every pickup.
+    for (const Course& course : {Course{"levels/world2/level1.scene.json",
+                                        {"hook", "skillPickup", "skillFire", "hit", "hit by a runner"}},
+                                 Course{"levels/world2/level2.scene.json", {"pickup"}}}) {
+        SCOPED_TRACE(course.level);
+        auto run = RunRaceSimulation({course.level, 1, 240, std::nullopt});
+        ASSERT_TRUE(run.ok()) << run.error();
+        const SimReport& report = run.value();
+        std::set<std::string> runners;
+        for (const SimRunner& r : report.runners) runners.insert(r.name);
+        std::set<std::string> seen;
+        std::map<std::string, std::vector<std::string>> held;  // skills taken and not yet fired
+        float last = 0;
+        for (const SimEvent& e : report.events) {
+            EXPECT_GE(e.t, last) << e.type << " out of order";
+            last = e.t;
+            if (e.type == "checkpoint" || e.type == "lap" || e.type == "finish") continue;
+            seen.insert(e.type);
+            EXPECT_TRUE(runners.count(e.runner))
+                << e.type << " by \"" << e.runner << "\", no runner of the race";
+            if (e.type == "hit" && !e.by.empty()) {
+                EXPECT_TRUE(runners.count(e.by)) << "hit by \"" << e.by << "\", no runner of the race";
+                EXPECT_NE(e.by, e.runner) << "a runner's own weapon counted as hitting it";
+                seen.insert("hit by a runner");
+            }
+            if (e.type == "skillPickup") held[e.runner].push_back(e.detail);
+            if (e.type == "skillFire") {
+                auto& skills = held[e.runner];
+                EXPECT_NE(std::find(skills.begin(), skills.end(), e.detail), skills.end())
+                    << e.runner << " fired " << e.detail << " without taking it";
+                skills.clear();
+            }
+            if (e.type == "pickup") {
+                EXPECT_THAT((std::vector<std::string>{"diamond", "star", "key"}),
+                            ::testing::Contains(e.detail));
+            }
+        }
+        for (const std::string& kind : course.kinds)
+            EXPECT_TRUE(seen.count(kind)) << "no " << kind << " event";
+        const std::string json = SimReportJson(report);
+        for (const std::string& kind : course.kinds) {
+            if (kind.find(' ') != std::string::npos) continue;
+            EXPECT_THAT(json, HasSubstr("\"type\":\"" + kind + "\",\"runner\":\""));
+        }
     }
 }
 
