@@ -76,7 +76,8 @@ void PrintRace() {
         std::printf("race: finished in %.3f s\n", static_cast<double>(game->GetFinishTime()));
     else
         std::printf("race: %.3f s of race time, the player at %.1f %% of the course\n",
-                    static_cast<double>(korvex::Game::gameTime()), static_cast<double>(player->progress * 100));
+                    static_cast<double>(korvex::Game::gameTime()),
+                    static_cast<double>(player->progress * 100));
 }
 
 }  // namespace

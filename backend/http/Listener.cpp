@@ -5,11 +5,11 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
-#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -122,7 +122,7 @@ struct Connection {
     Phase phase = Phase::Idle;
     int64_t since = 0;     // when the current phase began
     int64_t deadline = 0;  // when the current phase must be over
-    std::string in;              // received and not yet consumed, from `at`
+    std::string in;        // received and not yet consumed, from `at`
     size_t at = 0;
     std::string head;  // the re-framed head of the request being read
     std::string body;
@@ -176,9 +176,9 @@ Head ParseHead(std::string_view buffered, size_t maxHeadBytes, size_t maxBody) {
     while (buffered.substr(skip, 2) == "\r\n") skip += 2;
     size_t end = buffered.find("\r\n\r\n", skip);
     auto tooLarge = [&] {
-        return Refusal(ApiError{431, "HeadTooLarge",
-                                "the request line and headers are larger than " + std::to_string(maxHeadBytes) +
-                                    " bytes"});
+        return Refusal(ApiError{
+            431, "HeadTooLarge",
+            "the request line and headers are larger than " + std::to_string(maxHeadBytes) + " bytes"});
     };
     if (end == std::string_view::npos) return buffered.size() - skip > maxHeadBytes ? tooLarge() : Head{};
     if (end + 4 - skip > maxHeadBytes) return tooLarge();
@@ -203,7 +203,8 @@ Head ParseHead(std::string_view buffered, size_t maxHeadBytes, size_t maxBody) {
                           value.find_first_not_of("0123456789") == std::string_view::npos;
             size_t n = digits ? std::stoull(std::string(value)) : 0;
             if (!digits || (head.length && *head.length != n))
-                return Refusal(BadRequest("RequestInvalid", "the Content-Length header is not one whole number"));
+                return Refusal(
+                    BadRequest("RequestInvalid", "the Content-Length header is not one whole number"));
             head.length = n;
         } else if (name == "transfer-encoding") {
             if (ToLower(value) != "chunked" || head.chunked)
@@ -219,17 +220,20 @@ Head ParseHead(std::string_view buffered, size_t maxHeadBytes, size_t maxBody) {
         } else if (name == "expect") {
             head.expectContinue = ToLower(value) == "100-continue";
         } else {
-            if (name == "connection" && ToLower(value).find("close") != std::string::npos) head.closeAfter = true;
+            if (name == "connection" && ToLower(value).find("close") != std::string::npos)
+                head.closeAfter = true;
             head.reframed.append(line);
             head.reframed.append("\r\n");
         }
     }
     // Both framings at once is how requests get smuggled past a proxy.
     if (head.chunked && head.length)
-        return Refusal(BadRequest("RequestInvalid", "a request may not have both Content-Length and chunked"));
+        return Refusal(
+            BadRequest("RequestInvalid", "a request may not have both Content-Length and chunked"));
     if (head.length && *head.length > maxBody)
         return Refusal(TooLarge("BodyTooLarge", "the request body has " + std::to_string(*head.length) +
-                                                    " bytes; no endpoint takes more than " + std::to_string(maxBody)));
+                                                    " bytes; no endpoint takes more than " +
+                                                    std::to_string(maxBody)));
     return head;
 }
 
@@ -302,9 +306,7 @@ struct Listener::Loop {
             if (fd >= 0) ::close(fd);
     }
 
-    bool UnderPressure() const {
-        return open * 4 >= static_cast<size_t>(limits.maxConnections) * 3;
-    }
+    bool UnderPressure() const { return open * 4 >= static_cast<size_t>(limits.maxConnections) * 3; }
 
     int64_t Now() const { return clock->NowMs(); }
 
@@ -318,9 +320,12 @@ struct Listener::Loop {
 
     // Once a turn, so that readers see the connections at rest between events.
     void Publish() {
-        ConnectionCounts counts{open, InPhase(Phase::Idle),
+        ConnectionCounts counts{open,
+                                InPhase(Phase::Idle),
                                 InPhase(Phase::Head) + InPhase(Phase::Body) + InPhase(Phase::Chunked),
-                                InPhase(Phase::Busy) + InPhase(Phase::Writing), InPhase(Phase::Draining), answered};
+                                InPhase(Phase::Busy) + InPhase(Phase::Writing),
+                                InPhase(Phase::Draining),
+                                answered};
         std::lock_guard lock(countsMutex);
         published = counts;
     }
@@ -583,7 +588,8 @@ struct Listener::Loop {
 
     // True when the head was complete and the connection moved on; false to wait for more.
     bool ReadHead(Connection& c) {
-        Head head = ParseHead(std::string_view(c.in.data() + c.at, c.Buffered()), limits.maxHeadBytes, maxBody);
+        Head head =
+            ParseHead(std::string_view(c.in.data() + c.at, c.Buffered()), limits.maxHeadBytes, maxBody);
         if (head.kind == Head::Kind::Incomplete) return false;
         if (head.kind == Head::Kind::Refused) {
             Refuse(c, head.refusal);
@@ -811,9 +817,10 @@ struct Listener::Loop {
             Log(LogLevel::Error, std::string("answering a request failed: ") + e.what());
         }
         if (answer.bytes.empty())
-            answer = WireAnswer{ErrorAnswer(ApiError{500, "InternalError",
-                                                     "the service failed while answering; the failure is logged"}),
-                                true};
+            answer =
+                WireAnswer{ErrorAnswer(ApiError{500, "InternalError",
+                                                "the service failed while answering; the failure is logged"}),
+                           true};
         return answer;
     }
 
@@ -843,8 +850,8 @@ struct Listener::Loop {
         for (;;) {
             if (stopping) return false;
             Head head = ParseHead(received, limits.maxHeadBytes, maxBody);
-            if (head.kind == Head::Kind::Refused || (head.kind == Head::Kind::Complete &&
-                                                    (head.chunked || head.expectContinue)))
+            if (head.kind == Head::Kind::Refused ||
+                (head.kind == Head::Kind::Complete && (head.chunked || head.expectContinue)))
                 return false;
             if (head.kind == Head::Kind::Complete) {
                 size_t length = head.length.value_or(0);
@@ -888,7 +895,8 @@ Result<std::unique_ptr<Listener>> Listener::Start(const std::string& address, in
                                                   const ConnectionLimits& limits, size_t maxBodyBytes,
                                                   int workers, Handler handler, const Clock* clock) {
     auto fail = [&](const std::string& why) {
-        return ApiError{500, "StartFailed", "cannot listen on " + address + ":" + std::to_string(port) + ": " + why};
+        return ApiError{500, "StartFailed",
+                        "cannot listen on " + address + ":" + std::to_string(port) + ": " + why};
     };
     if (port < 0 || port > 65535) return fail("not a port number");
     auto loop = std::make_unique<Loop>();

@@ -53,7 +53,8 @@ public:
     /// deadlines run on `clock`, a SteadyClock when null; it must outlive the listener.
     static Result<std::unique_ptr<Listener>> Start(const std::string& address, int port,
                                                    const ConnectionLimits& limits, size_t maxBodyBytes,
-                                                   int workers, Handler handler, const Clock* clock = nullptr);
+                                                   int workers, Handler handler,
+                                                   const Clock* clock = nullptr);
     /// Stops first.
     ~Listener();
     Listener(const Listener&) = delete;

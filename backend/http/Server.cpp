@@ -117,12 +117,11 @@ Result<std::unique_ptr<Server>> Server::Start(ServerOptions options) {
         });
     }
     server->router_ = std::move(router);
-    auto listener = Listener::Start(opts.bindAddress, opts.port, opts.config.connections,
-                                    opts.config.limits.maxAdminBodyBytes, opts.config.threads,
-                                    [raw = server->router_.get()](const WireRequest& request) {
-                                        return raw->Answer(request);
-                                    },
-                                    opts.connectionClock);
+    auto listener = Listener::Start(
+        opts.bindAddress, opts.port, opts.config.connections, opts.config.limits.maxAdminBodyBytes,
+        opts.config.threads,
+        [raw = server->router_.get()](const WireRequest& request) { return raw->Answer(request); },
+        opts.connectionClock);
     if (!listener) return listener.error();
     server->listener_ = std::move(listener.value());
     server->port_ = server->listener_->port();

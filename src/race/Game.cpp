@@ -410,16 +410,22 @@ void Game::LevelFinished() {
 
 const char* RunnerEventName(RunnerEvent::Kind kind) {
     switch (kind) {
-        case RunnerEvent::Kind::Hook: return "hook";
-        case RunnerEvent::Kind::SkillPickup: return "skillPickup";
-        case RunnerEvent::Kind::SkillFire: return "skillFire";
-        case RunnerEvent::Kind::Hit: return "hit";
-        case RunnerEvent::Kind::Pickup: return "pickup";
+        case RunnerEvent::Kind::Hook:
+            return "hook";
+        case RunnerEvent::Kind::SkillPickup:
+            return "skillPickup";
+        case RunnerEvent::Kind::SkillFire:
+            return "skillFire";
+        case RunnerEvent::Kind::Hit:
+            return "hit";
+        case RunnerEvent::Kind::Pickup:
+            return "pickup";
     }
     return "";
 }
 
-void Game::Report(RunnerEvent::Kind kind, const PlayerEntity& runner, std::string what, const PlayerEntity* by) {
+void Game::Report(RunnerEvent::Kind kind, const PlayerEntity& runner, std::string what,
+                  const PlayerEntity* by) {
     Game* game = ST().Get();
     if (!game || !game->onRunnerEvent) return;
     game->onRunnerEvent(RunnerEvent{kind, runner, std::move(what), by});

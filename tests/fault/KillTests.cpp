@@ -132,7 +132,8 @@ protected:
         SCOPED_TRACE("cycle " + std::to_string(cycle));
         std::unique_ptr<VelmorLib::Saving::SaveGame> loaded;
         auto report = SaveSystem::LoadGame(loaded);
-        ASSERT_TRUE(report.state == SaveFileState::Loaded || report.state == SaveFileState::RestoredFromBackup)
+        ASSERT_TRUE(report.state == SaveFileState::Loaded ||
+                    report.state == SaveFileState::RestoredFromBackup)
             << report.reason;
         EXPECT_TRUE(report.movedAside.empty()) << report.reason;
         ASSERT_TRUE(loaded);
@@ -142,7 +143,8 @@ protected:
 
         engine::Preferences prefs(temp_ / "prefs.xml");
         int pref = prefs.GetInt(kPrefCounter, -1);
-        EXPECT_TRUE(pref == acks.prefs || pref == acks.prefs + 1) << "prefs " << pref << " after " << acks.prefs;
+        EXPECT_TRUE(pref == acks.prefs || pref == acks.prefs + 1)
+            << "prefs " << pref << " after " << acks.prefs;
         EXPECT_TRUE(HasNumberedPrefs(prefs, pref)) << "prefs " << pref << " are not whole";
         EXPECT_FALSE(fs::exists(temp_ / "prefs.xml.bad"));
         lastSave_ = save;
@@ -182,7 +184,8 @@ TEST_F(KillTest, EveryStartAfterASigkillFindsTheLastOrTheInFlightRecord) {
     for (int cycle = 1; cycle <= kCycles && !HasFatalFailure(); ++cycle) {
         WriterRun run(temp_.path());
         ASSERT_TRUE(run.started());
-        std::this_thread::sleep_until(run.startedAt() + std::chrono::duration_cast<Clock::duration>(window * at(random)));
+        std::this_thread::sleep_until(run.startedAt() +
+                                      std::chrono::duration_cast<Clock::duration>(window * at(random)));
         ASSERT_TRUE(run.Kill()) << "the writer ended by itself:\n" << run.output();
         Acks acks{lastSave_, lastPrefs_};
         Parse(run.output(), acks);

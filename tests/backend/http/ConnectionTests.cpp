@@ -156,9 +156,9 @@ TEST(BackendConnections, SlowHeadsSlowBodiesAndIdleConnectionsAreCutAtTheirDeadl
     idle.Send(kHealth);
     EXPECT_EQ(RawConnection::Status(idle.ReadAnswer()), 200);
     // Every deadline starts at connection time 0.
-    ASSERT_TRUE(backend.AwaitConnections(
-        [](const ConnectionCounts& n) { return n.answered == 1 && n.reading == 2 && n.idle == 1; }))
-        << backend.connections();
+    ASSERT_TRUE(backend.AwaitConnections([](const ConnectionCounts& n) {
+        return n.answered == 1 && n.reading == 2 && n.idle == 1;
+    })) << backend.connections();
 
     backend.connectionClock.Advance(100);
     std::string late = head.ReadAnswer(kPatience);
@@ -206,7 +206,8 @@ TEST(BackendConnections, SlowSendersDoNotHoldUpOtherClients) {
 }
 
 TEST(BackendConnections, OneAddressHasACapAndIdleConnectionsMakeRoomFirst) {
-    TestBackend backend([](ServerOptions& options) { options.config.connections.maxConnectionsPerAddress = 4; });
+    TestBackend backend(
+        [](ServerOptions& options) { options.config.connections.maxConnectionsPerAddress = 4; });
     std::vector<std::unique_ptr<RawConnection>> busy;
     for (int i = 0; i < 4; ++i) {
         busy.push_back(std::make_unique<RawConnection>(backend.port(), "127.0.0.20"));
@@ -228,9 +229,10 @@ TEST(BackendConnections, OneAddressHasACapAndIdleConnectionsMakeRoomFirst) {
         idle.push_back(std::make_unique<RawConnection>(backend.port(), "127.0.0.22"));
         idle.back()->Send(kHealth);
         ASSERT_EQ(RawConnection::Status(idle.back()->ReadAnswer()), 200) << i;
-        ASSERT_TRUE(
-            backend.AwaitConnections([&](const ConnectionCounts& n) { return n.answered == i + 2 && n.idle == i + 2; }))
-            << i << ": " << backend.connections();
+        ASSERT_TRUE(backend.AwaitConnections([&](const ConnectionCounts& n) {
+            return n.answered == i + 2 && n.idle == i + 2;
+        })) << i
+            << ": " << backend.connections();
     }
     RawConnection newcomer(backend.port(), "127.0.0.22");
     newcomer.Send(kHealth);
@@ -255,9 +257,10 @@ TEST(BackendConnections, WhenConnectionsRunShortIdleOnesGoAndHeadsGetLessTime) {
         idle.back()->Send(kHealth);
         ASSERT_EQ(RawConnection::Status(idle.back()->ReadAnswer()), 200) << i;
         size_t kept = std::min<size_t>(i + 1, 6);
-        ASSERT_TRUE(
-            backend.AwaitConnections([&](const ConnectionCounts& n) { return n.answered == i + 1 && n.idle == kept; }))
-            << i << ": " << backend.connections();
+        ASSERT_TRUE(backend.AwaitConnections([&](const ConnectionCounts& n) {
+            return n.answered == i + 1 && n.idle == kept;
+        })) << i
+            << ": " << backend.connections();
         EXPECT_EQ(backend.connections().open, kept) << i;
     }
     // Each newcomer past the sixth closed the idle connection that had waited longest.
