@@ -76,8 +76,9 @@ engine::Result<std::vector<MPRecord>> SamplesFromJson(std::string_view text, con
             const auto& v = it.value();
             const std::string field = at + ": \"" + key + "\"";
             if (key == "time" || key == "animationSpeed") {
-                if (!v.is_number() || !std::isfinite(v.get<double>()))
-                    return engine::Failure(field + " must be a number");
+                // Finite as a float, not only as a double: 1e300 is stored as a float and written back.
+                if (!v.is_number() || !std::isfinite(v.get<float>()))
+                    return engine::Failure(field + " must be a number a float can hold");
                 (key == "time" ? r.time : r.animationSpeed) =
                     key == "time" ? HundredthsTime(v.get<double>()) : v.get<float>();
             } else if (key == "position" || key == "hookPos") {

@@ -1,6 +1,7 @@
 // Writes numbered records for ever, the way the game saves: loads what the last run left, then
-// alternately writes the next save and the next preferences, saying on stdout each one that was
-// written ("s N", "p N"). The kill tests end it with SIGKILL at a random moment.
+// alternately writes the next save and the next preferences, saying on stdout when it has loaded
+// ("r 0") and each record that was written ("s N", "p N"). The kill tests end it with SIGKILL at
+// a random moment.
 #include <unistd.h>
 
 #include <cstdio>
@@ -39,6 +40,7 @@ int main(int argc, char** argv) {
     int save = loaded ? korvex::test::SaveNumber(*loaded) : 0;
     engine::Preferences prefs(engine::DataFolder() / "prefs.xml");
     int pref = prefs.GetInt(korvex::test::kPrefCounter);
+    Say('r', 0);
 
     for (;;) {
         auto record = korvex::test::NumberedSave(++save);
