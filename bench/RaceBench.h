@@ -26,7 +26,8 @@ inline std::string StartRace(engine::Engine& eng, const std::string& course) {
 
 /// A benchmark program on the game's engine modules, with the logs kept quiet. `registerAll`
 /// registers the benchmarks and gives 0 to run them, else the exit code.
-inline int RunBenchmarks(int argc, char** argv, const char* program, const std::function<int()>& registerAll) {
+inline int RunBenchmarks(int argc, char** argv, const char* program,
+                         const std::function<int()>& registerAll) {
     engine::Log::SetStderrEnabled(false);
     engine::Log::SetFileEnabled(false);
     benchmark::Initialize(&argc, argv);

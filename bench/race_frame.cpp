@@ -193,7 +193,8 @@ public:
         lastJump_.assign(runners_.size(), 0);
         if (armed_) {
             std::vector<engine::Ref<korvex::PlayerEntity>> others;
-            for (size_t i = 1; i < runners_.size(); ++i) others.push_back(runners_[i]->RefTo<korvex::PlayerEntity>());
+            for (size_t i = 1; i < runners_.size(); ++i)
+                others.push_back(runners_[i]->RefTo<korvex::PlayerEntity>());
             game_->SetCompetitors(others);
             skills_ = Arsenal();
             nextSkill_.assign(runners_.size(), 0);
@@ -243,7 +244,8 @@ public:
     ~LibraryStepTimer() override { engine_.RemoveSystem(this); }
 
     void AfterPhysicsStep() override {
-        if (auto* world = engine::PhysicsWorld::CurrentOrNull()) milliseconds_ += world->state().world.GetProfile().step;
+        if (auto* world = engine::PhysicsWorld::CurrentOrNull())
+            milliseconds_ += world->state().world.GetProfile().step;
     }
     double seconds() const { return milliseconds_ / 1000.0; }
 
@@ -349,8 +351,9 @@ int main(int argc, char** argv) {
         // The target's measure on every course: engine frame over its own physics step (counter
         // "ratio").
         for (const std::string& course : courses)
-            benchmark::RegisterBenchmark(("RaceFrame/EngineOverPhysicsStep/" + course).c_str(),
-                                         [course](benchmark::State& state) { BM_EngineOverPhysicsStep(state, course); })
+            benchmark::RegisterBenchmark(
+                ("RaceFrame/EngineOverPhysicsStep/" + course).c_str(),
+                [course](benchmark::State& state) { BM_EngineOverPhysicsStep(state, course); })
                 ->UseManualTime()
                 ->Unit(benchmark::kMicrosecond);
         // Last, as it changes the course: the course that carries every device, key and pickup.

@@ -47,7 +47,8 @@ Run Spawn(const std::vector<std::string>& args) {
     if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) std::abort();
     close(pipeFds[1]);
     char buffer[4096];
-    for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;) run.out.append(buffer, static_cast<size_t>(n));
+    for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+        run.out.append(buffer, static_cast<size_t>(n));
     int status = 0;
     waitpid(pid, &status, 0);
     run.wholeSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();

@@ -20,7 +20,7 @@ namespace {
 
 using VelmorLib::Utils::OmniTerrain;
 
-constexpr int kWidth = 400, kHeight = 30;
+constexpr int kWidth = 400;
 
 int Surface(int x) {
     return 12 + static_cast<int>(std::lround(6 * std::sin(x * 0.07) + 3 * std::sin(x * 0.23)));

@@ -19,13 +19,17 @@ namespace {
 namespace fs = std::filesystem;
 using namespace korvex::backend;
 
-constexpr std::string_view kFiles[] = {"service.json",          "settings/KorvexCatalog.json",
-                                       "backend/title_data.json", "backend/economy.json",
-                                       "backend/leaderboards.json", "backend/names.json",
+constexpr std::string_view kFiles[] = {"service.json",
+                                       "settings/KorvexCatalog.json",
+                                       "backend/title_data.json",
+                                       "backend/economy.json",
+                                       "backend/leaderboards.json",
+                                       "backend/names.json",
                                        "settings/stores/powerup_store.json"};
 
 void Write(const fs::path& file, std::string_view bytes) {
-    std::ofstream(file, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(file, std::ios::binary | std::ios::trunc)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 struct Folder {
@@ -36,7 +40,8 @@ struct Folder {
         fs::create_directories(scratch.path() / "settings");
         for (const char* part : {"backend", "settings/stores"})
             fs::copy(shipped / part, scratch.path() / part, fs::copy_options::recursive);
-        fs::copy_file(shipped / "settings/KorvexCatalog.json", scratch.path() / "settings/KorvexCatalog.json");
+        fs::copy_file(shipped / "settings/KorvexCatalog.json",
+                      scratch.path() / "settings/KorvexCatalog.json");
     }
 };
 

@@ -27,11 +27,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto body = nlohmann::json::parse(text, nullptr, false);
     if (body.is_discarded()) return 0;
     switch (which) {
-        case 0: (void)ReadUserData(body); break;
-        case 1: (void)ReadCatalog(body); break;
-        case 2: (void)ReadStore(body); break;
-        case 3: (void)ReadInventory(body); break;
-        case 4: (void)ReadLeaderboard(body); break;
+        case 0:
+            (void)ReadUserData(body);
+            break;
+        case 1:
+            (void)ReadCatalog(body);
+            break;
+        case 2:
+            (void)ReadStore(body);
+            break;
+        case 3:
+            (void)ReadInventory(body);
+            break;
+        case 4:
+            (void)ReadLeaderboard(body);
+            break;
     }
     return 0;
 }

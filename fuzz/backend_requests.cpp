@@ -1,8 +1,8 @@
 // Fuzz target for the backend's request handling: each input is the bytes of one HTTP request,
 // answered by a running service the way a connection's are (its routes, authentication, body
 // limits and every endpoint), on a database of the fuzzing process. "TICKET", "PLAYERID" and
-// "ADMINKEY" in an input become a live player's session ticket, its public id and the operator key, so seeds reach the
-// endpoints behind them. Any request must be answered, never crash or hang the service.
+// "ADMINKEY" in an input become a live player's session ticket, its public id and the operator key, so seeds
+// reach the endpoints behind them. Any request must be answered, never crash or hang the service.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -45,10 +45,13 @@ struct Service {
         if (!started) __builtin_trap();
         server = std::move(started.value());
         std::string body = R"({"customId":"fuzz-player","createAccount":true})";
-        auto answer = server->Answer({"POST /v1/login HTTP/1.1\r\nHost: fuzz\r\nContent-Type: application/json\r\n"
-                                      "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body,
-                                      "127.0.0.1", 40000});
-        auto json = nlohmann::json::parse(answer.bytes.substr(answer.bytes.find("\r\n\r\n") + 4), nullptr, false);
+        auto answer =
+            server->Answer({"POST /v1/login HTTP/1.1\r\nHost: fuzz\r\nContent-Type: application/json\r\n"
+                            "Content-Length: " +
+                                std::to_string(body.size()) + "\r\n\r\n" + body,
+                            "127.0.0.1", 40000});
+        auto json =
+            nlohmann::json::parse(answer.bytes.substr(answer.bytes.find("\r\n\r\n") + 4), nullptr, false);
         if (!json.contains("ticket")) __builtin_trap();
         ticket = json["ticket"];
         playerId = json["playerId"];

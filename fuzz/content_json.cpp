@@ -27,19 +27,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
     const uint8_t kind = static_cast<uint8_t>(data[0] - '0') % 6;
-    static constexpr std::string_view kFiles[] = {"templates/Fuzzed.json", "scenes/fuzzed.json",
-                                                  "settings/physics.json", "anim/fuzzed.json",
+    static constexpr std::string_view kFiles[] = {"templates/Fuzzed.json",        "scenes/fuzzed.json",
+                                                  "settings/physics.json",        "anim/fuzzed.json",
                                                   "settings/KorvexSettings.json", "addresses.json"};
     auto file = scratch.Fresh(kFiles[kind], text);
     Content::SetRoot(scratch.path());
     switch (kind) {
-        case 0: (void)Content::LoadTemplate("templates/Fuzzed"); break;
-        case 1: (void)engine::BuildScene("scenes/fuzzed"); break;
+        case 0:
+            (void)Content::LoadTemplate("templates/Fuzzed");
+            break;
+        case 1:
+            (void)engine::BuildScene("scenes/fuzzed");
+            break;
         case 2:
             (void)engine::PhysicsSettings::Load();
             engine::PhysicsSettings::ResetToDefaults();
             break;
-        case 3: (void)engine::AnimatorController::Load(file); break;
+        case 3:
+            (void)engine::AnimatorController::Load(file);
+            break;
         case 4:
             if (auto settings = Content::LoadAsset<korvex::KorvexSettings>("settings/KorvexSettings"))
                 (void)korvex::KorvexSettings::ValidateDefault(*settings.value());

@@ -10,7 +10,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     namespace recording = korvex::recording;
-    auto samples = recording::SamplesFromJson(std::string_view(reinterpret_cast<const char*>(data), size), "run.json");
+    auto samples =
+        recording::SamplesFromJson(std::string_view(reinterpret_cast<const char*>(data), size), "run.json");
     if (!samples) return 0;
     const std::string text = recording::SamplesToJson(samples.value());
     auto again = recording::SamplesFromJson(text, "again");

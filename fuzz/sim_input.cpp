@@ -8,7 +8,8 @@
 #include "race/RaceSimulation.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    auto inputs = korvex::ParseSimInput(std::string_view(reinterpret_cast<const char*>(data), size), "input.json");
+    auto inputs =
+        korvex::ParseSimInput(std::string_view(reinterpret_cast<const char*>(data), size), "input.json");
     if (!inputs) return 0;
     float last = -INFINITY;
     for (const auto& input : inputs.value()) {

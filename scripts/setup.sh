@@ -3,7 +3,7 @@
 #   scripts/setup.sh [--bench]
 set -euo pipefail
 packages=(
-  g++ cmake make pkg-config
+  g++ cmake make pkg-config clang-format
   libbox2d-dev
   libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libpng-dev
   nlohmann-json3-dev libpugixml-dev libcpp-httplib-dev libsqlite3-dev libicu-dev

@@ -5,10 +5,10 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
-#include <optional>
-#include <sstream>
 #include <iostream>
 #include <memory>
+#include <optional>
+#include <sstream>
 #include <thread>
 
 #include "GameRegistration.h"
@@ -76,7 +76,8 @@ void PrintRace() {
         std::printf("race: finished in %.3f s\n", static_cast<double>(game->GetFinishTime()));
     else
         std::printf("race: %.3f s of race time, the player at %.1f %% of the course\n",
-                    static_cast<double>(korvex::Game::gameTime()), static_cast<double>(player->progress * 100));
+                    static_cast<double>(korvex::Game::gameTime()),
+                    static_cast<double>(player->progress * 100));
 }
 
 }  // namespace
@@ -227,8 +228,9 @@ int main(int argc, char** argv) {
             }
             float dt = std::chrono::duration<float>(now - last).count();
             last = now;
-            const bool timeUp = opt.seconds >= 0 &&
-                                std::chrono::duration<double>(now + kFrameBudget - started).count() >= opt.seconds;
+            const bool timeUp =
+                opt.seconds >= 0 &&
+                std::chrono::duration<double>(now + kFrameBudget - started).count() >= opt.seconds;
             const bool lastFrame = f + 1 == frames || timeUp;
             if (keys)
                 if (auto t = TimelineTime(sceneStart)) keys->Update(*t);

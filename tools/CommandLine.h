@@ -73,7 +73,8 @@ std::optional<T> Parse(const std::string& text) {
         char* end = nullptr;
         errno = 0;
         const long double value = std::strtold(text.c_str(), &end);
-        if (end != text.c_str() + text.size() || errno == ERANGE || !std::isfinite(value)) return std::nullopt;
+        if (end != text.c_str() + text.size() || errno == ERANGE || !std::isfinite(value))
+            return std::nullopt;
         if (std::fabs(value) > static_cast<long double>(std::numeric_limits<T>::max())) return std::nullopt;
         return static_cast<T>(value);
     }

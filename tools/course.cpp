@@ -116,7 +116,7 @@ public:
                      {{x0, ground}, {x0 + 0.5, ground + height}, {x1, ground + height}, {x1 + 0.5, ground}});
     }
 
-    J mechanics = J::array();  // hook rings, skill boxes and the registries they need, at the root
+    J mechanics = J::array();        // hook rings, skill boxes and the registries they need, at the root
     std::vector<std::string> stars;  // scene paths of the three stars, in star order
 
     // --- scenery ---------------------------------------------------------------------------
@@ -923,22 +923,22 @@ void HookRing(Course& c, const std::string& objectName, P at, double enterDistan
              {"components", J::array({J{{"type", "ShapeRenderer"},
                                         {"shape", "Polygon"},
                                         {"fillColor", J::array({1, 0.85, 0.3, 0.12})}}})}};
-    c.mechanics.push_back(
-        J{{"name", objectName},
-          {"layer", "Hook"},
-          {"position", Pt(at)},
-          {"components", J::array({J{{"type", "Animator"}, {"controller", "anim/hook_ring"}},
-                                   J{{"type", "HookBase"}, {"ring", Ref(objectName)}},
-                                   J{{"type", "ShapeRenderer"},
-                                     {"shape", "Circle"},
-                                     {"radius", 0.3},
-                                     {"lineWidth", 0.08},
-                                     {"fillColor", J::array({1, 0.8, 0.3, 0})},
-                                     {"lineColor", "#c8a040"},
-                                     {"sortingLayer", 1}}})},
-          {"children", J::array({J{{"name", "Point"},
-                                   {"components", J::array({point})},
-                                   {"children", J::array({sector})}}})}});
+    c.mechanics.push_back(J{
+        {"name", objectName},
+        {"layer", "Hook"},
+        {"position", Pt(at)},
+        {"components", J::array({J{{"type", "Animator"}, {"controller", "anim/hook_ring"}},
+                                 J{{"type", "HookBase"}, {"ring", Ref(objectName)}},
+                                 J{{"type", "ShapeRenderer"},
+                                   {"shape", "Circle"},
+                                   {"radius", 0.3},
+                                   {"lineWidth", 0.08},
+                                   {"fillColor", J::array({1, 0.8, 0.3, 0})},
+                                   {"lineColor", "#c8a040"},
+                                   {"sortingLayer", 1}}})},
+        {"children",
+         J::array(
+             {J{{"name", "Point"}, {"components", J::array({point})}, {"children", J::array({sector})}}})}});
 }
 
 /// A skill box standing on the ground at x; `skill` names the skill it always gives, or none
@@ -946,20 +946,21 @@ void HookRing(Course& c, const std::string& objectName, P at, double enterDistan
 void SkillBoxAt(Course& c, const std::string& objectName, P feet, const std::string& skill) {
     J box{{"type", "SkillBox"}, {"look", Ref(objectName)}};
     if (!skill.empty()) box["skillOverride"] = J{{"asset", "settings/skills/" + skill}};
-    c.mechanics.push_back(J{{"name", objectName},
-                            {"layer", "Pickup"},
-                            {"position", Pt({feet.x, feet.y + 0.9})},
-                            {"components", J::array({J{{"type", "BoxCollider"}, {"size", Pt({1, 1})}, {"isTrigger", true}},
-                                                     J{{"type", "Animator"}, {"controller", "anim/skill_box"}},
-                                                     J{{"type", "ShapeRenderer"},
-                                                       {"shape", "RoundedRect"},
-                                                       {"size", Pt({0.9, 0.9})},
-                                                       {"radius", 0.15},
-                                                       {"lineWidth", 0.06},
-                                                       {"fillColor", "#3c8ce6"},
-                                                       {"lineColor", "#ffffff"},
-                                                       {"sortingLayer", 1}},
-                                                     box})}});
+    c.mechanics.push_back(
+        J{{"name", objectName},
+          {"layer", "Pickup"},
+          {"position", Pt({feet.x, feet.y + 0.9})},
+          {"components", J::array({J{{"type", "BoxCollider"}, {"size", Pt({1, 1})}, {"isTrigger", true}},
+                                   J{{"type", "Animator"}, {"controller", "anim/skill_box"}},
+                                   J{{"type", "ShapeRenderer"},
+                                     {"shape", "RoundedRect"},
+                                     {"size", Pt({0.9, 0.9})},
+                                     {"radius", 0.15},
+                                     {"lineWidth", 0.06},
+                                     {"fillColor", "#3c8ce6"},
+                                     {"lineColor", "#ffffff"},
+                                     {"sortingLayer", 1}},
+                                   box})}});
 }
 
 /// Skill boxes, one for each weapon, then two hook rings: one over a pit, one over spikes.
@@ -1022,9 +1023,10 @@ Course DeviceParade() {
     c.boundsMax = {156, 16};
 
     c.Terrain("Ground", {{-14, 0}, {154, 0}}, -4);
-    c.Place("templates/devices/MapBorders", "Map Borders", {70, 4},
-            Fields("MapBorders", J{{"boundaries", J{{"center", J::array({70, 4, 0})},
-                                                   {"extents", J::array({86, 12, 0})}}}}));
+    c.Place(
+        "templates/devices/MapBorders", "Map Borders", {70, 4},
+        Fields("MapBorders",
+               J{{"boundaries", J{{"center", J::array({70, 4, 0})}, {"extents", J::array({86, 12, 0})}}}}));
     c.Place("templates/devices/Arrow", "Arrow", {14, 0});
     c.Place("templates/devices/BoostPad", "Boost Pad", {20, 0});
     c.Diamonds("Diamond", 24, 30, 1.5, 0.8);
@@ -1193,8 +1195,8 @@ int main(int argc, char** argv) {
     // Each course's scene, and the Tiled map of one that has one (plain JSON: the editor reads no
     // comments).
     std::vector<std::pair<std::string, std::string>> files;
-    for (const Course& course : {RunAndSlopes(), ShaftAndZipLine(), Loop(), TiledTerrain(), Bridge(), WindyHill(),
-                                 HookAndWeapons(), DeviceParade(), KeyRun(), RobotKeyRun()}) {
+    for (const Course& course : {RunAndSlopes(), ShaftAndZipLine(), Loop(), TiledTerrain(), Bridge(),
+                                 WindyHill(), HookAndWeapons(), DeviceParade(), KeyRun(), RobotKeyRun()}) {
         files.emplace_back(course.file, Render(course));
         if (!course.tiledMap.empty()) {
             std::ostringstream map;

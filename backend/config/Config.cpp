@@ -56,10 +56,12 @@ Result<void> ReadConfigFile(const std::filesystem::path& path, ServiceConfig& co
             return ConfigError(path, "\"sync\" must be \"full\" or \"normal\"");
     }
     if (doc.contains("threads")) {
-        if (!doc["threads"].is_number_integer() || doc["threads"].get<int64_t>() < ServiceConfig::kMinThreads ||
+        if (!doc["threads"].is_number_integer() ||
+            doc["threads"].get<int64_t>() < ServiceConfig::kMinThreads ||
             doc["threads"].get<int64_t>() > ServiceConfig::kMaxThreads)
-            return ConfigError(path, "\"threads\" must be from " + std::to_string(ServiceConfig::kMinThreads) +
-                                         " to " + std::to_string(ServiceConfig::kMaxThreads));
+            return ConfigError(path, "\"threads\" must be from " +
+                                         std::to_string(ServiceConfig::kMinThreads) + " to " +
+                                         std::to_string(ServiceConfig::kMaxThreads));
         config.threads = doc["threads"].get<int>();
     }
     if (doc.contains("accessLog")) {

@@ -305,7 +305,8 @@ const StatisticDef* Content::FindStatistic(const std::string& name) const {
 
 Result<Content> LoadContent(const fs::path& dir) {
     Content content;
-    for (auto step : {ReadCatalog, ReadTitleData, ReadEconomy, ReadStatistics, ReadNames, ReadChallengeLevels}) {
+    for (auto step :
+         {ReadCatalog, ReadTitleData, ReadEconomy, ReadStatistics, ReadNames, ReadChallengeLevels}) {
         Result<void> done = step(dir, content);
         if (!done) return done.error();
     }

@@ -109,7 +109,8 @@ Result<nlohmann::json> ReadContentJson(const std::filesystem::path& path);
 
 /// Reads the content under `dir`: the game's catalogue settings/KorvexCatalog.json with its
 /// store files (else backend/catalog.json), and backend/title_data.json, economy.json,
-/// leaderboards.json and names.json, and the outline of every challenge level. The error names the file and what was wrong in it.
+/// leaderboards.json and names.json, and the outline of every challenge level. The error names the file and
+/// what was wrong in it.
 Result<Content> LoadContent(const std::filesystem::path& dir);
 
 }  // namespace korvex::backend

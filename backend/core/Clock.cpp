@@ -29,6 +29,11 @@ int64_t SystemClock::NowMs() const {
     return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 
+int64_t SteadyClock::NowMs() const {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
 int64_t UtcMs(int year, unsigned month, unsigned day, int hour, int minute, int second) {
     sys_days date{std::chrono::year{year} / std::chrono::month{month} / std::chrono::day{day}};
     return date.time_since_epoch().count() * kDayMs + hour * kHourMs + minute * kMinuteMs +

@@ -27,6 +27,13 @@ public:
     int64_t NowMs() const override;
 };
 
+/// Milliseconds from an arbitrary start that never step back when the date is set: for
+/// deadlines, not for timestamps.
+class SteadyClock final : public Clock {
+public:
+    int64_t NowMs() const override;
+};
+
 /// A clock that moves only when told to.
 class ManualClock final : public Clock {
 public:

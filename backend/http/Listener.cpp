@@ -5,14 +5,15 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
-#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -31,8 +32,6 @@
 namespace korvex::backend {
 namespace {
 
-using Steady = std::chrono::steady_clock;
-
 constexpr uint64_t kListenId = 0;
 constexpr uint64_t kWakeId = 1;
 constexpr size_t kReadChunk = 64 * 1024;
@@ -40,9 +39,9 @@ constexpr size_t kReadChunk = 64 * 1024;
 constexpr size_t kMaxChunkLine = 1024;
 // After a refusal the rest of what the client sends is read and dropped for this long, so that
 // closing does not reset the connection before the client has read the answer.
-constexpr auto kDrainTime = std::chrono::seconds(2);
+constexpr int64_t kDrainMs = 2000;
 // Answers of stopping requests get this long to be written before the connection is dropped.
-constexpr auto kStopGrace = std::chrono::seconds(10);
+constexpr int64_t kStopGraceMs = 10'000;
 constexpr auto kTick = std::chrono::milliseconds(50);
 
 std::string ToLower(std::string_view text) {
@@ -108,9 +107,10 @@ enum class Phase {
     Chunked,   // a chunked body coming in
     Busy,      // a worker is answering
     Writing,   // the answer is going out
-    Draining,  // refused: reading and dropping until the client goes or kDrainTime passes
+    Draining,  // refused: reading and dropping until the client goes or kDrainMs pass
     Closed,    // waiting to be forgotten at the end of the loop's turn
 };
+constexpr size_t kPhases = static_cast<size_t>(Phase::Closed) + 1;
 
 enum class ChunkPart { Size, Data, DataEnd, Trailer };
 
@@ -120,9 +120,9 @@ struct Connection {
     std::string peer;
     int peerPort = 0;
     Phase phase = Phase::Idle;
-    Steady::time_point since;     // when the current phase began
-    Steady::time_point deadline;  // when the current phase must be over
-    std::string in;              // received and not yet consumed, from `at`
+    int64_t since = 0;     // when the current phase began
+    int64_t deadline = 0;  // when the current phase must be over
+    std::string in;        // received and not yet consumed, from `at`
     size_t at = 0;
     std::string head;  // the re-framed head of the request being read
     std::string body;
@@ -176,9 +176,9 @@ Head ParseHead(std::string_view buffered, size_t maxHeadBytes, size_t maxBody) {
     while (buffered.substr(skip, 2) == "\r\n") skip += 2;
     size_t end = buffered.find("\r\n\r\n", skip);
     auto tooLarge = [&] {
-        return Refusal(ApiError{431, "HeadTooLarge",
-                                "the request line and headers are larger than " + std::to_string(maxHeadBytes) +
-                                    " bytes"});
+        return Refusal(ApiError{
+            431, "HeadTooLarge",
+            "the request line and headers are larger than " + std::to_string(maxHeadBytes) + " bytes"});
     };
     if (end == std::string_view::npos) return buffered.size() - skip > maxHeadBytes ? tooLarge() : Head{};
     if (end + 4 - skip > maxHeadBytes) return tooLarge();
@@ -203,7 +203,8 @@ Head ParseHead(std::string_view buffered, size_t maxHeadBytes, size_t maxBody) {
                           value.find_first_not_of("0123456789") == std::string_view::npos;
             size_t n = digits ? std::stoull(std::string(value)) : 0;
             if (!digits || (head.length && *head.length != n))
-                return Refusal(BadRequest("RequestInvalid", "the Content-Length header is not one whole number"));
+                return Refusal(
+                    BadRequest("RequestInvalid", "the Content-Length header is not one whole number"));
             head.length = n;
         } else if (name == "transfer-encoding") {
             if (ToLower(value) != "chunked" || head.chunked)
@@ -219,17 +220,20 @@ Head ParseHead(std::string_view buffered, size_t maxHeadBytes, size_t maxBody) {
         } else if (name == "expect") {
             head.expectContinue = ToLower(value) == "100-continue";
         } else {
-            if (name == "connection" && ToLower(value).find("close") != std::string::npos) head.closeAfter = true;
+            if (name == "connection" && ToLower(value).find("close") != std::string::npos)
+                head.closeAfter = true;
             head.reframed.append(line);
             head.reframed.append("\r\n");
         }
     }
     // Both framings at once is how requests get smuggled past a proxy.
     if (head.chunked && head.length)
-        return Refusal(BadRequest("RequestInvalid", "a request may not have both Content-Length and chunked"));
+        return Refusal(
+            BadRequest("RequestInvalid", "a request may not have both Content-Length and chunked"));
     if (head.length && *head.length > maxBody)
         return Refusal(TooLarge("BodyTooLarge", "the request body has " + std::to_string(*head.length) +
-                                                    " bytes; no endpoint takes more than " + std::to_string(maxBody)));
+                                                    " bytes; no endpoint takes more than " +
+                                                    std::to_string(maxBody)));
     return head;
 }
 
@@ -247,6 +251,7 @@ struct Done {
     bool failed = false;
     /// Read by the worker past the requests it answered: the start of the next one.
     std::string received;
+    uint64_t answers = 0;
 };
 
 }  // namespace
@@ -287,15 +292,42 @@ struct Listener::Loop {
     std::vector<int> abandoned;
     std::unordered_map<std::string, int> perAddress;
     std::list<uint64_t> idle;  // oldest first
-    Steady::time_point stopDeadline;
+    int64_t stopDeadline = 0;
+    std::array<size_t, kPhases> inPhase{};
+    uint64_t answered = 0;
+
+    SteadyClock steadyClock;
+    const Clock* clock = &steadyClock;
+    mutable std::mutex countsMutex;
+    ConnectionCounts published;
 
     ~Loop() {
         for (int fd : {listenFd, epollFd, wakeFd})
             if (fd >= 0) ::close(fd);
     }
 
-    bool UnderPressure() const {
-        return open * 4 >= static_cast<size_t>(limits.maxConnections) * 3;
+    bool UnderPressure() const { return open * 4 >= static_cast<size_t>(limits.maxConnections) * 3; }
+
+    int64_t Now() const { return clock->NowMs(); }
+
+    void SetPhase(Connection& c, Phase phase) {
+        --inPhase[static_cast<size_t>(c.phase)];
+        ++inPhase[static_cast<size_t>(phase)];
+        c.phase = phase;
+    }
+
+    size_t InPhase(Phase phase) const { return inPhase[static_cast<size_t>(phase)]; }
+
+    // Once a turn, so that readers see the connections at rest between events.
+    void Publish() {
+        ConnectionCounts counts{open,
+                                InPhase(Phase::Idle),
+                                InPhase(Phase::Head) + InPhase(Phase::Body) + InPhase(Phase::Chunked),
+                                InPhase(Phase::Busy) + InPhase(Phase::Writing),
+                                InPhase(Phase::Draining),
+                                answered};
+        std::lock_guard lock(countsMutex);
+        published = counts;
     }
 
     void Wake() {
@@ -305,7 +337,7 @@ struct Listener::Loop {
 
     void Run() {
         epoll_event events[256];
-        auto lastSweep = Steady::now();
+        int64_t lastSweep = Now();
         for (;;) {
             int n = ::epoll_wait(epollFd, events, 256, static_cast<int>(kTick.count()));
             if (n < 0 && errno != EINTR) break;
@@ -325,12 +357,13 @@ struct Listener::Loop {
             }
             Reap();
             if (stopping && listenFd >= 0) BeginStop();
-            auto now = Steady::now();
-            if (now - lastSweep >= kTick) {
+            int64_t now = Now();
+            if (now - lastSweep >= kTick.count()) {
                 Sweep(now);
                 Reap();
                 lastSweep = now;
             }
+            Publish();
             if (listenFd < 0 && (open == 0 || now >= stopDeadline)) break;
         }
         // A worker may still be writing to a busy connection: its socket is closed once the
@@ -343,10 +376,12 @@ struct Listener::Loop {
             Close(*c);
         }
         Reap();
+        Publish();
     }
 
     void Reap() {
         for (uint64_t id : closed) connections.erase(id);
+        inPhase[static_cast<size_t>(Phase::Closed)] -= closed.size();
         closed.clear();
     }
 
@@ -354,7 +389,7 @@ struct Listener::Loop {
         ::epoll_ctl(epollFd, EPOLL_CTL_DEL, listenFd, nullptr);
         ::close(listenFd);
         listenFd = -1;
-        stopDeadline = Steady::now() + kStopGrace;
+        stopDeadline = Now() + kStopGraceMs;
         std::vector<Connection*> ending;
         for (auto& [id, c] : connections)
             if (c->phase != Phase::Busy && c->phase != Phase::Writing) ending.push_back(c.get());
@@ -396,8 +431,9 @@ struct Listener::Loop {
             ++open;
             pressure = UnderPressure();
             Connection& added = *c;
+            ++inPhase[static_cast<size_t>(added.phase)];
             connections.emplace(c->id, std::move(c));
-            EnterIdle(added, Steady::now());
+            EnterIdle(added, Now());
         }
     }
 
@@ -440,10 +476,10 @@ struct Listener::Loop {
         return std::nullopt;
     }
 
-    void EnterIdle(Connection& c, Steady::time_point now) {
-        c.phase = Phase::Idle;
+    void EnterIdle(Connection& c, int64_t now) {
+        SetPhase(c, Phase::Idle);
         c.since = now;
-        c.deadline = now + std::chrono::milliseconds(limits.idleTimeoutMs);
+        c.deadline = now + limits.idleTimeoutMs;
         c.idleEntry = idle.insert(idle.end(), c.id);
         c.inIdleList = true;
     }
@@ -461,14 +497,12 @@ struct Listener::Loop {
         if (--perAddress[c.peer] <= 0) perAddress.erase(c.peer);
         --open;
         pressure = UnderPressure();
-        c.phase = Phase::Closed;
+        SetPhase(c, Phase::Closed);
         closed.push_back(c.id);
     }
 
-    void Sweep(Steady::time_point now) {
-        bool pressure = UnderPressure();
-        auto headLimit =
-            std::chrono::milliseconds(pressure ? limits.headTimeoutUnderPressureMs : limits.headTimeoutMs);
+    void Sweep(int64_t now) {
+        int64_t headLimit = UnderPressure() ? limits.headTimeoutUnderPressureMs : limits.headTimeoutMs;
         std::vector<Connection*> late;
         for (auto& [id, c] : connections) {
             bool over = now >= c->deadline;
@@ -480,7 +514,7 @@ struct Listener::Loop {
                 case Phase::Head:
                     Refuse(*c, ApiError{408, "RequestTimeout",
                                         "the request head did not arrive within " +
-                                            std::to_string(headLimit.count()) + " ms"});
+                                            std::to_string(headLimit) + " ms"});
                     break;
                 case Phase::Body:
                 case Phase::Chunked:
@@ -506,9 +540,9 @@ struct Listener::Loop {
                 if (c.phase == Phase::Draining) continue;
                 if (c.phase == Phase::Idle) {
                     LeaveIdle(c);
-                    c.phase = Phase::Head;
-                    c.since = Steady::now();
-                    c.deadline = c.since + std::chrono::milliseconds(limits.headTimeoutMs);
+                    SetPhase(c, Phase::Head);
+                    c.since = Now();
+                    c.deadline = c.since + limits.headTimeoutMs;
                 }
                 c.in.append(buffer, static_cast<size_t>(got));
                 continue;
@@ -528,9 +562,9 @@ struct Listener::Loop {
                 case Phase::Idle:
                     if (c.Buffered() == 0) return;
                     LeaveIdle(c);
-                    c.phase = Phase::Head;
-                    c.since = Steady::now();
-                    c.deadline = c.since + std::chrono::milliseconds(limits.headTimeoutMs);
+                    SetPhase(c, Phase::Head);
+                    c.since = Now();
+                    c.deadline = c.since + limits.headTimeoutMs;
                     break;
                 case Phase::Head:
                     if (!ReadHead(c)) return;
@@ -554,7 +588,8 @@ struct Listener::Loop {
 
     // True when the head was complete and the connection moved on; false to wait for more.
     bool ReadHead(Connection& c) {
-        Head head = ParseHead(std::string_view(c.in.data() + c.at, c.Buffered()), limits.maxHeadBytes, maxBody);
+        Head head =
+            ParseHead(std::string_view(c.in.data() + c.at, c.Buffered()), limits.maxHeadBytes, maxBody);
         if (head.kind == Head::Kind::Incomplete) return false;
         if (head.kind == Head::Kind::Refused) {
             Refuse(c, head.refusal);
@@ -564,19 +599,18 @@ struct Listener::Loop {
         c.head = std::move(head.reframed);
         c.body.clear();
         c.closeAfter = head.closeAfter;
-        auto now = Steady::now();
-        c.since = now;
-        c.deadline = now + std::chrono::milliseconds(limits.bodyTimeoutMs);
+        c.since = Now();
+        c.deadline = c.since + limits.bodyTimeoutMs;
         bool bodyComing = head.chunked || (head.length && *head.length > c.Buffered());
         if (head.expectContinue && bodyComing) {
             static constexpr char kContinue[] = "HTTP/1.1 100 Continue\r\n\r\n";
             [[maybe_unused]] ssize_t ignored = ::send(c.fd, kContinue, sizeof kContinue - 1, MSG_NOSIGNAL);
         }
         if (head.chunked) {
-            c.phase = Phase::Chunked;
+            SetPhase(c, Phase::Chunked);
             c.chunk = ChunkPart::Size;
         } else if (head.length && *head.length > 0) {
-            c.phase = Phase::Body;
+            SetPhase(c, Phase::Body);
             c.bodyLeft = *head.length;
         } else {
             Dispatch(c);
@@ -668,8 +702,8 @@ struct Listener::Loop {
         c.outAt = 0;
         c.closeAfter = true;
         c.refused = true;
-        c.phase = Phase::Writing;
-        c.deadline = Steady::now() + kDrainTime;
+        SetPhase(c, Phase::Writing);
+        c.deadline = Now() + kDrainMs;
         Write(c);
     }
 
@@ -682,7 +716,7 @@ struct Listener::Loop {
         request.peerAddress = c.peer;
         request.peerPort = c.peerPort;
         request.closeAfter = c.closeAfter || stopping;
-        c.phase = Phase::Busy;
+        SetPhase(c, Phase::Busy);
         {
             std::lock_guard lock(jobsMutex);
             jobs.push_back(Job{c.id, c.fd, std::move(request)});
@@ -701,6 +735,7 @@ struct Listener::Loop {
             auto it = connections.find(d.connection);
             if (it == connections.end() || it->second->phase != Phase::Busy) continue;
             Connection& c = *it->second;
+            answered += d.answers;
             if (d.failed) {
                 Close(c);
                 continue;
@@ -709,8 +744,8 @@ struct Listener::Loop {
             c.outAt = 0;
             c.in.append(d.received);
             c.closeAfter = c.closeAfter || d.close || stopping;
-            c.phase = Phase::Writing;
-            c.deadline = Steady::now() + std::chrono::milliseconds(limits.bodyTimeoutMs);
+            SetPhase(c, Phase::Writing);
+            c.deadline = Now() + limits.bodyTimeoutMs;
             Write(c);
         }
     }
@@ -736,12 +771,12 @@ struct Listener::Loop {
             }
             // A refusal: what the client still sends is dropped until it reads the answer and goes.
             ::shutdown(c.fd, SHUT_WR);
-            c.phase = Phase::Draining;
-            c.deadline = Steady::now() + kDrainTime;
+            SetPhase(c, Phase::Draining);
+            c.deadline = Now() + kDrainMs;
             OnReadable(c);
             return;
         }
-        EnterIdle(c, Steady::now());
+        EnterIdle(c, Now());
         OnReadable(c);
     }
 
@@ -759,6 +794,7 @@ struct Listener::Loop {
             Done finished{job.connection, {}, false, false, {}};
             for (;;) {
                 WireAnswer answer = Answer(job.request);
+                ++finished.answers;
                 finished.close = answer.close || job.request.closeAfter;
                 if (!Send(job.fd, answer.bytes, finished) || finished.close) break;
                 if (!NextRequest(job.fd, finished.received, job.request)) break;
@@ -781,9 +817,10 @@ struct Listener::Loop {
             Log(LogLevel::Error, std::string("answering a request failed: ") + e.what());
         }
         if (answer.bytes.empty())
-            answer = WireAnswer{ErrorAnswer(ApiError{500, "InternalError",
-                                                     "the service failed while answering; the failure is logged"}),
-                                true};
+            answer =
+                WireAnswer{ErrorAnswer(ApiError{500, "InternalError",
+                                                "the service failed while answering; the failure is logged"}),
+                           true};
         return answer;
     }
 
@@ -813,8 +850,8 @@ struct Listener::Loop {
         for (;;) {
             if (stopping) return false;
             Head head = ParseHead(received, limits.maxHeadBytes, maxBody);
-            if (head.kind == Head::Kind::Refused || (head.kind == Head::Kind::Complete &&
-                                                    (head.chunked || head.expectContinue)))
+            if (head.kind == Head::Kind::Refused ||
+                (head.kind == Head::Kind::Complete && (head.chunked || head.expectContinue)))
                 return false;
             if (head.kind == Head::Kind::Complete) {
                 size_t length = head.length.value_or(0);
@@ -849,17 +886,24 @@ int Listener::port() const {
     return loop_->port;
 }
 
+ConnectionCounts Listener::counts() const {
+    std::lock_guard lock(loop_->countsMutex);
+    return loop_->published;
+}
+
 Result<std::unique_ptr<Listener>> Listener::Start(const std::string& address, int port,
                                                   const ConnectionLimits& limits, size_t maxBodyBytes,
-                                                  int workers, Handler handler) {
+                                                  int workers, Handler handler, const Clock* clock) {
     auto fail = [&](const std::string& why) {
-        return ApiError{500, "StartFailed", "cannot listen on " + address + ":" + std::to_string(port) + ": " + why};
+        return ApiError{500, "StartFailed",
+                        "cannot listen on " + address + ":" + std::to_string(port) + ": " + why};
     };
     if (port < 0 || port > 65535) return fail("not a port number");
     auto loop = std::make_unique<Loop>();
     loop->limits = limits;
     loop->maxBody = maxBodyBytes;
     loop->handler = std::move(handler);
+    if (clock) loop->clock = clock;
 
     // Every connection is a descriptor: take what the system allows, and stay below it.
     rlimit files{};

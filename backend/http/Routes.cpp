@@ -206,22 +206,24 @@ void InstallRoutes(httplib::Server& http, GameService& service) {
                 break;
         }
     }
-    http.set_error_handler(httplib::Server::HandlerWithResponse([](
-                                                                    const httplib::Request& request,
-                                                                    httplib::Response& response) {
+    http.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request& request,
+                                                                   httplib::Response& response) {
         // Called for every status from 400 on: the service's own error records stand as they are.
         if (!response.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
         ApiError error;
-        if (response.status == 404)
+        if (response.status == 404 && request.path.rfind("/images/", 0) == 0)
+            error = NotFound("ImageNotFound", "the service's content has no image " + request.path);
+        else if (response.status == 404)
             error =
                 NotFound("EndpointNotFound", "there is no endpoint " + request.method + " " + request.path);
         else if (response.status == 413)
             // Bodies over the service's own limit never get this far: this is the library's
             // limit on form-encoded bodies, which it parses itself.
-            error = TooLarge("FormBodyTooLarge",
-                             "a form-encoded body (Content-Type: " + request.get_header_value("Content-Type") +
-                                 ") may have at most " + std::to_string(CPPHTTPLIB_FORM_URL_ENCODED_PAYLOAD_MAX_LENGTH) +
-                                 " bytes; send JSON as application/json");
+            error = TooLarge(
+                "FormBodyTooLarge",
+                "a form-encoded body (Content-Type: " + request.get_header_value("Content-Type") +
+                    ") may have at most " + std::to_string(CPPHTTPLIB_FORM_URL_ENCODED_PAYLOAD_MAX_LENGTH) +
+                    " bytes; send JSON as application/json");
         else if (response.status == 405)
             error = ApiError{405, "MethodNotAllowed", request.method + " is not allowed on " + request.path};
         else

@@ -86,6 +86,15 @@ Result<std::unique_ptr<Server>> Server::Start(ServerOptions options) {
 
     auto content = LoadContent(opts.contentDir);
     if (!content) return content.error();
+    // Said once here, rather than found out by every client as one 404 per image.
+    int missingImages = 0;
+    for (const CatalogItem& item : content.value().catalog)
+        if (!item.itemImage.empty() && !std::filesystem::is_regular_file(opts.contentDir / item.itemImage))
+            ++missingImages;
+    if (missingImages > 0)
+        Log(LogLevel::Warning, std::to_string(missingImages) + " catalogue images are not in " +
+                                   (opts.contentDir / "images").string() +
+                                   "; they are answered 404 ImageNotFound");
     auto storage = SqliteStorage::Open(opts.database, opts.config.sync);
     if (!storage) return storage.error();
     server->storage_ = std::move(storage.value());
@@ -108,11 +117,11 @@ Result<std::unique_ptr<Server>> Server::Start(ServerOptions options) {
         });
     }
     server->router_ = std::move(router);
-    auto listener = Listener::Start(opts.bindAddress, opts.port, opts.config.connections,
-                                    opts.config.limits.maxAdminBodyBytes, opts.config.threads,
-                                    [raw = server->router_.get()](const WireRequest& request) {
-                                        return raw->Answer(request);
-                                    });
+    auto listener = Listener::Start(
+        opts.bindAddress, opts.port, opts.config.connections, opts.config.limits.maxAdminBodyBytes,
+        opts.config.threads,
+        [raw = server->router_.get()](const WireRequest& request) { return raw->Answer(request); },
+        opts.connectionClock);
     if (!listener) return listener.error();
     server->listener_ = std::move(listener.value());
     server->port_ = server->listener_->port();
@@ -131,6 +140,10 @@ Server::~Server() {
 
 std::string Server::url() const {
     return "http://" + options_.bindAddress + ":" + std::to_string(port_);
+}
+
+ConnectionCounts Server::connections() const {
+    return listener_->counts();
 }
 
 WireAnswer Server::Answer(const WireRequest& request) {

@@ -12,7 +12,6 @@
 namespace korvex::backend {
 
 class GameService;
-class Listener;
 class SqliteStorage;
 
 struct ServerOptions {
@@ -26,6 +25,8 @@ struct ServerOptions {
     ServiceConfig config;
     /// The service's clock; the system clock when null. Must outlive the server.
     const Clock* clock = nullptr;
+    /// What the connections' deadlines run on; a SteadyClock when null. Must outlive the server.
+    const Clock* connectionClock = nullptr;
 };
 
 /// The backend service listening for HTTP: the executable runs one, tests start them on
@@ -42,6 +43,7 @@ public:
     int port() const { return port_; }
     /// "http://ADDRESS:PORT".
     std::string url() const;
+    ConnectionCounts connections() const;
     /// Stops accepting requests, closes idle connections and waits for the requests being
     /// answered; idempotent.
     void Stop();

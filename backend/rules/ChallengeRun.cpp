@@ -50,8 +50,8 @@ constexpr double kGroundDepth = 0.5;
 constexpr double kProgressSlack = 25;
 
 ApiError Refusal(const char* reason, std::string message) {
-    return {422, "ChallengeRunRefused", "the challenge run was refused (" + std::string(reason) + "): " + message,
-            reason};
+    return {422, "ChallengeRunRefused",
+            "the challenge run was refused (" + std::string(reason) + "): " + message, reason};
 }
 
 std::string Format(const char* format, double a, double b = 0, double c = 0, double d = 0) {
@@ -88,12 +88,18 @@ bool Touched(const std::vector<Area>& areas, Point from, Point to) {
 double DeviceBonus(const Device& device) {
     double extent = std::max(device.area.max.x - device.area.min.x, device.area.max.y - device.area.min.y);
     switch (device.kind) {
-        case DeviceKind::BoostPad: return runner::kPadImpulse;
-        case DeviceKind::AirStream: return std::sqrt(2 * runner::kAirStreamForce * extent);
-        case DeviceKind::ZipLine: return std::sqrt(2 * runner::kZipLineForce * extent);
-        case DeviceKind::HookPoint: return runner::kHookBoost;
-        case DeviceKind::Mover: return device.speed;
-        case DeviceKind::MagnetFloor: return 0;
+        case DeviceKind::BoostPad:
+            return runner::kPadImpulse;
+        case DeviceKind::AirStream:
+            return std::sqrt(2 * runner::kAirStreamForce * extent);
+        case DeviceKind::ZipLine:
+            return std::sqrt(2 * runner::kZipLineForce * extent);
+        case DeviceKind::HookPoint:
+            return runner::kHookBoost;
+        case DeviceKind::Mover:
+            return device.speed;
+        case DeviceKind::MagnetFloor:
+            return 0;
     }
     return 0;
 }
@@ -132,17 +138,19 @@ private:
 
 }  // namespace
 
-Result<RecordedFinish> TraceChallengeRun(const std::vector<RecordingSample>& samples, const LevelOutline& level,
-                                         const ChallengeRules& rules) {
+Result<RecordedFinish> TraceChallengeRun(const std::vector<RecordingSample>& samples,
+                                         const LevelOutline& level, const ChallengeRules& rules) {
     if (samples.empty() || samples.back().seconds() - samples.front().seconds() < kMinimumRun)
-        return Refusal("RunTooShort", Format("the recording covers %.2f s, less than %.2f s",
-                                             samples.empty() ? 0 : samples.back().seconds() - samples.front().seconds(),
-                                             kMinimumRun));
+        return Refusal(
+            "RunTooShort",
+            Format("the recording covers %.2f s, less than %.2f s",
+                   samples.empty() ? 0 : samples.back().seconds() - samples.front().seconds(), kMinimumRun));
     for (size_t i = 0; i < samples.size(); ++i) {
         const RecordingSample& s = samples[i];
         if (!std::isfinite(s.x) || !std::isfinite(s.y) ||
             (s.hooked() && (!std::isfinite(s.hookX) || !std::isfinite(s.hookY))))
-            return Refusal("PositionInvalid", "sample " + std::to_string(i) + " has a position that is not a number");
+            return Refusal("PositionInvalid",
+                           "sample " + std::to_string(i) + " has a position that is not a number");
         if (i == 0) continue;
         double gap = s.seconds() - samples[i - 1].seconds();
         if (gap < 0)
@@ -150,14 +158,16 @@ Result<RecordedFinish> TraceChallengeRun(const std::vector<RecordingSample>& sam
                                                   samples[i - 1].seconds()));
         // The recorder takes one more sample at the moment of the finish, however soon.
         if (gap < rules.sampleInterval - kTimeCodeResolution - 1e-9 && i + 1 < samples.size())
-            return Refusal("SamplesTooClose",
-                           Format("samples at %.2f s and %.2f s are closer than the recorder takes them (%.2f s)",
-                                  samples[i - 1].seconds(), s.seconds(), rules.sampleInterval));
+            return Refusal(
+                "SamplesTooClose",
+                Format("samples at %.2f s and %.2f s are closer than the recorder takes them (%.2f s)",
+                       samples[i - 1].seconds(), s.seconds(), rules.sampleInterval));
     }
 
     const RecordingSample& first = samples.front();
     double nearestSlot = 1e300;
-    for (Point slot : level.startSlots) nearestSlot = std::min(nearestSlot, std::hypot(first.x - slot.x, first.y - slot.y));
+    for (Point slot : level.startSlots)
+        nearestSlot = std::min(nearestSlot, std::hypot(first.x - slot.x, first.y - slot.y));
     double startSpeed = std::hypot(runner::kDriveSpeed, runner::kJumpSpeed);
     if (first.seconds() > kStartWindow || nearestSlot > kStartReach + startSpeed * first.seconds())
         return Refusal("RunNotAtStart",
@@ -179,11 +189,13 @@ Result<RecordedFinish> TraceChallengeRun(const std::vector<RecordingSample>& sam
         const RecordingSample& s = samples[i];
         Point p = At(s);
         if (!level.bounds.Contains(p, kBoundsMargin))
-            return Refusal("RunOffCourse", Format("at %.2f s the runner is at (%.1f, %.1f), outside the course",
-                                                  s.seconds(), p.x, p.y));
+            return Refusal(
+                "RunOffCourse",
+                Format("at %.2f s the runner is at (%.1f, %.1f), outside the course", s.seconds(), p.x, p.y));
         if (level.InsideGround(p, kGroundDepth))
-            return Refusal("RunInGround", Format("at %.2f s the runner is inside solid ground at (%.1f, %.1f)",
-                                                 s.seconds(), p.x, p.y));
+            return Refusal(
+                "RunInGround",
+                Format("at %.2f s the runner is inside solid ground at (%.1f, %.1f)", s.seconds(), p.x, p.y));
         for (size_t d = 0; d < level.devices.size(); ++d)
             if (Reach(level.devices[d].area).Contains(p, 1)) deviceSeen[d] = s.seconds();
         if (i == 0) continue;
@@ -202,18 +214,20 @@ Result<RecordedFinish> TraceChallengeRun(const std::vector<RecordingSample>& sam
         double distance = std::hypot(p.x - from.x, p.y - from.y);
         double dt = s.seconds() - previous.seconds();
         if (distance > limit * (dt + kTimeCodeResolution) + kStepSlack)
-            return Refusal("RunTooFast", Format("between %.2f s and %.2f s the runner moves %.1f units, faster than "
-                                                "%.0f units per second",
-                                                previous.seconds(), s.seconds(), distance, limit));
+            return Refusal("RunTooFast",
+                           Format("between %.2f s and %.2f s the runner moves %.1f units, faster than "
+                                  "%.0f units per second",
+                                  previous.seconds(), s.seconds(), distance, limit));
         peak = std::max(peak, p.y);
         if (finish) continue;
 
         double now = progress.Step(p);
         if (now < progress.best() - kProgressSlack)
-            return Refusal("RunLeavesCourse",
-                           Format("at %.2f s the runner is %.0f units back along the course from the farthest it "
-                                  "had come",
-                                  s.seconds(), progress.best() - now));
+            return Refusal(
+                "RunLeavesCourse",
+                Format("at %.2f s the runner is %.0f units back along the course from the farthest it "
+                       "had come",
+                       s.seconds(), progress.best() - now));
         if (nextCheckpoint < level.checkpoints.size() &&
             Touched({level.checkpoints[nextCheckpoint]}, from, p))
             ++nextCheckpoint;
@@ -238,9 +252,11 @@ Result<RecordedFinish> TraceChallengeRun(const std::vector<RecordingSample>& sam
                 if (Reach(area).Contains(last, step)) return true;
             return false;
         };
-        if ((nextCheckpoint == level.checkpoints.size() && laps + 1 >= lapsNeeded && near(level.finishLines)) ||
+        if ((nextCheckpoint == level.checkpoints.size() && laps + 1 >= lapsNeeded &&
+             near(level.finishLines)) ||
             ((hasKey || !level.doorsNeedKey) && near(level.exitDoors)))
-            finish = RecordedFinish{samples.back().seconds(), samples.back().seconds() + rules.sampleInterval};
+            finish =
+                RecordedFinish{samples.back().seconds(), samples.back().seconds() + rules.sampleInterval};
     }
     if (!finish)
         return Refusal("RunNotFinished", Format("the recording ends at %.2f s without crossing the finish",
@@ -262,12 +278,14 @@ Result<RecordedFinish> JudgeChallengeRun(const std::vector<RecordingSample>& sam
     return finish;
 }
 
-std::vector<RecordingSample> CourseRun(const LevelOutline& level, double seconds, const ChallengeRules& rules) {
+std::vector<RecordingSample> CourseRun(const LevelOutline& level, double seconds,
+                                       const ChallengeRules& rules) {
     std::vector<Point> path{level.startSlots[0]};
     double from = level.CourseDistance(path[0]), along = 0;
     for (size_t i = 0; i < level.courseLine.size(); ++i) {
-        if (i > 0) along += std::hypot(level.courseLine[i].x - level.courseLine[i - 1].x,
-                                       level.courseLine[i].y - level.courseLine[i - 1].y);
+        if (i > 0)
+            along += std::hypot(level.courseLine[i].x - level.courseLine[i - 1].x,
+                                level.courseLine[i].y - level.courseLine[i - 1].y);
         if (along > from) path.push_back(level.courseLine[i]);
     }
     for (int lap = 1; lap < level.totalLaps; ++lap)
@@ -277,7 +295,8 @@ std::vector<RecordingSample> CourseRun(const LevelOutline& level, double seconds
         path.push_back({(key.min.x + key.max.x) / 2, key.min.y});
         for (size_t i = path.size() - 1; i-- > 1;) path.push_back(path[i]);
         path.push_back(path.front());
-        for (const Area& door : level.exitDoors) path.push_back({(door.min.x + door.max.x) / 2, door.min.y + 0.1});
+        for (const Area& door : level.exitDoors)
+            path.push_back({(door.min.x + door.max.x) / 2, door.min.y + 0.1});
     }
     std::vector<double> at{0};
     for (size_t i = 1; i < path.size(); ++i)

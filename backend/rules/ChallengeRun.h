@@ -22,8 +22,8 @@ struct RecordedFinish {
 /// can there, and finishes (checkpoints and laps, or key and exit door, as the level has them).
 /// A refusal has status 422, code "ChallengeRunRefused" and one of the reasons documented in
 /// docs/backend-api.md.
-Result<RecordedFinish> TraceChallengeRun(const std::vector<RecordingSample>& samples, const LevelOutline& level,
-                                         const ChallengeRules& rules);
+Result<RecordedFinish> TraceChallengeRun(const std::vector<RecordingSample>& samples,
+                                         const LevelOutline& level, const ChallengeRules& rules);
 
 /// TraceChallengeRun, and the claimed time within one sample of the recorded finish.
 Result<RecordedFinish> JudgeChallengeRun(const std::vector<RecordingSample>& samples, double claimedSeconds,
@@ -33,6 +33,7 @@ Result<RecordedFinish> JudgeChallengeRun(const std::vector<RecordingSample>& sam
 /// after lap (out to the key and back to the door on key levels), and finishes at `seconds` as
 /// TraceChallengeRun sees it; empty when the level's line gives no such run. For load tools and
 /// tests of the service, where racing the game is not the point.
-std::vector<RecordingSample> CourseRun(const LevelOutline& level, double seconds, const ChallengeRules& rules);
+std::vector<RecordingSample> CourseRun(const LevelOutline& level, double seconds,
+                                       const ChallengeRules& rules);
 
 }  // namespace korvex::backend

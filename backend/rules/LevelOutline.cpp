@@ -28,8 +28,9 @@ struct Transform {
 
     Point Apply(Point p) const { return {a * p.x + b * p.y + tx, c * p.x + d * p.y + ty}; }
     Transform Then(const Transform& local) const {
-        return {a * local.a + b * local.c, a * local.b + b * local.d, c * local.a + d * local.c,
-                c * local.b + d * local.d, a * local.tx + b * local.ty + tx, c * local.tx + d * local.ty + ty};
+        return {a * local.a + b * local.c,        a * local.b + b * local.d,
+                c * local.a + d * local.c,        c * local.b + d * local.d,
+                a * local.tx + b * local.ty + tx, c * local.tx + d * local.ty + ty};
     }
 };
 
@@ -139,7 +140,8 @@ public:
         json object = std::move(resolved.value());
         for (const char* key : {"name", "position", "rotation", "scale", "layer", "tag"})
             if (instance.contains(key)) object[key] = instance[key];
-        if (auto overrides = instance.find("overrides"); overrides != instance.end() && overrides->is_object())
+        if (auto overrides = instance.find("overrides");
+            overrides != instance.end() && overrides->is_object())
             for (const auto& [path, byType] : overrides->items()) Patch(object, path, byType);
         if (auto extra = instance.find("children"); extra != instance.end() && extra->is_array())
             for (const json& child : *extra) object["children"].push_back(child);
@@ -154,7 +156,8 @@ public:
             if (!resolved) return resolved.error();
             SceneObject object{std::move(resolved.value()), {}, {}, moving};
             object.world = parent.Then(LocalTransform(object.object));
-            object.path = prefix.empty() ? Text(object.object, "name") : prefix + "/" + Text(object.object, "name");
+            object.path =
+                prefix.empty() ? Text(object.object, "name") : prefix + "/" + Text(object.object, "name");
             const json* body = FindComponent(object.object, "Body");
             object.moving = object.moving || FindComponent(object.object, "Mover") ||
                             (body && Text(*body, "bodyType") != "" && Text(*body, "bodyType") != "Static");
@@ -174,7 +177,8 @@ private:
         size_t start = 0;
         while (start < path.size()) {
             size_t slash = path.find('/', start);
-            std::string name = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+            std::string name =
+                path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
             json* next = nullptr;
             for (json& child : (*target)["children"])
                 if (Text(child, "name") == name) next = &child;
@@ -218,11 +222,13 @@ Result<void> ReadTiledGround(SceneReader& reader, const SceneObject& object, con
         int width = layer.value("width", 0);
         const json& data = layer.value("data", json::array());
         if (width <= 0 || !data.is_array())
-            return OutlineError(address, "layer \"" + Text(layer, "name") + "\" is not a plain array of tiles");
+            return OutlineError(address,
+                                "layer \"" + Text(layer, "name") + "\" is not a plain array of tiles");
         for (size_t i = 0; i < data.size(); ++i)
             if (data[i].is_number_unsigned() && data[i].get<uint64_t>() != 0)
                 // Row r of the map hangs below the map's origin: cell y = -1 - r.
-                outline.solidCells.emplace_back(static_cast<int>(i % width), -1 - static_cast<int>(i / width));
+                outline.solidCells.emplace_back(static_cast<int>(i % width),
+                                                -1 - static_cast<int>(i / width));
         outline.cellOrigin = object.world.Apply({0, 0});
         std::sort(outline.solidCells.begin(), outline.solidCells.end());
         return {};
@@ -334,7 +340,8 @@ bool LevelOutline::InsideGround(Point p, double depth) const {
         double nearest = std::numeric_limits<double>::max();
         for (size_t i = 0, j = polygon.size() - 1; i < polygon.size(); j = i++) {
             Point a = polygon[i], b = polygon[j];
-            if ((a.y > p.y) != (b.y > p.y) && p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x) inside = !inside;
+            if ((a.y > p.y) != (b.y > p.y) && p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x)
+                inside = !inside;
             nearest = std::min(nearest, Distance(ClosestOnSegment(a, b, p), p));
         }
         if (inside && nearest > depth) return true;
@@ -399,23 +406,27 @@ Result<LevelOutline> ReadLevelOutline(const fs::path& contentDir, const std::str
                 }
         }
         if (const json* progress = FindComponent(o, "MapProgress")) {
-            if (const json* line = FindComponent(o, "EdgeCollider")) outline.courseLine = ColliderPoints(*line, object.world);
+            if (const json* line = FindComponent(o, "EdgeCollider"))
+                outline.courseLine = ColliderPoints(*line, object.world);
             if (const SceneObject* bounds = FindPath(objects, progress->value("bounds", json())))
                 outline.bounds = Bounding(FirstCollider(*bounds, true));
             if (const SceneObject* blocking = FindPath(objects, progress->value("blockingPoints", json())))
                 for (const SceneObject& line : objects)
-                    if (line.path.rfind(blocking->path + "/", 0) == 0 && line.path.find('/', blocking->path.size() + 1) == std::string::npos)
+                    if (line.path.rfind(blocking->path + "/", 0) == 0 &&
+                        line.path.find('/', blocking->path.size() + 1) == std::string::npos)
                         if (const json* edge = FindComponent(line.object, "EdgeCollider"))
                             outline.blockingLines.push_back(ColliderPoints(*edge, line.world));
             haveCourse = outline.courseLine.size() >= 2;
         }
-        if (FindComponent(o, "FinishLine")) outline.finishLines.push_back(Bounding(FirstCollider(object, true)));
-        if (FindComponent(o, "MapCheckpoint")) outline.checkpoints.push_back(Bounding(FirstCollider(object, true)));
+        if (FindComponent(o, "FinishLine"))
+            outline.finishLines.push_back(Bounding(FirstCollider(object, true)));
+        if (FindComponent(o, "MapCheckpoint"))
+            outline.checkpoints.push_back(Bounding(FirstCollider(object, true)));
         for (const char* type : {"Door", "KeyDoor", "RobotDoor"})
             if (const json* door = FindComponent(o, type)) {
                 outline.exitDoors.push_back(Bounding(FirstCollider(object, true)));
-                outline.doorsNeedKey = outline.doorsNeedKey || std::string(type) == "KeyDoor" ||
-                                       door->value("needsKey", false);
+                outline.doorsNeedKey =
+                    outline.doorsNeedKey || std::string(type) == "KeyDoor" || door->value("needsKey", false);
             }
         if (FindComponent(o, "Key") || FindComponent(o, "KeyDispenser"))
             outline.keys.push_back(Bounding(FirstCollider(object, true)));
@@ -427,7 +438,8 @@ Result<LevelOutline> ReadLevelOutline(const fs::path& contentDir, const std::str
         if (Text(o, "layer") == "Scenario" && !object.moving && !FindComponent(o, "Door")) {
             for (const json& component : o.value("components", json::array())) {
                 std::string type = Text(component, "type");
-                if (component.value("isTrigger", false) || type == "EdgeCollider" || type == "CircleCollider") continue;
+                if (component.value("isTrigger", false) || type == "EdgeCollider" || type == "CircleCollider")
+                    continue;
                 std::vector<Point> polygon = ColliderPoints(component, object.world);
                 if (polygon.size() >= 3) outline.solids.push_back(std::move(polygon));
             }
@@ -439,7 +451,8 @@ Result<LevelOutline> ReadLevelOutline(const fs::path& contentDir, const std::str
             }
         }
     }
-    if (!haveCourse) return OutlineError(scenePath, "has no course line (a MapProgress with an EdgeCollider)");
+    if (!haveCourse)
+        return OutlineError(scenePath, "has no course line (a MapProgress with an EdgeCollider)");
     if (outline.finishLines.empty() && outline.exitDoors.empty())
         return OutlineError(scenePath, "has neither a finish line nor an exit door");
     return outline;

@@ -22,7 +22,8 @@ struct Area {
     Point max;
 
     bool Contains(Point p, double margin = 0) const {
-        return p.x >= min.x - margin && p.x <= max.x + margin && p.y >= min.y - margin && p.y <= max.y + margin;
+        return p.x >= min.x - margin && p.x <= max.x + margin && p.y >= min.y - margin &&
+               p.y <= max.y + margin;
     }
     /// Whether the straight step from `a` to `b` touches the box grown by `margin`.
     bool Touches(Point a, Point b, double margin = 0) const;

@@ -490,7 +490,8 @@ void SqliteStorage::SyncLoop() {
             std::unique_lock lock(syncMutex_);
             syncReady_.wait(lock, [this] { return syncStopping_ || !syncQueue_.empty(); });
             if (syncQueue_.empty()) return;
-            for (; !syncQueue_.empty(); syncQueue_.pop_front()) groups.push_back(std::move(syncQueue_.front()));
+            for (; !syncQueue_.empty(); syncQueue_.pop_front())
+                groups.push_back(std::move(syncQueue_.front()));
         }
         // Covers every group committed before the call, these and any taken by another thread.
         bool synced = ::fdatasync(logFd_) == 0;

@@ -221,7 +221,8 @@ public:
     /// The reply's first line, "-..." for an error, empty when the connection failed.
     std::string Command(const std::vector<std::string>& words) {
         std::string out = "*" + std::to_string(words.size()) + "\r\n";
-        for (const std::string& word : words) out += "$" + std::to_string(word.size()) + "\r\n" + word + "\r\n";
+        for (const std::string& word : words)
+            out += "$" + std::to_string(word.size()) + "\r\n" + word + "\r\n";
         for (size_t at = 0; at < out.size();) {
             ssize_t sent = fd_ < 0 ? -1 : ::send(fd_, out.data() + at, out.size() - at, MSG_NOSIGNAL);
             if (sent <= 0) return {};
@@ -371,7 +372,8 @@ PhaseReport RunPhase(int port, int clients, size_t maxRequests, double maxSecond
 // claim within a few hundredths of its finish, so a new one is made every 50 ms of claims.
 class ChallengeRuns {
 public:
-    ChallengeRuns(const korvex::backend::LevelOutline* level, double interval) : level_(level), interval_(interval) {}
+    ChallengeRuns(const korvex::backend::LevelOutline* level, double interval)
+        : level_(level), interval_(interval) {}
 
     const std::string& For(double seconds) {
         int64_t step = std::llround(std::ceil(seconds / 0.05));
@@ -402,8 +404,9 @@ const korvex::backend::LevelOutline* ShippedChallenge(int port, const std::strin
     if (const auto* level = content.FindLevel(today)) return level;
     if (content.levels.empty()) return nullptr;
     const auto& [id, level] = *content.levels.begin();
-    client.Send("PUT", "/v1/admin/title-data", json{{"data", {{"minigame", json{{"name", id}}.dump()}}}}.dump(),
-                nullptr, {{"X-Admin-Key", adminKey}});
+    client.Send("PUT", "/v1/admin/title-data",
+                json{{"data", {{"minigame", json{{"name", id}}.dump()}}}}.dump(), nullptr,
+                {{"X-Admin-Key", adminKey}});
     return &level;
 }
 
@@ -649,7 +652,8 @@ int Load(const Options& options) {
                         double seconds;
                         int status = Timed(
                             client, "POST", "/v1/me/statistics",
-                            json{{"statistics", {{{"name", kPlainStatistic}, {"value", value}}}}}.dump(), seconds);
+                            json{{"statistics", {{{"name", kPlainStatistic}, {"value", value}}}}}.dump(),
+                            seconds);
                         record(0, status == 200, seconds);
                     });
                 Print(ours);
@@ -663,8 +667,9 @@ int Load(const Options& options) {
                     [&](RedisClient& client, int c, std::mt19937_64&, const auto& record) {
                         int32_t value = ++redisBest[static_cast<size_t>(c)];
                         auto start = Clock::now();
-                        std::string reply = client.Command({"ZADD", kPlainStatistic, "GT", std::to_string(value),
-                                                            "load-client-" + std::to_string(c)});
+                        std::string reply =
+                            client.Command({"ZADD", kPlainStatistic, "GT", std::to_string(value),
+                                            "load-client-" + std::to_string(c)});
                         record(0, !reply.empty() && reply[0] == ':', Seconds(Clock::now() - start));
                     });
                 Print(theirs);

@@ -14,8 +14,8 @@ namespace korvex::fuzz {
 class ScratchFolder {
 public:
     ScratchFolder() {
-        std::filesystem::path base = std::filesystem::is_directory("/dev/shm") ? "/dev/shm"
-                                                                                 : std::filesystem::temp_directory_path();
+        std::filesystem::path base =
+            std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path();
         std::string pattern = (base / "korvex-fuzz-XXXXXX").string();
         if (::mkdtemp(pattern.data())) path_ = pattern;
     }

@@ -5,7 +5,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "competitors/Subscription.h"
 #include "engine/content/ComponentRegistry.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
@@ -49,16 +48,6 @@ void FillCard(engine::GameObject& card, const nlohmann::json& data) {
     engine::Log::Warning("BotSpectator: the finish card \"" + card.name() + "\" holds no " + kCardType);
 }
 
-/// Takes back everything `owner` subscribed to the race: its start and every competitor's finish.
-template <typename Owner>
-void LeaveRace(const Owner& owner) {
-    Game* game = Game::ST().Get();
-    if (!game) return;
-    Unsubscribe(game->onGameStart, owner);
-    for (const auto& competitor : game->competitors)
-        if (PlayerEntity* runner = competitor.Get()) Unsubscribe(runner->OnPlayerFinished, owner);
-}
-
 }  // namespace
 
 // --- the show --------------------------------------------------------------------------------
@@ -78,20 +67,15 @@ void BotSpectator::OnStart() {
             if (engine::GameObject* found = hudObject->Find("Header")) header = found->RefTo();
     }
     if (!game) return;
-    Subscribe<BotSpectator>(game->onGameStart, *this, [](BotSpectator& spectator) {
+    game->onGameStart.Subscribe(*this, [](BotSpectator& spectator) {
         const Game* race = Game::ST().Get();
         if (!race) return;
         for (const auto& competitor : race->competitors)
             if (PlayerEntity* runner = competitor.Get())
-                Subscribe<BotSpectator>(runner->OnPlayerFinished, spectator,
-                                        [who = competitor](BotSpectator& s) {
-                                            if (who) s.AddCard(*who);
-                                        });
+                runner->OnPlayerFinished.Subscribe(spectator, [who = competitor](BotSpectator& s) {
+                    if (who) s.AddCard(*who);
+                });
     });
-}
-
-void BotSpectator::OnDestroy() {
-    LeaveRace(*this);
 }
 
 void BotSpectator::OnFrame() {
@@ -158,24 +142,18 @@ void BotCameraFollower::OnStart() {
     changeRankTimer = changeDelay;
     Game* game = Game::ST().Get();
     if (!game) return;
-    Subscribe<BotCameraFollower>(game->onGameStart, *this, [](BotCameraFollower& follower) {
+    game->onGameStart.Subscribe(*this, [](BotCameraFollower& follower) {
         const Game* race = Game::ST().Get();
         if (!race) return;
         if (!race->competitors.empty())
             if (PlayerEntity* first = race->competitors.front().Get()) follower.SwitchCam(*first);
         for (const auto& competitor : race->competitors)
             if (PlayerEntity* runner = competitor.Get())
-                Subscribe<BotCameraFollower>(runner->OnPlayerFinished, follower,
-                                             [who = competitor](BotCameraFollower& f) {
-                                                 const engine::VirtualCamera* cam = f.GetCurrentCam();
-                                                 if (cam && who && cam->follow.Get() == &who->transform())
-                                                     f.changeRankTimer = -1;
-                                             });
+                runner->OnPlayerFinished.Subscribe(follower, [who = competitor](BotCameraFollower& f) {
+                    const engine::VirtualCamera* cam = f.GetCurrentCam();
+                    if (cam && who && cam->follow.Get() == &who->transform()) f.changeRankTimer = -1;
+                });
     });
-}
-
-void BotCameraFollower::OnDestroy() {
-    LeaveRace(*this);
 }
 
 void BotCameraFollower::OnFrame() {

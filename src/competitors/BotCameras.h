@@ -35,7 +35,6 @@ public:
 protected:
     void OnStart() override;
     void OnFrame() override;
-    void OnDestroy() override;
 
 private:
     void AddCard(const PlayerEntity& runner);
@@ -74,7 +73,6 @@ public:
 protected:
     void OnStart() override;
     void OnFrame() override;
-    void OnDestroy() override;
 
 private:
     void Cut();

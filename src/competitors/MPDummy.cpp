@@ -25,6 +25,7 @@
 #include "race/GroundProbe.h"
 #include "race/RaceChannels.h"
 #include "race/RunnerTrail.h"
+#include "race/RunnerTuning.h"
 #include "race/SharedParticles.h"
 #include "race/StickAnim.h"
 #include "race/Stickman.h"
@@ -372,7 +373,7 @@ void MPDummy::ProcessRecord(const MPRecord& previous, MPRecord current, const MP
         visual->SetLocalScale(
             engine::Vec3(f ? -visualOriginalScale.x : visualOriginalScale.x, visualOriginalScale.y, 0));
         const engine::Vec3 p = visual->localPosition();
-        visual->SetLocalPosition(engine::Vec3(f ? 0.06f : -0.06f, p.y, 0));
+        visual->SetLocalPosition(engine::Vec3(f ? runner::kFigureOffset : -runner::kFigureOffset, p.y, 0));
     }
     facingLeft = f;
 
@@ -490,11 +491,11 @@ void MPDummy::Finish() {
 void MPDummy::Tilt(float dt) {
     engine::Transform* visual = myVisual.Get();
     if (!visual) return;
-    float target = record.jump ? 0.0f : groundSlope * 45.0f;
+    float target = record.jump ? 0.0f : groundSlope * runner::kTiltPerSlope;
     if (record.facingLeft) target = -target;
     const float current = visual->localRotation();
-    if (std::fabs(engine::math::DeltaAngle(current, target)) > 0.1f)
-        visual->SetLocalRotation(engine::math::MoveTowardsAngle(current, target, 360.0f * dt));
+    if (std::fabs(engine::math::DeltaAngle(current, target)) > runner::kTiltSettled)
+        visual->SetLocalRotation(engine::math::MoveTowardsAngle(current, target, runner::kTiltSpeed * dt));
 }
 
 void MPDummy::DrawHook(float dt) {

@@ -38,14 +38,11 @@ void MPRecorder::OnDestroy() {
 void MPRecorder::OnStart() {
     Game* game = Game::ST().Get();
     if (!game) return;
-    game->onGameStart.push_back([self = RefTo<MPRecorder>()] {
-        if (MPRecorder* recorder = self.Get()) recorder->StartRecording();
-    });
+    game->onGameStart.Subscribe(*this, [](MPRecorder& recorder) { recorder.StartRecording(); });
     // A ghost of the run ends where the run did, so the recording ends there too.
-    game->OnFinish.push_back([self = RefTo<MPRecorder>()] {
-        MPRecorder* recorder = self.Get();
+    game->OnFinish.Subscribe(*this, [](MPRecorder& recorder) {
         const Game* live = Game::ST().Get();
-        if (recorder && live && !recorder->recordsRunner_) recorder->RecordFinish(live->finishTime);
+        if (live && !recorder.recordsRunner_) recorder.RecordFinish(live->finishTime);
     });
 }
 
@@ -58,9 +55,8 @@ void MPRecorder::StartRecording() {
 void MPRecorder::RecordRunner(Stickman& other) {
     runner_ = other.RefTo<Stickman>();
     recordsRunner_ = true;
-    other.OnPlayerFinished.push_back([self = RefTo<MPRecorder>(), who = runner_] {
-        MPRecorder* recorder = self.Get();
-        if (recorder && who) recorder->RecordFinish(who->finishTime);
+    other.OnPlayerFinished.Subscribe(*this, [who = runner_](MPRecorder& recorder) {
+        if (who) recorder.RecordFinish(who->finishTime);
     });
 }
 

@@ -52,8 +52,7 @@ float HundredthsTime(double seconds) {
     if (!(seconds > 0)) return static_cast<float>(seconds);
     const double code = std::floor(seconds * 100 + 1e-6);
     float t = static_cast<float>(code / 100);
-    while (static_cast<double>(TimeCode(t)) < code && t < kMaxTime)
-        t = std::nextafter(t, kMaxTime);
+    while (static_cast<double>(TimeCode(t)) < code && t < kMaxTime) t = std::nextafter(t, kMaxTime);
     return t;
 }
 

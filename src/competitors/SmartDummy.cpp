@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "competitors/Subscription.h"
 #include "engine/content/ContentErrors.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Random.h"
@@ -27,7 +26,7 @@ void SmartDummy::OnStart() {
     inputBlocked = true;
     if (Game* game = Game::ST().Get()) {
         game->competitors.push_back(RefTo<PlayerEntity>());
-        Subscribe<SmartDummy>(game->onGameStart, *this, [](SmartDummy& bot) {
+        game->onGameStart.Subscribe(*this, [](SmartDummy& bot) {
             bot.inputBlocked = false;
             bot.movHorizontal = 0;
         });
@@ -44,11 +43,6 @@ void SmartDummy::OnStart() {
 
 engine::Result<void> SmartDummy::CheckCourse() const {
     return CheckBotCourse();
-}
-
-void SmartDummy::OnDestroy() {
-    if (Game* game = Game::ST().Get()) Unsubscribe(game->onGameStart, *this);
-    Stickman::OnDestroy();
 }
 
 PathNode* SmartDummy::GetTargetNode() const {

@@ -79,7 +79,6 @@ public:
 
 protected:
     void OnStart() override;
-    void OnDestroy() override;
 
 private:
     /// Whether a hook point would take this bot's throw now.

@@ -193,9 +193,7 @@ void HUD::OnStart() {
     if (Game* game = Game::ST().Get(); game && game->totalLaps <= 0)
         SetActive(ObjectOf(myLapCount.Get()), false);
     if (Game* game = Game::ST().Get()) {
-        game->onGameStart.push_back([self = RefTo<HUD>()] {
-            if (HUD* hud = self.Get()) hud->OnGameStart();
-        });
+        game->onGameStart.Subscribe(*this, [](HUD& hud) { hud.OnGameStart(); });
         // A HUD made after the start still gets its header and heads.
         if (game->IsRunning()) OnGameStart();
     }

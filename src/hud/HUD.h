@@ -20,7 +20,7 @@
 namespace engine {
 class ComponentRegistry;
 class Canvas;
-}
+}  // namespace engine
 
 namespace korvex {
 

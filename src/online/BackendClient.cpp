@@ -53,41 +53,81 @@ std::optional<std::pair<std::string, std::string>> SplitAbsolute(std::string_vie
 struct BackendClient::Worker {
     std::unique_ptr<httplib::Client> http;
     std::thread thread;
+    bool downloads = false;
+    // Guarded by the client's mutex: what Cancel cuts off.
+    Job* current = nullptr;
+    httplib::Client* active = nullptr;
 };
 
 BackendClient::BackendClient(std::string baseUrl, float timeoutSeconds, int workers)
     : baseUrl_(std::move(baseUrl)), timeoutSeconds_(timeoutSeconds) {
     if (baseUrl_.empty()) return;
-    for (int i = 0; i < std::max(1, workers); ++i) {
+    int total = std::max(1, workers) + kDownloadWorkers;
+    for (int i = 0; i < total; ++i) {
         auto worker = std::make_unique<Worker>();
         worker->http = std::make_unique<httplib::Client>(baseUrl_);
         ApplyTimeouts(*worker->http, timeoutSeconds_);
         worker->http->set_keep_alive(true);
+        worker->downloads = i >= std::max(1, workers);
         workers_.push_back(std::move(worker));
     }
-    for (int i = 0; i < static_cast<int>(workers_.size()); ++i)
-        workers_[static_cast<size_t>(i)]->thread = std::thread([this, i] { Work(i); });
+    for (auto& worker : workers_) worker->thread = std::thread([this, w = worker.get()] { Work(*w); });
 }
 
 BackendClient::~BackendClient() {
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
+        // Cuts off the exchanges in flight, so a peer that never answers does not hold up the exit.
+        for (auto& worker : workers_)
+            if (worker->active) worker->active->stop();
     }
     wake_.notify_all();
-    // Cuts off the exchanges in flight, so a peer that never answers does not hold up the exit.
-    for (auto& worker : workers_) worker->http->stop();
     for (auto& worker : workers_)
         if (worker->thread.joinable()) worker->thread.join();
 }
 
-void BackendClient::Send(BackendRequest request, Callback onAnswer) {
+uint64_t BackendClient::Send(BackendRequest request, Callback onAnswer) {
     auto job = std::make_unique<Job>();
+    job->id = ++lastId_;
     job->request = std::move(request);
     job->ticket = ticket_;
     job->onAnswer = std::move(onAnswer);
+    if (job->request.raw) ++outstandingDownloads_;
     held_.push_back(std::move(job));
     ++outstanding_;
+    return lastId_;
+}
+
+void BackendClient::Cancel(uint64_t id) {
+    auto matches = [id](const std::unique_ptr<Job>& job) { return job->id == id; };
+    auto forget = [this](const Job& job) {
+        --outstanding_;
+        if (job.request.raw) --outstandingDownloads_;
+    };
+    if (auto it = std::find_if(held_.begin(), held_.end(), matches); it != held_.end()) {
+        forget(**it);
+        held_.erase(it);
+        return;
+    }
+    std::lock_guard lock(mutex_);
+    for (auto* waiting : {&queue_, &downloads_}) {
+        if (auto it = std::find_if(waiting->begin(), waiting->end(), matches); it != waiting->end()) {
+            forget(**it);
+            waiting->erase(it);
+            return;
+        }
+    }
+    if (auto it = std::find_if(done_.begin(), done_.end(), matches); it != done_.end()) {
+        (*it)->cancelled = true;
+        return;
+    }
+    for (auto& worker : workers_) {
+        if (!worker->current || worker->current->id != id) continue;
+        worker->current->cancelled = true;
+        // A write in flight may have been applied already; only a download is cut off.
+        if (worker->downloads && worker->active) worker->active->stop();
+    }
 }
 
 void BackendClient::Pump() {
@@ -98,8 +138,14 @@ void BackendClient::Pump() {
             if (workers_.empty()) {
                 job->answer.error = NoAnswer("nenhum servidor configurado");
                 done_.push_back(std::move(job));
-            } else {
+            } else if (!job->request.raw) {
                 queue_.push_back(std::move(job));
+            } else if (downloads_.size() < kMaxQueuedDownloads) {
+                downloads_.push_back(std::move(job));
+            } else {
+                job->answer.error =
+                    RequestError{0, "DownloadQueueFull", "Downloads demais na fila; tente mais tarde"};
+                done_.push_back(std::move(job));
             }
         }
         answered.swap(done_);
@@ -108,33 +154,36 @@ void BackendClient::Pump() {
     wake_.notify_all();
     for (auto& job : answered) {
         --outstanding_;
-        if (job->onAnswer) job->onAnswer(std::move(job->answer));
+        if (job->request.raw) --outstandingDownloads_;
+        if (job->onAnswer && !job->cancelled) job->onAnswer(std::move(job->answer));
     }
 }
 
 bool BackendClient::AwaitingNetwork() {
     std::lock_guard lock(mutex_);
-    return outstanding_ > 0 && held_.empty() && done_.empty();
+    return outstanding_ > outstandingDownloads_ && held_.empty() && done_.empty();
 }
 
-void BackendClient::Work(int index) {
+void BackendClient::Work(Worker& worker) {
+    std::deque<std::unique_ptr<Job>>& queue = worker.downloads ? downloads_ : queue_;
     for (;;) {
         std::unique_ptr<Job> job;
         {
             std::unique_lock lock(mutex_);
-            wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+            wake_.wait(lock, [this, &queue] { return stopping_ || !queue.empty(); });
             if (stopping_) return;
-            job = std::move(queue_.front());
-            queue_.pop_front();
+            job = std::move(queue.front());
+            queue.pop_front();
+            worker.current = job.get();
         }
-        job->answer = Exchange(index, *job);
+        job->answer = Exchange(worker, *job);
         std::lock_guard lock(mutex_);
+        worker.current = nullptr;
         done_.push_back(std::move(job));
     }
 }
 
-BackendAnswer BackendClient::Exchange(int index, const Job& job) {
-    Worker& worker = *workers_[static_cast<size_t>(index)];
+BackendAnswer BackendClient::Exchange(Worker& worker, const Job& job) {
     httplib::Headers headers;
     if (job.request.authorized && !job.ticket.empty())
         headers.emplace("Authorization", "Bearer " + job.ticket);
@@ -154,9 +203,26 @@ BackendAnswer BackendClient::Exchange(int index, const Job& job) {
         path.insert(path.begin(), '/');
     }
 
+    {
+        std::lock_guard lock(mutex_);
+        if (stopping_ || job.cancelled) return BackendAnswer{};
+        worker.active = http;
+    }
+    struct Inactive {
+        std::mutex& mutex;
+        Worker& worker;
+        ~Inactive() {
+            std::lock_guard lock(mutex);
+            worker.active = nullptr;
+        }
+    } inactive{mutex_, worker};
+
     httplib::Result result(nullptr, httplib::Error::Unknown);
     const std::string& method = job.request.method;
-    std::string body = method == "GET" ? std::string() : job.request.body.dump();
+    // Text that is not UTF-8 is replaced, never thrown: this runs on a worker thread.
+    std::string body = method == "GET"
+                           ? std::string()
+                           : job.request.body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     if (method == "GET") {
         result = http->Get(path.c_str(), headers);
     } else if (method == "POST") {

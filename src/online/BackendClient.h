@@ -33,7 +33,8 @@ struct BackendRequest {
     nlohmann::json body;
     /// Sends the session ticket (every call but the login).
     bool authorized = true;
-    /// Plain download (catalogue images): the body is kept as bytes, not read as JSON.
+    /// Plain download (catalogue images): the body is kept as bytes, not read as JSON. Downloads
+    /// have workers and a bounded queue of their own, so they never hold up a service call.
     bool raw = false;
 };
 
@@ -57,12 +58,19 @@ public:
     /// `baseUrl` "http://127.0.0.1:8080"; an empty one makes every request fail at once.
     /// `timeoutSeconds` bounds the connection and each read and write of a request.
     BackendClient(std::string baseUrl, float timeoutSeconds, int workers = 4);
+    /// Downloads waiting beyond this many are refused at once ("DownloadQueueFull").
+    static constexpr size_t kMaxQueuedDownloads = 64;
+    static constexpr int kDownloadWorkers = 2;
     /// Cuts off requests still waiting for an answer; their callbacks never run.
     ~BackendClient();
     BackendClient(const BackendClient&) = delete;
     BackendClient& operator=(const BackendClient&) = delete;
 
-    void Send(BackendRequest request, Callback onAnswer);
+    /// The id names the request for Cancel.
+    uint64_t Send(BackendRequest request, Callback onAnswer);
+    /// Drops a request whose answer is no longer wanted: its callback never runs, a held or queued
+    /// one is never sent, and a download in flight is cut off. Unknown or answered ids are ignored.
+    void Cancel(uint64_t id);
     /// Hands held sends to the workers and runs the callbacks of the answers that arrived.
     void Pump();
     void SetTicket(std::string ticket) { ticket_ = std::move(ticket); }
@@ -70,32 +78,38 @@ public:
     const std::string& baseUrl() const { return baseUrl_; }
     /// Requests sent and not yet answered (held, in flight or waiting for Pump).
     int Outstanding() const { return outstanding_; }
-    /// Every outstanding request is out on the network: nothing is held and no answer waits for
-    /// Pump. Frame steppers (tests) use it to step only when a frame can deliver something.
+    /// A service call is outstanding and every one is out on the network: nothing is held and no
+    /// answer waits for Pump. Frame steppers (tests) use it to step only when a frame can deliver
+    /// something. Downloads are left out: their host may never answer, and frames go on meanwhile.
     bool AwaitingNetwork();
 
 private:
     struct Job {
+        uint64_t id = 0;
+        bool cancelled = false;
         BackendRequest request;
         std::string ticket;
         Callback onAnswer;
         BackendAnswer answer;
     };
-    void Work(int index);
-    BackendAnswer Exchange(int index, const Job& job);
+    struct Worker;
+    void Work(Worker& worker);
+    BackendAnswer Exchange(Worker& worker, const Job& job);
 
     std::string baseUrl_;
     float timeoutSeconds_;
     std::string ticket_;
     std::vector<std::unique_ptr<Job>> held_;
     int outstanding_ = 0;
+    int outstandingDownloads_ = 0;
+    uint64_t lastId_ = 0;
 
     std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<std::unique_ptr<Job>> queue_;
+    std::deque<std::unique_ptr<Job>> downloads_;
     std::vector<std::unique_ptr<Job>> done_;
     bool stopping_ = false;
-    struct Worker;
     std::vector<std::unique_ptr<Worker>> workers_;
 };
 

@@ -136,8 +136,12 @@ engine::Result<GetUserInventoryResult> ReadInventory(const nlohmann::json& body)
 engine::Result<LeaderboardResult> ReadLeaderboard(const nlohmann::json& body) {
     auto entries = ArrayMember(body, "entries");
     if (!entries) return engine::Failure(entries.error());
+    // Reading a missing or garbled version as 0 would pass an empty board off as today's.
+    auto version = IntMember(body, "version");
+    if (!version || *version < 0 || *version > std::numeric_limits<int32_t>::max())
+        return engine::Failure("placar sem \"version\" válida");
     LeaderboardResult result;
-    result.version = Int32(body, "version");
+    result.version = static_cast<int32_t>(*version);
     if (auto reset = StringMember(body, "nextReset")) result.nextReset = ParseServiceTime(*reset);
     for (const auto& entry : *entries.value()) {
         result.leaderboard.push_back(LeaderboardEntry{Text(entry, "playerId"), Text(entry, "displayName"),

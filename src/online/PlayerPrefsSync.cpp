@@ -60,7 +60,8 @@ std::string PlayerPrefsSync::ToJson(const PrefMap& prefs) {
     nlohmann::json mirror = nlohmann::json::object();
     for (const auto& [key, entry] : prefs)
         mirror[key] = {{"name", entry.name}, {"type", entry.type}, {"value", entry.value}};
-    return mirror.dump();
+    // A preference holding text that is not UTF-8 must not throw out of the sync.
+    return mirror.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 engine::Routine PlayerPrefsSync::UpdateCloudPlayerPrefs(PrefMap prefs) {

@@ -192,7 +192,9 @@ engine::Routine PlayfabManager::DownloadImage(std::string MediaUrl) {
             co_return;
         }
         PopLog::Log(answer.error->message + "\n" + MediaUrl, Colors::Red);
-        if (attempt >= imageDownloadAttempts) {
+        // A refusal (404 ImageNotFound) would be given again: only silence or a failing host is retried.
+        bool refused = answer.error->status >= 400 && answer.error->status < 500;
+        if (refused || attempt >= imageDownloadAttempts) {
             engine::Log::Warning("Image " + MediaUrl + " given up after " + std::to_string(attempt) +
                                  " tries");
             co_return;

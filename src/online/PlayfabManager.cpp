@@ -94,12 +94,12 @@ void PlayfabManager::OnDestroy() {
 }
 
 void PlayfabManager::AddPlayTimeAndSave() {
-    // The restarter calls this before destroying us, and the destroy must not count twice.
+    // The restarter calls this before destroying us, and the destroy must not save twice.
     if (playTimeSaved_) return;
     Saving::SaveGameManager* saves = Saving::SaveGameManager::Instance();
     if (!saves || !saves->saveGame) return;
     playTimeSaved_ = true;
-    saves->saveGame->timePlayed += gameTime;
+    // The save manager counts play time on every save; adding gameTime too counted it twice.
     saves->SaveGame();
 }
 
@@ -129,15 +129,65 @@ std::string PlayfabManager::EmbeddedServiceUrl() const {
     return embedded_ ? embedded_->url() : std::string();
 }
 
-engine::Task<BackendAnswer> PlayfabManager::Exchange(BackendRequest request, bool redLog) {
+engine::Task<BackendAnswer> PlayfabManager::Await(BackendClient* client, BackendRequest request) {
     auto holder = std::make_shared<std::optional<BackendAnswer>>();
-    Client().Send(std::move(request), [holder](BackendAnswer answer) { *holder = std::move(answer); });
+    uint64_t id =
+        client->Send(std::move(request), [holder](BackendAnswer answer) { *holder = std::move(answer); });
+    // A stopped routine takes its request with it, so a dead wait holds no worker.
+    std::shared_ptr<void> cancel(nullptr, [client, id, holder](void*) {
+        if (!holder->has_value()) client->Cancel(id);
+    });
     while (!holder->has_value()) {
         auto frameEnd = engine::EndOfFrame();
         co_await frameEnd;
     }
-    BackendAnswer answer = std::move(**holder);
-    if (answer.error) PopLog::Log(answer.error->message, redLog ? Colors::Red : Colors::White);
+    co_return std::move(**holder);
+}
+
+engine::Task<bool> PlayfabManager::RenewTicket(PlayfabManager* self, std::string refusedTicket) {
+    // Requests refused together share one new login.
+    while (self->renewingTicket_) {
+        auto frameEnd = engine::EndOfFrame();
+        co_await frameEnd;
+    }
+    if (self->Client().ticket() != refusedTicket) co_return !self->Client().ticket().empty();
+    if (self->loginId_.empty()) co_return false;
+    self->renewingTicket_ = true;
+    std::shared_ptr<void> done(nullptr, [self](void*) { self->renewingTicket_ = false; });
+    bool failed = false;
+    std::function<void(const RequestError&)> markFailed = [&failed](const RequestError&) { failed = true; };
+    co_await self->PlayfabLogin(self->loginId_, markFailed);
+    co_return !failed;
+}
+
+engine::Task<BackendAnswer> PlayfabManager::Exchange(BackendRequest request, bool redLog) {
+    return Exchanged(this, std::move(request), redLog);
+}
+
+// A static coroutine given the facade as a parameter: gcc 12 leaves `this` unset in the frame of
+// a member coroutine that awaits other member coroutines.
+engine::Task<BackendAnswer> PlayfabManager::Exchanged(PlayfabManager* self, BackendRequest request,
+                                                      bool redLog) {
+    std::string sentTicket = self->Client().ticket();
+    BackendAnswer answer = co_await Await(&self->Client(), request);
+    bool refusedTicket =
+        answer.error && (answer.error->code == "TicketExpired" || answer.error->code == "TicketInvalid");
+    if (refusedTicket && request.authorized) {
+        engine::Log::Info("Session ticket refused (" + answer.error->code + "); logging in again");
+        bool renewed = co_await RenewTicket(self, sentTicket);
+        if (renewed) {
+            BackendAnswer repeated = co_await Await(&self->Client(), request);
+            answer = std::move(repeated);
+        }
+    }
+    if (answer.error) {
+        PopLog::Log(answer.error->message, redLog ? Colors::Red : Colors::White);
+        // The on-screen log is off in release builds; the file keeps every failure. Paths carry
+        // no secrets: the ticket travels in a header.
+        engine::Log::Warning("Backend request failed: " + request.method + " " + request.path + " -> " +
+                             std::to_string(answer.error->status) + " " +
+                             (answer.error->code.empty() ? std::string("(no code)") : answer.error->code));
+    }
     co_return answer;
 }
 
@@ -163,11 +213,19 @@ engine::Routine PlayfabManager::RunInBatch(std::shared_ptr<FailureRegistry> regi
 
 engine::Routine PlayfabManager::RunBatch(std::shared_ptr<FailureRegistry> registry,
                                          std::vector<engine::Routine> routines) {
-    std::vector<engine::RoutineHandle> started;
-    started.reserve(routines.size());
+    // A stopped batch stops its requests too, rather than leaving them to run for no one.
+    struct StopUnfinished {
+        PlayfabManager& owner;
+        std::vector<engine::RoutineHandle> started;
+        ~StopUnfinished() {
+            for (engine::RoutineHandle& handle : started)
+                if (handle.IsRunning()) owner.StopRoutine(handle);
+        }
+    } batch{*this, {}};
+    batch.started.reserve(routines.size());
     for (engine::Routine& routine : routines)
-        started.push_back(StartRoutine(RunInBatch(registry, std::move(routine))));
-    for (engine::RoutineHandle& handle : started) co_await handle;
+        batch.started.push_back(StartRoutine(RunInBatch(registry, std::move(routine))));
+    for (engine::RoutineHandle& handle : batch.started) co_await handle;
 }
 
 engine::Task<FailureRegistry> PlayfabManager::RequestConcurrentlySilent(
@@ -236,6 +294,7 @@ engine::Routine PlayfabManager::PlayfabLogin(std::string loginId,
         co_return;
     }
     loggedPlayerId = *playerId;
+    loginId_ = loginId;
     Client().SetTicket(*ticket);
     auto lastLogin = answer.body.find("lastLogin");
     newlyCreated = lastLogin == answer.body.end() || lastLogin->is_null();
@@ -251,6 +310,7 @@ void PlayfabManager::PlayfabLogin() {
     }
     if (loginRoutine) StopRoutine(loginRoutine);
     if (loginTimeout) StopRoutine(loginTimeout);
+    if (imageDownloads) StopRoutine(imageDownloads);
     // A restart is measured from its own beginning.
     loginProgress = 0;
     loginRoutine = StartRoutine(PlayfabStartupRoutine(
@@ -317,7 +377,9 @@ engine::Routine PlayfabManager::PlayfabStartupRoutine(std::string loginId, std::
     }
 
     loginProgress = 3;
-    if (startingPoint <= 3 && newlyCreated) {
+    // The marker in the player's data, not the login's "newly created", decides: a start-up that
+    // failed before the items went out logs in again to an account that is no longer new.
+    if (startingPoint <= 3 && NeedsInitialItems()) {
         FailureRegistry outcome = co_await RequestConcurrentlySilent(GiveInitialItems());
         if (outcome.requestError) {
             failAt(3);
@@ -328,7 +390,10 @@ engine::Routine PlayfabManager::PlayfabStartupRoutine(std::string loginId, std::
     loginProgress = 4;
     Raise(OnLoginUpdate, 1.0f);
     if (startingPoint < 5) {
-        std::vector<engine::Routine> rest = DownloadCatalogImages();
+        // Images are not the login's to wait for: a host that never answers must not time it out.
+        if (imageDownloads) StopRoutine(imageDownloads);
+        imageDownloads = StartRoutine(RunBatch(std::make_shared<FailureRegistry>(), DownloadCatalogImages()));
+        std::vector<engine::Routine> rest;
         rest.push_back(CacheTodayLeaderboard());
         rest.push_back(CacheYesterdayLeaderboard());
         rest.push_back(CachePowerupStore());
@@ -455,9 +520,16 @@ engine::Routine PlayfabManager::GetAccountInfo(std::string playfabId) {
     loggedPlayerDisplayName = *name;
 }
 
+bool PlayfabManager::NeedsInitialItems() const {
+    auto marker = cachedUserData.find("initialItems");
+    return newlyCreated || marker == cachedUserData.end() || marker->second.value != "true";
+}
+
 std::vector<engine::Routine> PlayfabManager::GiveInitialItems() {
     std::vector<engine::Routine> requests;
-    requests.push_back(PurchaseItem("initial_items", kCurrency, 0));
+    // A bundle bought by a start-up that failed afterwards is in the inventory read since.
+    if (!HasItemInInventory(kInitialItemsMark))
+        requests.push_back(PurchaseItem("initial_items", kCurrency, 0));
     requests.push_back(UpdateUserData({{"head_skin_equipped", "stickman_head"},
                                        {"body_skin_equipped", "stickman_body"},
                                        {"trail_equipped", "default_trail"},

@@ -23,7 +23,7 @@ class ComponentRegistry;
 }
 
 namespace korvex {
-class NormalLevelSO;
+struct NormalLevelSO;
 namespace backend {
 class Server;
 }
@@ -115,6 +115,8 @@ public:
     int loginProgress = 0;
     engine::RoutineHandle loginRoutine;
     engine::RoutineHandle loginTimeout;
+    /// The catalogue images the last start-up login asked for; stopped with a restart.
+    engine::RoutineHandle imageDownloads;
 
     /// The running application's version, compared with the title data's limits.
     std::string applicationVersion = KORVEX_APP_VERSION;
@@ -142,7 +144,12 @@ public:
     engine::Routine GetGameMinVersion(std::function<void(const RequestError&)> OnError);
     static bool IsVersionGreaterThan(std::string_view version1, std::string_view version2);
     engine::Routine GetAccountInfo(std::string playfabId);
+    /// The account has not been given its initial items: new, or its marker never got written.
+    bool NeedsInitialItems() const;
+    /// The initial items not given yet (the bundle unless its skin is owned, then the marker).
     std::vector<engine::Routine> GiveInitialItems();
+    /// Owned once the initial bundle was bought.
+    static constexpr const char* kInitialItemsMark = "stickman_head";
     /// Runs the routines together; yields the batch's failures.
     engine::Task<FailureRegistry> RequestConcurrentlySilent(std::vector<engine::Routine> routines);
     /// Runs the routines behind "PreLoadPopup", then offers retries while requests fail.
@@ -151,7 +158,7 @@ public:
     /// Registers a failure in the batch the calling routine runs in (else in unbatchedFailures).
     void ThrowRequestError(RequestError error, RetryMethod retryMethod);
     bool CheckForInternetConnection();
-    /// Adds the real time since creation to the save's play time and saves; once.
+    /// Saves the live record, which brings its play time up to date; once.
     void AddPlayTimeAndSave();
 
     // Player data
@@ -256,8 +263,14 @@ private:
     static const T* Cached(const std::optional<T>& cache) {
         return cache ? &*cache : nullptr;
     }
-    /// Sends one request and waits for its answer; a failure's message goes to the on-screen log.
+    /// Sends one request and waits for its answer. A refused ticket logs in again and repeats the
+    /// request once; a failure goes to the on-screen log and to the log file.
     engine::Task<BackendAnswer> Exchange(BackendRequest request, bool redLog = true);
+    static engine::Task<BackendAnswer> Exchanged(PlayfabManager* self, BackendRequest request, bool redLog);
+    static engine::Task<BackendAnswer> Await(BackendClient* client, BackendRequest request);
+    /// Logs in again with the last login id unless another request already replaced `refusedTicket`;
+    /// whether a ticket is there to repeat the request with.
+    static engine::Task<bool> RenewTicket(PlayfabManager* self, std::string refusedTicket);
     engine::Routine RunInBatch(std::shared_ptr<FailureRegistry> registry, engine::Routine routine);
     engine::Routine RunBatch(std::shared_ptr<FailureRegistry> registry,
                              std::vector<engine::Routine> routines);
@@ -296,6 +309,9 @@ private:
     uint64_t userDataSequence_ = 0;
     uint64_t userDataApplied_ = 0;
     bool playTimeSaved_ = false;
+    /// The id of the last successful login, for logging in again when the ticket is refused.
+    std::string loginId_;
+    bool renewingTicket_ = false;
 
 private:
     // Kept per engine (engine::EngineState): two races never share it.

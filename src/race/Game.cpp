@@ -42,14 +42,6 @@ auto Game::gameTime() -> float& {
 
 namespace {
 
-template <typename List>
-void InvokeAll(const List& callbacks) {
-    // A callback may subscribe another one; those wait for the next time.
-    auto copy = callbacks;
-    for (auto& callback : copy)
-        if (callback) callback();
-}
-
 // The diamond pickups belong to the collectibles; they are counted by their registered type so
 // the race needs no link to them, and a build without them counts none.
 int CountComponentsNamed(std::string_view typeName) {
@@ -285,7 +277,7 @@ void Game::StartRun() {
     RaceChannels::Get().PlaySFX("gun_shoot");
     if (mainPlayer) mainPlayer->SetInputBlocked(false);
     isRunning() = true;
-    InvokeAll(onGameStart);
+    onGameStart();
     gameStartTime = engine::Time::GameTime();
 
     rankedPlayers.clear();
@@ -411,28 +403,32 @@ void Game::LevelFinished() {
         UpdatePlayerRank();
     }
     finishTime = time;
-    InvokeAll(OnFinish);
+    OnFinish();
     if (const auto& finished = RaceChannels::Get().levelControllerLevelFinished)
         StartRoutine(finished(finishTime));
 }
 
 const char* RunnerEventName(RunnerEvent::Kind kind) {
     switch (kind) {
-        case RunnerEvent::Kind::Hook: return "hook";
-        case RunnerEvent::Kind::SkillPickup: return "skillPickup";
-        case RunnerEvent::Kind::SkillFire: return "skillFire";
-        case RunnerEvent::Kind::Hit: return "hit";
-        case RunnerEvent::Kind::Pickup: return "pickup";
+        case RunnerEvent::Kind::Hook:
+            return "hook";
+        case RunnerEvent::Kind::SkillPickup:
+            return "skillPickup";
+        case RunnerEvent::Kind::SkillFire:
+            return "skillFire";
+        case RunnerEvent::Kind::Hit:
+            return "hit";
+        case RunnerEvent::Kind::Pickup:
+            return "pickup";
     }
     return "";
 }
 
-void Game::Report(RunnerEvent::Kind kind, const PlayerEntity& runner, std::string what, const PlayerEntity* by) {
+void Game::Report(RunnerEvent::Kind kind, const PlayerEntity& runner, std::string what,
+                  const PlayerEntity* by) {
     Game* game = ST().Get();
-    if (!game || game->onRunnerEvent.empty()) return;
-    const RunnerEvent event{kind, runner, std::move(what), by};
-    for (size_t i = 0; i < game->onRunnerEvent.size(); ++i)
-        if (game->onRunnerEvent[i]) game->onRunnerEvent[i](event);
+    if (!game || !game->onRunnerEvent) return;
+    game->onRunnerEvent(RunnerEvent{kind, runner, std::move(what), by});
 }
 
 void Game::CollectDiamond() {

@@ -11,6 +11,7 @@
 #include "engine/anim/Animator.h"
 #include "engine/camera/VirtualCamera.h"
 #include "engine/content/Fields.h"
+#include "engine/core/Channel.h"
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 #include "engine/core/Random.h"
@@ -98,11 +99,11 @@ public:
     /// The opponents of this race, added by SetCompetitors.
     std::vector<engine::Ref<PlayerEntity>> competitors;
     /// Invoked when the race clock starts.
-    std::vector<std::function<void()>> onGameStart;
+    engine::Event<> onGameStart;
     /// Invoked when the player's runner finishes.
-    std::vector<std::function<void()>> OnFinish;
+    engine::Event<> OnFinish;
     /// Told every RunnerEvent of this race as it happens.
-    std::vector<std::function<void(const RunnerEvent&)>> onRunnerEvent;
+    engine::Event<const RunnerEvent&> onRunnerEvent;
     /// Tells the current race's onRunnerEvent; nothing without a race.
     static void Report(RunnerEvent::Kind kind, const PlayerEntity& runner, std::string what = {},
                        const PlayerEntity* by = nullptr);

@@ -3,24 +3,22 @@
 #include "engine/physics/Body.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "race/RunnerTuning.h"
 
 namespace korvex {
 
 namespace {
 
-constexpr float kHalfFootSpan = 0.15f;
-constexpr float kRayLength = 2;
-constexpr float kRayMissing = 10;
-constexpr float kGroundedDistance = 0.2f;
+using namespace runner;
 
 struct Foot {
-    float distance = kRayMissing;
+    float distance = kFootRayMissing;
     engine::Vec2 groundVelocity{};
 };
 
 Foot DownRay(engine::Vec2 from, uint32_t mask) {
     engine::RayHit hit;
-    if (engine::PhysicsWorld::Current().RayCast(from, {0, -1}, kRayLength, mask, &hit, 1) == 0) return {};
+    if (engine::PhysicsWorld::Current().RayCast(from, {0, -1}, kFootRayLength, mask, &hit, 1) == 0) return {};
     const engine::Body* body = hit.collider->attachedBody();
     return {hit.distance, body ? body->PointVelocity(hit.point) : engine::Vec2{}};
 }
@@ -34,7 +32,7 @@ GroundUnderFeet ProbeGround(engine::Vec2 feet, bool facingLeft, uint32_t groundM
     const float right = rightFoot.distance;
     GroundUnderFeet ground;
     ground.grounded = left < kGroundedDistance || right < kGroundedDistance;
-    if (ground.grounded && left < kRayLength && right < kRayLength)
+    if (ground.grounded && left < kFootRayLength && right < kFootRayLength)
         ground.slope = (facingLeft ? right - left : left - right) / (2 * kHalfFootSpan);
     if (ground.grounded) ground.velocity = (left <= right ? leftFoot : rightFoot).groundVelocity;
     return ground;

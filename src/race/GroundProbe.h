@@ -8,10 +8,10 @@ namespace korvex {
 
 /// What two short rays down from either foot find: runners and ghosts read the ground alike.
 struct GroundUnderFeet {
-    /// A foot within 0.2 of the ground.
+    /// A foot within runner::kGroundedDistance of the ground.
     bool grounded = false;
     /// Rise over the feet's span seen in the facing direction; 0 off the ground or when a ray
-    /// finds nothing within its 2 units.
+    /// finds nothing within runner::kFootRayLength.
     float slope = 0;
     /// How the ground under the nearer foot moves (a moving platform); 0 for still scenery and
     /// off the ground.

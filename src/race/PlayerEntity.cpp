@@ -39,9 +39,7 @@ void PlayerEntity::NextLap(float raceTime) {
     } else {
         gameObject().SetActive(false);
     }
-    auto callbacks = OnPlayerFinished;
-    for (auto& callback : callbacks)
-        if (callback) callback();
+    OnPlayerFinished();
     hasFinished = true;
     game->UpdatePlayerRank();
 }

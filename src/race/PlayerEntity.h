@@ -6,6 +6,7 @@
 
 #include "engine/content/Fields.h"
 #include "engine/content/Result.h"
+#include "engine/core/Channel.h"
 #include "engine/core/Component.h"
 
 namespace korvex {
@@ -32,7 +33,7 @@ public:
     /// Progress along the course, refreshed every frame.
     float progress = 0;
     /// Invoked once when the runner finishes.
-    std::vector<std::function<void()>> OnPlayerFinished;
+    engine::Event<> OnPlayerFinished;
     /// 0-based rank the runner had when it finished.
     int finishedRank = 0;
 

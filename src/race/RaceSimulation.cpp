@@ -155,7 +155,7 @@ public:
     /// From now on `game`'s runner events go to `out`, stamped with the race clock as the frame
     /// began (as AfterFrame stamps its own).
     void Listen(Game& game, std::vector<SimEvent>& out) {
-        game.onRunnerEvent.push_back([this, &out](const RunnerEvent& e) {
+        listening_ = game.onRunnerEvent.Subscribe([this, &out](const RunnerEvent& e) {
             out.push_back({frameStart_, RunnerEventName(e.kind), RunnerName(e.runner), 0, e.what,
                            e.by ? RunnerName(*e.by) : std::string()});
         });
@@ -192,6 +192,8 @@ public:
     }
 
 private:
+    // Ends with the log: reports from the scene's teardown never reach a log that is gone.
+    engine::Subscription listening_;
     struct Tracked {
         engine::Ref<PlayerEntity> runner;
         int laps;

@@ -43,8 +43,9 @@ void ScriptedKeys::Update(float time) {
     // Entries skipped over in one long frame still give their presses.
     for (; next_ < script_.size() && script_[next_].t <= time; ++next_) {
         const SimInput& entry = script_[next_];
-        const std::pair<engine::Key, bool*> held[] = {{left_, &leftHeld_}, {right_, &rightHeld_}, {fire_, &fireHeld_}};
-        const bool wanted[] = {entry.horizontal < 0, entry.horizontal > 0, entry.fire};
+        const std::pair<engine::Key, bool*> held[] = {
+            {left_, &leftHeld_}, {right_, &rightHeld_}, {fire_, &fireHeld_}};
+        const bool wanted[] = {entry.horizontal<0, entry.horizontal> 0, entry.fire};
         // Releases first: a reversal must never show both directions held.
         for (bool down : {false, true})
             for (int i = 0; i < 3; ++i)

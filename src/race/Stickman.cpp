@@ -21,6 +21,7 @@
 #include "race/GroundProbe.h"
 #include "race/RaceChannels.h"
 #include "race/RunnerTrail.h"
+#include "race/RunnerTuning.h"
 #include "race/SharedParticles.h"
 #include "race/StatsTracker.h"
 #include "race/StickAnim.h"
@@ -32,11 +33,7 @@ namespace {
 
 using engine::Vec2;
 using engine::math::Sign;
-
-constexpr float kJumpImpulse = 14.2f;
-constexpr float kWallJumpImpulse = 16;
-/// A jump press waits this long for a chance to jump; also the shortest time between jumps.
-constexpr float kJumpBuffer = 0.2f;
+using namespace runner;
 
 const Vec2 kDown{0, -1};
 
@@ -137,9 +134,8 @@ void Stickman::PlaceOnStartSlot() {
 
 void Stickman::OnStart() {
     if (Game* game = Game::ST().Get()) {
-        game->onGameStart.push_back([self = RefTo<Stickman>()] {
-            if (Stickman* runner = self.Get()) runner->CrossFade("Movement", 0.2f);
-        });
+        game->onGameStart.Subscribe(*this,
+                                    [](Stickman& runner) { runner.CrossFade("Movement", kAnimationFade); });
     }
     for (auto [field, name] :
          {std::pair{&bombaTemplate, "templates/Bombinha"}, std::pair{&missileTemplate, "templates/Missil"},
@@ -211,7 +207,7 @@ void Stickman::UpdateMe() {
             movHorizontal = 0;
         else
             movHorizontal = finishJumpDirection != 0 ? static_cast<float>(finishJumpDirection) : inputX;
-        if (wallJumpAssist && time - wallJumpOffTime < 0.5f) movHorizontal = wallOffFacing;
+        if (wallJumpAssist && time - wallJumpOffTime < kWallJumpAssistTime) movHorizontal = wallOffFacing;
         if (jumpInput) {
             movJump = true;
             movJumpTime = time;
@@ -256,10 +252,11 @@ void Stickman::Jump(float time) {
     if (isWall) {
         if (body) {
             float vy = body->velocity().y;
-            body->AddForce({wallLeft ? kWallJumpImpulse : -kWallJumpImpulse, 10 - 0.5f * vy},
-                           engine::ForceMode::Impulse);
+            body->AddForce(
+                {wallLeft ? kWallJumpImpulse : -kWallJumpImpulse, kWallJumpLift - kWallJumpFallShare * vy},
+                engine::ForceMode::Impulse);
         }
-        CrossFade("Jump", 0.2f);
+        CrossFade("Jump", kAnimationFade);
         isJumping = true;
         timeJump = time;
         movJump = false;
@@ -278,7 +275,7 @@ void Stickman::Jump(float time) {
         jumpCount = 0;
     }
     bool allowed = isGrounded || canGripJump || jumpCount < skills.maxJumps;
-    if (!allowed || isTyro || isGripped || time - timeGripOff <= 0.25f) return;
+    if (!allowed || isTyro || isGripped || time - timeGripOff <= kJumpAfterGripDelay) return;
     if (body) {
         body->SetVelocity({body->velocity().x, 0});
         body->AddForce({0, kJumpImpulse}, engine::ForceMode::Impulse);
@@ -288,7 +285,7 @@ void Stickman::Jump(float time) {
     movJump = false;
     ++jumpCount;
     jumpDetection = true;
-    CrossFade(isGrounded ? "Jump" : "Jump 2", 0.2f);
+    CrossFade(isGrounded ? "Jump" : "Jump 2", kAnimationFade);
     Play(isGrounded ? "jump" : "jump2");
     SmokePuff();
 }
@@ -308,7 +305,7 @@ void Stickman::StartBoost(float time) {
 void Stickman::UpdateFlash(float time) {
     constexpr engine::Color kBlack{0, 0, 0, 1}, kWhite{1, 1, 1, 1}, kYellow{1, 0.92f, 0.016f, 1},
         kRed{1, 0, 0, 1};
-    float pulse = (std::sin(20 * time) + 1) / 2;
+    float pulse = (std::sin(kFlashPulseRate * time) + 1) / 2;
     engine::Color color = kBlack;
     if (isImmune) color = Blend(kWhite, kBlack, pulse);
     if (invincibleSkillTimer > 0) color = Blend(kYellow, kRed, pulse);
@@ -318,15 +315,16 @@ void Stickman::UpdateFlash(float time) {
 }
 
 void Stickman::UpdateTrails(float dt) {
-    bool wanted = movVelocity > skills.trailOff &&
-                  (trailEnabled || movVelocity + 0.35f * std::fabs(fallVelocity) > skills.trailOn) &&
-                  !haltCommands;
+    bool wanted =
+        movVelocity > skills.trailOff &&
+        (trailEnabled || movVelocity + kTrailFallShare * std::fabs(fallVelocity) > skills.trailOn) &&
+        !haltCommands;
     if (wanted == trailEnabled) {
         trailChangeTimer = 0;
         return;
     }
     trailChangeTimer += dt;
-    if (trailChangeTimer > 0.1f) {
+    if (trailChangeTimer > kTrailSwitchDelay) {
         trailEnabled = !trailEnabled;
         trailChangeTimer = 0;
         SetTrailsEmitting(trailEnabled);
@@ -380,21 +378,23 @@ void Stickman::LateUpdateMe() {
     bool grounded = ground.grounded;
 
     // Magnet floor
-    if (OverlapsTag(pos, "Magnet") || TileAt(pos + Vec2(0, -0.5f)) == TileType::magnetFloor)
+    if (OverlapsTag(pos, "Magnet") || TileAt(pos + Vec2(0, -kMagnetTileDepth)) == TileType::magnetFloor)
         magnetFloorTime = time;
-    isMagnetFloor = time < magnetFloorTime + 0.1f;
+    isMagnetFloor = time < magnetFloorTime + kMagnetFloorMemory;
 
     // Slope timers
-    bool jumpSettled = time - movJumpTime > 0.3f;
-    if (isMagnetFloor && time - slopeDownTime > -0.05f && groundSlope < -0.1f && jumpSettled)
-        slopeDownTime = time + 0.1f;
-    if (groundSlope > 0.2f) {
-        if (time - slopeUpTime > 0.2f) slopeUpTime = time + 0.2f;
+    bool jumpSettled = time - movJumpTime > kJumpSettleTime;
+    if (isMagnetFloor && time - slopeDownTime > -kMagnetHoldRenewMargin && groundSlope < -kSlopeNoticed &&
+        jumpSettled)
+        slopeDownTime = time + kMagnetDownHoldTime;
+    if (groundSlope > kUphillHoldSlope) {
+        if (time - slopeUpTime > kUphillHoldCooldown) slopeUpTime = time + kUphillHoldTime;
         slopeUpFinalTime = time;
     }
 
     // The runner does not fly off the top of a magnet ramp.
-    if (isMagnetFloor && !wasGrounded && groundSlope == 0 && time - slopeUpFinalTime < 0.05f && jumpSettled) {
+    if (isMagnetFloor && !wasGrounded && groundSlope == 0 && time - slopeUpFinalTime < kMagnetRampTopTime &&
+        jumpSettled) {
         velocity.y = 0;
         body->SetVelocity(velocity);
     }
@@ -405,9 +405,9 @@ void Stickman::LateUpdateMe() {
     // Leaving the ground
     if (!grounded && wasGrounded) {
         if (!isJumping && !isHit) PlayState("Fall");
-        if (isMagnetFloor && time - slopeDownTime > -0.05f && jumpSettled &&
-            RayDistance(pos, kDown, 3, layerMaskScenario, -1) >= 0)
-            slopeDownTime = time + 0.1f;
+        if (isMagnetFloor && time - slopeDownTime > -kMagnetHoldRenewMargin && jumpSettled &&
+            RayDistance(pos, kDown, kMagnetGroundReach, layerMaskScenario, -1) >= 0)
+            slopeDownTime = time + kMagnetDownHoldTime;
     }
 
     isGrounded = grounded;
@@ -416,7 +416,7 @@ void Stickman::LateUpdateMe() {
     if (!isGripped) {
         if (movHorizontal != 0 && Sign(movHorizontal) != facing) {
             dashingForce = 0;
-            if (grounded && std::fabs(velocity.x) > 10) SmokePuff();
+            if (grounded && std::fabs(velocity.x) > kTurnSmokeSpeed) SmokePuff();
         }
         if (movHorizontal != 0) facingLeft = movHorizontal < 0;
         facing = Facing();
@@ -425,10 +425,10 @@ void Stickman::LateUpdateMe() {
     // Probes
     bool ledgeInReach = false;
     bool blockedAhead = false;
-    if (!grounded && time > timeGripOff + 0.3f) {
+    if (!grounded && time > timeGripOff + kGripProbeDelay) {
         auto& world = engine::PhysicsWorld::Current();
-        int n = world.RayCast(pos + Vec2(0.35f * facing, 1.7f), kDown, 1, layerMaskScenario, rayHits.data(),
-                              static_cast<int>(rayHits.size()));
+        int n = world.RayCast(pos + Vec2(kLedgeRayAhead * facing, kLedgeRayHeight), kDown, kLedgeRayLength,
+                              layerMaskScenario, rayHits.data(), static_cast<int>(rayHits.size()));
         for (int i = 0; i < n; ++i) {
             if (rayHits[i].distance > 0) {
                 if (!ledgeInReach) hookTipPosition = rayHits[i].point;
@@ -437,8 +437,8 @@ void Stickman::LateUpdateMe() {
                 blockedAhead = true;
             }
         }
-        n = world.RayCast(pos + Vec2(0, 1.8f), kDown, 1, layerMaskPassthrough, rayHits.data(),
-                          static_cast<int>(rayHits.size()));
+        n = world.RayCast(pos + Vec2(0, kZipLineHeight), kDown, kZipLineRayLength, layerMaskPassthrough,
+                          rayHits.data(), static_cast<int>(rayHits.size()));
         for (int i = 0; i < n && !isTyro; ++i)
             if (rayHits[i].distance > 0) StartTyro(rayHits[i]);
     }
@@ -470,7 +470,7 @@ void Stickman::LateUpdateMe() {
     movVelocity = std::fabs(velocity.x);
     if (engine::Animator* anim = myAnim.Get()) {
         anim->SetBool("Grounded", isGrounded);
-        anim->SetFloat("Speed", movVelocity / 8.2f);
+        anim->SetFloat("Speed", movVelocity / kRunAnimationSpeed);
     }
 
     // On a wall the figure looks away from the wall.
@@ -481,7 +481,7 @@ void Stickman::LateUpdateMe() {
                                  visual->localScale().z);
         if (scale != visual->localScale()) visual->SetLocalScale(scale);
         engine::Vec3 local = visual->localPosition();
-        const engine::Vec3 placed(mirrored ? 0.06f : -0.06f, local.y, local.z);
+        const engine::Vec3 placed(mirrored ? kFigureOffset : -kFigureOffset, local.y, local.z);
         if (placed != local) visual->SetLocalPosition(placed);
     }
 
@@ -490,15 +490,15 @@ void Stickman::LateUpdateMe() {
 
 void Stickman::Land() {
     engine::Body* body = myRB.Get();
-    if (!isHit && Game::isRunning()) CrossFade("Movement", 0.2f);
+    if (!isHit && Game::isRunning()) CrossFade("Movement", kAnimationFade);
     isJumping = false;
     jumpCount = 0;
     Play("landing");
     Ungrip();
-    if (body && fallVelocity > 10 && airTime > 1) {
-        if (groundSlope < -0.3f)
+    if (body && fallVelocity > kSlopeLandingSpeed && airTime > kSlopeLandingAirTime) {
+        if (groundSlope < -kSlopeLandingSlope)
             body->AddForce({fallVelocity * Facing(), 0}, engine::ForceMode::Impulse);
-        else if (groundSlope > 0.3f && isWall)
+        else if (groundSlope > kSlopeLandingSlope && isWall)
             body->AddForce({-fallVelocity * Facing(), 0}, engine::ForceMode::Impulse);
     }
     if (finishing) {
@@ -506,7 +506,7 @@ void Stickman::Land() {
         int rank = game ? game->GetPlayerRank(game->mainPlayer.Get()) : -1;
         if (rank >= 0)
             if (engine::Animator* anim = myAnim.Get())
-                anim->CrossFade(rank <= 2 ? "Podium1" : "Podium3", 0.2f);
+                anim->CrossFade(rank <= 2 ? "Podium1" : "Podium3", kAnimationFade);
     }
 }
 
@@ -525,12 +525,12 @@ void Stickman::StartTyro(const engine::RayHit& hit) {
     if (engine::SliderJoint* slider = mySliderJoint.Get()) {
         slider->SetEnabled(false);
         slider->autoConfigureConnectedAnchor = false;
-        slider->anchor = {0, 2};
-        slider->connectedAnchor = {p.x, p.y + 1.8f};
+        slider->anchor = {0, kZipAnchorHeight};
+        slider->connectedAnchor = {p.x, p.y + kZipLineHeight};
         slider->angle = r;
         slider->SetEnabled(true);
     }
-    CrossFade("Tyro", 0.2f);
+    CrossFade("Tyro", kAnimationFade);
     jumpCount = 1;
     isTyro = true;
     Play("tyro_swiping");
@@ -548,20 +548,24 @@ void Stickman::ProbeWall(Vec2 pos, bool blockedAhead, float time) {
     bool lowRayHits = false;
     if (clingable) {
         float facing = Facing();
-        Vec2 wallPoint = pos + Vec2(0.5f * facing, 1);
+        Vec2 wallPoint = pos + Vec2(kWallProbeAhead * facing, kWallProbeHeight);
         bool wallThere = OverlapsTag(wallPoint, "WallJump") || TileAt(wallPoint) == TileType::wallJump;
         Vec2 dir{facing, 0};
-        if (wallThere && RayDistance(pos + Vec2(0, 1.5f), dir, 0.5f, layerMaskScenario, -1) >= 0)
-            lowRayHits = RayDistance(pos + Vec2(0, 0.5f), dir, 0.5f, layerMaskScenario, -1) >= 0;
+        if (wallThere &&
+            RayDistance(pos + Vec2(0, kWallRayHigh), dir, kWallRayLength, layerMaskScenario, -1) >= 0)
+            lowRayHits =
+                RayDistance(pos + Vec2(0, kWallRayLow), dir, kWallRayLength, layerMaskScenario, -1) >= 0;
     }
     if (lowRayHits) {
         if (isWall) return;
         PlayState("Wall");
         wallLeft = facingLeft;
-        if (engine::Body* body = myRB.Get(); body && time - timeJump > 0.1f) {
+        if (engine::Body* body = myRB.Get(); body && time - timeJump > kWallLiftAfterJump) {
             float vy = body->velocity().y;
-            float v = (!wallGround || vy < 0) ? 0.6f * movVelocity : movVelocity - 0.6f * vy;
-            body->AddForce({0, v * (wallJumpAssist ? 0.85f : 1.0f)}, engine::ForceMode::Impulse);
+            float v =
+                (!wallGround || vy < 0) ? kWallLiftShare * movVelocity : movVelocity - kWallLiftShare * vy;
+            body->AddForce({0, v * (wallJumpAssist ? kWallAssistLiftScale : 1.0f)},
+                           engine::ForceMode::Impulse);
         }
         wallGround = false;
         isWall = true;
@@ -573,7 +577,7 @@ void Stickman::ProbeWall(Vec2 pos, bool blockedAhead, float time) {
 
 void Stickman::LeaveWall(float time) {
     if (isGripped)
-        CrossFade("Grip", 0.2f);
+        CrossFade("Grip", kAnimationFade);
     else
         PlayState("Movement");
     wallOffTime = time;
@@ -583,10 +587,11 @@ void Stickman::LeaveWall(float time) {
 void Stickman::Tilt(float dt, float time) {
     engine::Transform* visual = myVisual.Get();
     if (!visual) return;
-    float target = time - movJumpTime < 0.3f ? 0 : 45 * groundSlope * (facingLeft ? -1.0f : 1.0f);
+    float target =
+        time - movJumpTime < kJumpSettleTime ? 0 : kTiltPerSlope * groundSlope * (facingLeft ? -1.0f : 1.0f);
     float current = visual->localRotation();
-    if (std::fabs(engine::math::DeltaAngle(current, target)) > 0.1f)
-        visual->SetLocalRotation(engine::math::MoveTowardsAngle(current, target, 360 * dt));
+    if (std::fabs(engine::math::DeltaAngle(current, target)) > kTiltSettled)
+        visual->SetLocalRotation(engine::math::MoveTowardsAngle(current, target, kTiltSpeed * dt));
 }
 
 void Stickman::Ungrip() {
@@ -605,15 +610,15 @@ void Stickman::FixedUpdateMe() {
     if (!body) return;
     float time = engine::Time::GameTime();
     Vec2 v = body->velocity();
-    bool jumpSettled = time - movJumpTime > 0.3f;
+    bool jumpSettled = time - movJumpTime > kJumpSettleTime;
 
     if (isHit) {
-        body->AddForce({-0.5f * Sign(v.x) * std::pow(std::fabs(v.x), 1.2f), 0});
+        body->AddForce({-kHitDrag * Sign(v.x) * std::pow(std::fabs(v.x), kHitDragExponent), 0});
     } else if (isGripped) {
-        body->AddForce({-2 * v.x, 0});
-        body->AddForce({20 * movHorizontal, 0});
+        body->AddForce({-kGripDamping * v.x, 0});
+        body->AddForce({kGripShuffleForce * movHorizontal, 0});
     } else if (isHooked) {
-        body->AddForce(hookTangent * skills.hookBoost + (isGrounded ? Vec2(0, 15) : Vec2()));
+        body->AddForce(hookTangent * skills.hookBoost + (isGrounded ? Vec2(0, kHookGroundLift) : Vec2()));
     } else if (finishing) {
         Game* game = Game::ST().Get();
         engine::Transform* stop = game ? game->stopPoint.Get() : nullptr;
@@ -623,7 +628,7 @@ void Stickman::FixedUpdateMe() {
             transform().SetPosition(engine::Vec3(stop->position().x, p.y, p.z));
             body->SetVelocity({0, v.y});
         } else {
-            body->SetVelocity({std::max(v.x, 3.0f), v.y});
+            body->SetVelocity({std::max(v.x, kFinishCrawlSpeed), v.y});
         }
     } else {
         // Friction and braking act against the runner's speed over the ground, so a moving
@@ -632,23 +637,24 @@ void Stickman::FixedUpdateMe() {
         body->AddForce({-overGround * skills.friction, 0});
         float drive;
         if (dashingForce > 0) {
-            drive = 0.667f * dashingForce * Facing();
+            drive = kDashDriveScale * dashingForce * Facing();
             dashingForce = std::max(dashingForce - dashingDecay * engine::Time::kFixedStep, 0.0f);
         } else {
             float cmd = movHorizontal;
             // With no command the runner brakes actively.
-            if (std::fabs(cmd) < 0.1f && std::fabs(overGround) > 0.05f)
+            if (std::fabs(cmd) < kStickDeadZone && std::fabs(overGround) > kBrakeStopSpeed)
                 cmd = engine::math::Clamp(-overGround, -1.0f, 1.0f);
-            drive = cmd * skills.force * (haltCommands ? 0.5f : 1.0f) * (isMagnetFloor ? 2.0f : 1.0f);
+            drive = cmd * skills.force * (haltCommands ? kHaltedDriveScale : 1.0f) *
+                    (isMagnetFloor ? kMagnetDriveScale : 1.0f);
         }
         if (isBoosting && !haltCommands) drive += movHorizontal * skills.boostForce;
         float lift = 0;
-        if (isGrounded && groundSlope > 0.1f && jumpSettled) {
-            drive = 20 * groundSlope + drive * (time < slopeUpTime ? 1.4f : 1.0f);
-            lift = 30 * groundSlope;
+        if (isGrounded && groundSlope > kSlopeNoticed && jumpSettled) {
+            drive = kUphillDrive * groundSlope + drive * (time < slopeUpTime ? kUphillHoldDriveScale : 1.0f);
+            lift = kUphillLift * groundSlope;
         }
         body->AddForce({drive, lift});
-        if (isWall) body->AddForce({0, 8});
+        if (isWall) body->AddForce({0, kWallCling});
 
         if (!isMagnetFloor) {
             magnetLastSpeed = 0;
@@ -660,14 +666,14 @@ void Stickman::FixedUpdateMe() {
             if (time < slopeUpTime && jumpSettled) v.y = std::max(v.y, groundSlope * std::fabs(v.x));
             if (isGrounded && s < magnetLastSpeed) {
                 v = v.Normalized() * magnetLastSpeed;
-                s = s + (magnetLastSpeed - s) * 0.975f;
+                s = s + (magnetLastSpeed - s) * kMagnetSpeedRecovery;
             }
             body->SetVelocity(v);
-            if (isGrounded) magnetLastSpeed = 0.995f * s;
+            if (isGrounded) magnetLastSpeed = kMagnetSpeedKeep * s;
         }
     }
 
-    if (inAirTrail) body->AddForce(airTrailDirection * 40);
+    if (inAirTrail) body->AddForce(airTrailDirection * kAirTrailForce);
     if (isTyro) body->AddForce({skills.tyroForce * movHorizontal, 0});
 }
 
@@ -713,7 +719,7 @@ void Stickman::SetFacing(bool face) {
 void Stickman::FinishJump() {
     if (finishing) return;
     finishJumpDirection = 0;
-    CrossFade("Finish Line 1", 0.2f, 2);
+    CrossFade("Finish Line 1", kAnimationFade, 2);
     movJump = true;
     movJumpTime = engine::Time::GameTime();
     finishing = true;
@@ -762,7 +768,8 @@ void Stickman::ImmunityEnd() {
 void Stickman::CollectSkill(const SkillSO* skill) {
     currentSkill = skill;
     boostDelay = 0;
-    if (skill) Game::Report(RunnerEvent::Kind::SkillPickup, *this, std::string(engine::EnumName(skill->skillType)));
+    if (skill)
+        Game::Report(RunnerEvent::Kind::SkillPickup, *this, std::string(engine::EnumName(skill->skillType)));
 }
 
 // HitPlayer, HitRecover and SkillInput live with the weapons (race/weapons/StickmanSkills.cpp);

@@ -109,6 +109,7 @@ void TileMap::DecideAll(RenderStage stage) const {
 }
 
 void TileMap::DecideEverything() const {
+    std::lock_guard lock(OmniTerrain::RefreshLock());
     DecideAll(RenderStage::Standard);
     DecideAll(RenderStage::Force);
     DecideAll(RenderStage::Force);

@@ -12,9 +12,9 @@
 
 #include "demo/ClickResponder.h"
 #include "demo/DemoComponents.h"
-#include "engine/EngineComponents.h"
 #include "demo/PoseParade.h"
 #include "demo/ShapeView.h"
+#include "engine/EngineComponents.h"
 #include "engine/anim/AnimComponents.h"
 #include "engine/anim/Animator.h"
 #include "engine/camera/CameraRegistration.h"

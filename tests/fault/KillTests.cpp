@@ -132,7 +132,8 @@ protected:
         SCOPED_TRACE("cycle " + std::to_string(cycle));
         std::unique_ptr<VelmorLib::Saving::SaveGame> loaded;
         auto report = SaveSystem::LoadGame(loaded);
-        ASSERT_TRUE(report.state == SaveFileState::Loaded || report.state == SaveFileState::RestoredFromBackup)
+        ASSERT_TRUE(report.state == SaveFileState::Loaded ||
+                    report.state == SaveFileState::RestoredFromBackup)
             << report.reason;
         EXPECT_TRUE(report.movedAside.empty()) << report.reason;
         ASSERT_TRUE(loaded);
@@ -142,7 +143,8 @@ protected:
 
         engine::Preferences prefs(temp_ / "prefs.xml");
         int pref = prefs.GetInt(kPrefCounter, -1);
-        EXPECT_TRUE(pref == acks.prefs || pref == acks.prefs + 1) << "prefs " << pref << " after " << acks.prefs;
+        EXPECT_TRUE(pref == acks.prefs || pref == acks.prefs + 1)
+            << "prefs " << pref << " after " << acks.prefs;
         EXPECT_TRUE(HasNumberedPrefs(prefs, pref)) << "prefs " << pref << " are not whole";
         EXPECT_FALSE(fs::exists(temp_ / "prefs.xml.bad"));
         lastSave_ = save;
@@ -178,7 +180,9 @@ TEST_F(KillTest, EveryStartAfterASigkillFindsTheLastOrTheInFlightRecord) {
     // slower than at the first run still gets kills inside writes.
     std::mt19937 random(0x6b696c6c);
     std::uniform_real_distribution<double> at(0.0, 1.0);
-    auto scaled = [&](Clock::duration span) { return std::chrono::duration_cast<Clock::duration>(span * at(random)); };
+    auto scaled = [&](Clock::duration span) {
+        return std::chrono::duration_cast<Clock::duration>(span * at(random));
+    };
     constexpr int kCycles = 300;
     int confirmed = 0;
     for (int cycle = 1; cycle <= kCycles && !HasFatalFailure(); ++cycle) {

@@ -22,13 +22,13 @@ protected:
             service().Post("/v1/me/currency/add",
                            {{"currency", "CT"}, {"amount", 150}, {"requestId", "fix-funds-1"}}, me.ticket);
         ASSERT_EQ(added.status, 200) << added;
-        auto run = service().Post(
-            "/v1/me/data",
-            {{"data",
-              backend::test::ChallengeData(value_, service().CurrentVersion(me), service().TodaysLevel(me),
-                                           service().ChallengeRecording(me, 40))},
-             {"permission", "public"}},
-            me.ticket);
+        auto run =
+            service().Post("/v1/me/data",
+                           {{"data", backend::test::ChallengeData(value_, service().CurrentVersion(me),
+                                                                  service().TodaysLevel(me),
+                                                                  service().ChallengeRecording(me, 40))},
+                            {"permission", "public"}},
+                           me.ticket);
         ASSERT_EQ(run.status, 200) << run;
     }
     int BoardValue() {

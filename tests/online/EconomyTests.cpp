@@ -141,10 +141,14 @@ TEST_F(FacadeEconomyTest, CatalogueImagesDownloadAndAMissingOneIsGivenUpAfterIts
     std::vector<engine::Routine> downloads = facade().DownloadCatalogImages();
     EXPECT_TRUE(facade().downloadedImages.empty());
     EXPECT_GT(downloads.size(), 1u);
-    std::vector<engine::Routine> two;
-    two.push_back(facade().DownloadImage("images/catalog/stickman_head.png"));
-    two.push_back(facade().DownloadImage("images/catalog/missing.png"));
-    FailureRegistry outcome = Batch(std::move(two));
+    // A port nobody listens on: no answer at all, which is worth trying again.
+    backend::test::ReservedPort closed;
+    const std::string unreachable = "http://127.0.0.1:" + std::to_string(closed.port()) + "/images/x.png";
+    std::vector<engine::Routine> three;
+    three.push_back(facade().DownloadImage("images/catalog/stickman_head.png"));
+    three.push_back(facade().DownloadImage("images/catalog/missing.png"));
+    three.push_back(facade().DownloadImage(unreachable));
+    FailureRegistry outcome = Batch(std::move(three));
     VelmorLib::Logs::PopLog::debugBuild = false;
     EXPECT_FALSE(outcome.requestError) << "image downloads never register failures";
 
@@ -153,10 +157,21 @@ TEST_F(FacadeEconomyTest, CatalogueImagesDownloadAndAMissingOneIsGivenUpAfterIts
     EXPECT_EQ(picture->width(), 3);
     EXPECT_EQ(picture->height(), 2);
     EXPECT_EQ(facade().GetDownloadedImage("images/catalog/missing.png"), nullptr);
-    int tries = 0;
-    for (const std::string& line : log.Texts(engine::LogLevel::Error))
-        tries += line.find("images/catalog/missing.png") != std::string::npos;
-    EXPECT_EQ(tries, 3);
+    EXPECT_EQ(facade().GetDownloadedImage(unreachable), nullptr);
+    auto tries = [&log](const std::string& url) {
+        int count = 0;
+        for (const std::string& line : log.Texts(engine::LogLevel::Error))
+            count += line.find(url) != std::string::npos;
+        return count;
+    };
+    // The service's 404 would only be given again; silence is tried up to the limit.
+    EXPECT_EQ(tries("images/catalog/missing.png"), 1);
+    EXPECT_EQ(tries(unreachable), 3);
+    bool named = false;
+    for (const std::string& line : log.Texts(engine::LogLevel::Warning))
+        named |= line.find("images/catalog/missing.png") != std::string::npos &&
+                 line.find("404 ImageNotFound") != std::string::npos;
+    EXPECT_TRUE(named) << "the log file says which image the service does not have";
 }
 
 }  // namespace

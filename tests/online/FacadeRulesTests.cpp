@@ -1,5 +1,6 @@
 #include <filesystem>
 
+#include "engine/core/Time.h"
 #include "engine/platform/DataFolder.h"
 #include "online/AppRestarter.h"
 #include "online/OnlineFixture.h"
@@ -63,6 +64,22 @@ TEST(FacadeRules, AnswersOfTheWrongShapeAreFailuresNotCrashes) {
     }
 }
 
+// A board whose version cannot be read is refused whole: read as 0 it would mark an empty board
+// as today's and the daily version as known.
+TEST(FacadeRules, ABoardWithoutAReadableVersionIsRefused) {
+    for (const char* version : {"", R"("version": null,)", R"("version": "7",)", R"("version": 7.5,)",
+                                R"("version": -1,)", R"("version": 4294967296,)", R"("version": [7],)"}) {
+        auto body = nlohmann::json::parse(std::string("{") + version + R"("entries": []})");
+        auto board = ReadLeaderboard(body);
+        EXPECT_FALSE(board) << body.dump();
+    }
+    for (int version : {0, 42, 2147483647}) {
+        auto board = ReadLeaderboard({{"version", version}, {"entries", nlohmann::json::array()}});
+        ASSERT_TRUE(board) << version;
+        EXPECT_EQ(board->version, version);
+    }
+}
+
 using EmbeddedServiceTest = OnlineTest;
 
 TEST_F(EmbeddedServiceTest, WithoutAnAddressTheServiceRunsInsideTheGame) {
@@ -91,7 +108,10 @@ TEST_F(EmbeddedServiceTest, ARestartTakesTheManagersDownAndKeepsThePlayTime) {
     saves->saveGame = std::make_unique<KorvexSave>();
     PopupManager::Get();
     auto* restarter = Spawn("Restarter").AddComponent<VelmorLib::Playfab::AppRestarter>();
-    facade().gameTime = 12.5f;
+    saves->lastTimeSaved = engine::Time::GameTime();
+    float start = engine::Time::GameTime();
+    engine().StepFrames(600);
+    float played = engine::Time::GameTime() - start;
     LogCapture log;
     restarter->RestartApp();
     Frame();
@@ -100,11 +120,30 @@ TEST_F(EmbeddedServiceTest, ARestartTakesTheManagersDownAndKeepsThePlayTime) {
     EXPECT_EQ(VelmorLib::Saving::SaveGameManager::Instance(), nullptr);
     EXPECT_EQ(VelmorLib::Playfab::AppRestarter::Instance().Get(), restarter) << "it survives";
     ASSERT_EQ(log.Texts(engine::LogLevel::Error).size(), 1u) << "no scene manager in this test";
-    // Saved once, with the facade's real time added.
+    // Saved with the session's play time, counted once.
     auto reloaded = VelmorLib::Saving::SaveSystem::ReadFile(VelmorLib::Saving::SaveSystem::SavePath());
     ASSERT_TRUE(reloaded) << reloaded.error();
-    EXPECT_GE(reloaded.value()->timePlayed, 12.5f);
-    EXPECT_LT(reloaded.value()->timePlayed, 13.5f);
+    EXPECT_NEAR(reloaded.value()->timePlayed, played, 0.1f);
+}
+
+// The facade's real-time clock and the save manager's game time both cover the session; only one
+// may reach the save.
+TEST_F(EmbeddedServiceTest, APlaySessionIsCountedOnceWhenTheFacadeGoes) {
+    auto* saves = Spawn("Saves").AddComponent<VelmorLib::Saving::SaveGameManager>();
+    saves->saveGame = std::make_unique<KorvexSave>();
+    saves->lastTimeSaved = engine::Time::GameTime();
+    float start = engine::Time::GameTime();
+    float realStart = facade().gameTime;
+    engine().StepFrames(600);
+    float played = engine::Time::GameTime() - start;
+    ASSERT_GT(played, 5.0f);
+    ASSERT_NEAR(facade().gameTime - realStart, played, 0.05f) << "both clocks saw the same session";
+    engine::Destroy(&facade().gameObject());
+    Frame();
+    ASSERT_EQ(PlayfabManager::Instance().Get(), nullptr);
+    auto reloaded = VelmorLib::Saving::SaveSystem::ReadFile(VelmorLib::Saving::SaveSystem::SavePath());
+    ASSERT_TRUE(reloaded) << reloaded.error();
+    EXPECT_NEAR(reloaded.value()->timePlayed, played, 0.1f);
 }
 
 }  // namespace

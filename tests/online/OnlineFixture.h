@@ -1,11 +1,15 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
@@ -30,6 +34,31 @@ using VelmorLib::Popup::YesNoPopup;
 inline const VelmorLib::Playfab::DateTime kFacadeNow =
     VelmorLib::Playfab::DateTime(std::chrono::milliseconds(backend::UtcMs(2030, 3, 10, 12)));
 
+/// A loopback host that takes connections and never answers: the kernel completes each
+/// handshake into the listen backlog and nothing ever reads it.
+class SilentHost {
+public:
+    SilentHost() : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(fd_, 256) != 0 ||
+            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            throw std::runtime_error("no loopback port to listen on");
+        port_ = ntohs(address.sin_port);
+    }
+    ~SilentHost() { ::close(fd_); }
+    SilentHost(const SilentHost&) = delete;
+    SilentHost& operator=(const SilentHost&) = delete;
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+private:
+    int fd_;
+    int port_ = 0;
+};
+
 /// The facade on a fresh engine, talking to a real service on a loopback port that serves the
 /// game's own content. The service can be stopped and started again on the same port, which
 /// stays reserved for the test meanwhile.
@@ -39,6 +68,7 @@ protected:
         : backend_(std::make_unique<backend::test::TestBackend>([this](backend::ServerOptions& options) {
               options.contentDir = KORVEX_CONTENT_DIR;
               options.port = port_.port();
+              if (serviceOptions_) serviceOptions_(options);
           })) {
         RegisterInterfaceTypes();
         auto& registry = engine::ComponentRegistry::Get();
@@ -53,6 +83,11 @@ protected:
     }
 
     backend::test::TestBackend& service() { return *backend_; }
+    /// Restarts the service (same port and database) with `tweak` applied to its options.
+    void ReconfigureService(std::function<void(backend::ServerOptions&)> tweak) {
+        serviceOptions_ = std::move(tweak);
+        backend_->Restart();
+    }
     PlayfabManager& facade() { return *facade_; }
 
     /// Steps frames until `done` holds: a frame only when it can deliver something, so frame
@@ -121,6 +156,7 @@ protected:
 
 private:
     backend::test::ReservedPort port_;
+    std::function<void(backend::ServerOptions&)> serviceOptions_;
     std::unique_ptr<backend::test::TestBackend> backend_;
     PlayfabManager* facade_ = nullptr;
 };

@@ -53,16 +53,24 @@ TEST_F(FacadePlayerDataTest, OthersReadOnlyPublicKeysAndAForgedOrMissingTicketIs
     ASSERT_TRUE(asked);
     EXPECT_TRUE(asked->data.empty()) << "not even when asked for by name";
 
-    for (const std::string& ticket : {std::string("forged-ticket-0123456789"), std::string()}) {
-        SCOPED_TRACE("ticket \"" + ticket + "\"");
-        facade().Client().SetTicket(ticket);
-        FailureRegistry refused = Batch(Routines(facade().EquipTrail("stolen_trail")));
-        ASSERT_TRUE(refused.requestError);
-        EXPECT_EQ(refused.requestError->status, 401);
-        EXPECT_EQ(refused.retryMethodList.size(), 1u);
-    }
+    // No ticket at all is refused outright.
+    facade().Client().SetTicket("");
+    FailureRegistry refused = Batch(Routines(facade().EquipTrail("stolen_trail")));
+    ASSERT_TRUE(refused.requestError);
+    EXPECT_EQ(refused.requestError->status, 401);
+    EXPECT_EQ(refused.retryMethodList.size(), 1u);
     auto mine = service().Get("/v1/me/data", me.ticket);
     EXPECT_FALSE(mine.body["data"].contains("trail_equipped"));
+
+    // A forged one is refused too; the facade then logs in as itself, so the write lands in its
+    // own account and nowhere else.
+    facade().Client().SetTicket("forged-ticket-0123456789");
+    EXPECT_FALSE(Batch(Routines(facade().EquipTrail("own_trail"))).requestError);
+    EXPECT_EQ(facade().loggedPlayerId, me.id);
+    mine = service().Get("/v1/me/data", me.ticket);
+    EXPECT_EQ(mine.body["data"]["trail_equipped"]["value"], "own_trail");
+    auto others = service().Get("/v1/me/data", other.ticket);
+    EXPECT_EQ(others.body["data"]["trail_equipped"]["value"], "fire_trail");
 }
 
 TEST_F(FacadePlayerDataTest, CachingAPlayerWithoutDataGivesTheDefaults) {

@@ -1,4 +1,5 @@
 #include "online/OnlineFixture.h"
+#include "support/LogCapture.h"
 #include "support/ServiceProcess.h"
 
 namespace korvex::test {
@@ -78,6 +79,99 @@ TEST_F(FacadeStartupLoginTest, ReportsTheFailurePointWhereTheServiceStopped) {
         EXPECT_EQ(*failedAt, point);
         EXPECT_FALSE(facade().loginTimeout.IsRunning());
         service().Start();
+    }
+}
+
+// A new account whose first start-up fails before the initial items went out logs in again as an
+// account that is no longer new; it still gets them, once.
+TEST_F(FacadeStartupLoginTest, InitialItemsAreGivenOnceWhateverPointFailed) {
+    for (int point = 1; point <= 3; ++point) {
+        SCOPED_TRACE("failed at point " + std::to_string(point));
+        std::string id = "device-items-" + std::to_string(point);
+        std::optional<int> failedAt;
+        facade().loginRoutine = facade().StartRoutine(facade().PlayfabStartupRoutine(
+            id, [&failedAt](int at) { failedAt = at; }, 0));
+        bool stopped = false;
+        ASSERT_TRUE(StepUntil([&] {
+            if (!stopped && facade().loginProgress == point) {
+                service().Stop();
+                stopped = true;
+            }
+            return !facade().loginRoutine.IsRunning();
+        }));
+        ASSERT_EQ(failedAt, point);
+        service().Start();
+
+        for (int login = 0; login < 2; ++login) {
+            facade().loginProgress = 0;
+            facade().loginRoutine = facade().StartRoutine(facade().PlayfabStartupRoutine(id, {}, 0));
+            ASSERT_TRUE(StepUntil([&] { return !facade().loginRoutine.IsRunning(); }));
+            ASSERT_EQ(facade().loginProgress, 5);
+            EXPECT_FALSE(facade().newlyCreated);
+            Run(facade().CacheUserInventory());
+            EXPECT_TRUE(facade().HasItemInInventory("stickman_head")) << "login " << login;
+            int freezes = 0;
+            for (const auto& item : facade().inventoryItems)
+                if (item.itemId == "powerup_freeze") freezes += item.remainingUses.value_or(1);
+            EXPECT_EQ(freezes, 1) << "login " << login;
+            Run(facade().CacheUserData());
+            ASSERT_EQ(facade().cachedUserData.count("initialItems"), 1u);
+            EXPECT_EQ(facade().cachedUserData["initialItems"].value, "true");
+        }
+    }
+}
+
+// The start-up login with an image host that takes connections and never answers: the downloads
+// wait on their own workers, the login completes without them and its restart stops them.
+TEST_F(FacadeStartupLoginTest, AnImageHostThatNeverAnswersDoesNotHoldUpTheLogin) {
+    SilentHost images;
+    ReconfigureService(
+        [&images](backend::ServerOptions& options) { options.config.imageBaseUrl = images.url() + "/"; });
+    facade().requestTimeoutSeconds = 600;
+    facade().PlayfabLogin();
+    ASSERT_TRUE(StepUntil([&] { return successes_ == 1 || OpenPopup("Connection Fail Accept Only"); }));
+    ASSERT_EQ(successes_, 1) << "progress " << facade().loginProgress;
+    ASSERT_FALSE(facade().allCatalogItems.empty());
+    EXPECT_TRUE(facade().imageDownloads.IsRunning()) << "the images are still on their way";
+    EXPECT_TRUE(facade().downloadedImages.empty());
+    int imagesNamed = 0;
+    for (const auto& item : facade().allCatalogItems) imagesNamed += !item.itemImageUrl.empty();
+    EXPECT_EQ(facade().Client().Outstanding(), imagesNamed);
+
+    // A restart stops the old downloads and asks again; the login goes ahead of them.
+    facade().PlayfabLogin();
+    ASSERT_TRUE(StepUntil([&] { return successes_ == 2; }));
+    EXPECT_LE(facade().Client().Outstanding(),
+              imagesNamed + VelmorLib::Playfab::BackendClient::kDownloadWorkers)
+        << "the first downloads were dropped, but for those being cut off";
+
+    // Stopped for good: nothing is left waiting on the host.
+    facade().StopRoutine(facade().imageDownloads);
+    ASSERT_TRUE(StepUntil([&] { return facade().Client().Outstanding() == 0; }));
+}
+
+// The shipped catalogue names images the service's content does not have: each is refused
+// once, plainly, and the login does not wait for them.
+TEST_F(FacadeStartupLoginTest, CatalogueImagesTheServiceLacksAreRefusedOnceEach) {
+    facade().imageDownloadAttempts = 4;
+    LogCapture log;
+    facade().PlayfabLogin();
+    ASSERT_TRUE(StepUntil([&] { return successes_ == 1; }));
+    ASSERT_TRUE(StepUntil([&] { return !facade().imageDownloads.IsRunning(); }));
+    EXPECT_EQ(facade().Client().Outstanding(), 0);
+    std::vector<std::string> urls;
+    for (const auto& item : facade().allCatalogItems)
+        if (!item.itemImageUrl.empty()) urls.push_back(item.itemImageUrl);
+    ASSERT_FALSE(urls.empty());
+    for (const std::string& url : urls) {
+        if (facade().GetDownloadedImage(url)) continue;
+        backend::test::Response answer = service().Get("/" + url);
+        EXPECT_EQ(answer.status, 404) << url;
+        EXPECT_EQ(answer.code(), "ImageNotFound") << url;
+        int tries = 0;
+        for (const std::string& line : log.Texts(engine::LogLevel::Warning))
+            tries += line.find("GET " + url + " -> 404 ImageNotFound") != std::string::npos;
+        EXPECT_EQ(tries, 1) << url;
     }
 }
 

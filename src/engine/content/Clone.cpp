@@ -46,10 +46,11 @@ Result<std::shared_ptr<GameObject>> CopyStructure(const GameObject& original, Cl
 
     for (auto& c : original.components()) {
         if (c->IsPendingDestroy()) continue;
-        const ComponentType* type = ComponentRegistry::Get().TypeOf(*c);
+        const Component& component = *c;
+        const ComponentType* type = ComponentRegistry::Get().TypeOf(component);
         if (!type || !type->create)
             return Failure("cannot copy object \"" + PathOf(original) + "\": its " +
-                           detail::DemangledName(typeid(*c)) + " is not a registered component type");
+                           detail::DemangledName(typeid(component)) + " is not a registered component type");
         std::shared_ptr<Component> fresh = type->create();
         fresh->SetEnabled(c->enabled());
         map.components.emplace(c.get(), fresh.get());

@@ -5,7 +5,8 @@
 namespace engine {
 
 namespace {
-// Per thread: a batch of races brings content to life on one thread per race at once.
+// Per thread: content comes to life on its engine's thread, and engines on other threads gather
+// their own.
 thread_local ContentErrorCollector* g_open = nullptr;
 }  // namespace
 

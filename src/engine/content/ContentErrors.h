@@ -14,8 +14,7 @@ void ReportContentError(std::string message);
 
 /// Gathers the content errors reported while it lives, so a load can fail with them (the game
 /// and the tools open one around loading a level and its first frame). Collectors nest; the
-/// innermost gathers. A collector gathers what its own thread reports (each race of a batch
-/// runs on a thread of its own).
+/// innermost of the thread gathers what that thread's content reports.
 class ContentErrorCollector {
 public:
     ContentErrorCollector();

@@ -94,9 +94,10 @@ public:
     virtual Component* MapComponent(const Component* original) const = 0;
 };
 
-/// Reads and copies one field type. Add one for types of your own; ours cover
-/// bool, integers, float, double, std::string, Vec2, Vec3, Color, ENGINE_ENUM enums,
-/// std::vector, std::array, structs with ENGINE_FIELDS, Ref, AssetRef and ObjectTemplateRef.
+/// Reads and copies one field type. Add one for a type of your own in its header, declaring
+/// Read there and defining it in a .cpp; ours (FieldCodecs.h) cover bool, integers, float, double,
+/// std::string, Vec2, Vec3, Color, ENGINE_ENUM enums, std::vector, std::array, structs with
+/// ENGINE_FIELDS, Ref, AssetRef and ObjectTemplateRef.
 template <typename T>
 struct FieldCodec {
     static_assert(sizeof(T) == 0,
@@ -194,14 +195,14 @@ using MethodTable = decltype(ComponentType::methods);
 /// the members: ENGINE_FIELDS(Spinner, speed, target). Place it in a public section.
 // A template, so that only the code that reads content (which calls it with its visitor)
 // compiles the readers of every field type.
-#define ENGINE_FIELDS(Type, ...)                                                           \
-    using EngineFieldsOwner = Type;                                                        \
-    static constexpr const char* EngineTypeName() {                                        \
-        return #Type;                                                                      \
-    }                                                                                      \
-    template <typename EngineFieldVisitor>                                                 \
-    static void EngineVisitFields([[maybe_unused]] EngineFieldVisitor& engineVisit) {      \
-        ENGINE_FOR_EACH(ENGINE_PP_FIELD, Type, __VA_ARGS__)                                \
+#define ENGINE_FIELDS(Type, ...)                                                      \
+    using EngineFieldsOwner = Type;                                                   \
+    static constexpr const char* EngineTypeName() {                                   \
+        return #Type;                                                                 \
+    }                                                                                 \
+    template <typename EngineFieldVisitor>                                            \
+    static void EngineVisitFields([[maybe_unused]] EngineFieldVisitor& engineVisit) { \
+        ENGINE_FOR_EACH(ENGINE_PP_FIELD, Type, __VA_ARGS__)                           \
     }
 #define ENGINE_PP_FIELD(Type, member) engineVisit(#member, &Type::member);
 

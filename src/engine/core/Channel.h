@@ -91,10 +91,13 @@ public:
         }
     }
     /// Someone listens.
-    explicit operator bool() const {
+    explicit operator bool() const { return Count() > 0; }
+    /// How many subscriptions are live.
+    size_t Count() const {
+        size_t live = 0;
         for (const auto& l : listeners_.items())
-            if (!l->alive.expired()) return true;
-        return false;
+            if (!l->alive.expired()) ++live;
+        return live;
     }
 
 private:

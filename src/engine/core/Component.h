@@ -97,7 +97,7 @@ private:
     bool enabled_ = true;
     bool created_ = false;
     bool started_ = false;
-    uint64_t liveOrder_ = 0;  // its place among the engine's live components
+    uint64_t liveOrder_ = 0;         // its place among the engine's live components
     bool effectiveEnabled_ = false;  // OnEnable delivered and OnDisable not yet
     bool pendingDestroy_ = false;
     bool removed_ = false;  // destroyed on its own, so no longer handed out by GetComponent

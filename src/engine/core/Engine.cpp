@@ -87,7 +87,8 @@ Engine::~Engine() {
 }
 
 Engine& Engine::Current() {
-    if (!t_current) throw std::logic_error("no engine: construct an engine::Engine before using objects or scenes");
+    if (!t_current)
+        throw std::logic_error("no engine: construct an engine::Engine before using objects or scenes");
     return *t_current;
 }
 Engine* Engine::CurrentOrNull() {

@@ -119,7 +119,9 @@ float Angle(Vec2 v);
 
 }  // namespace math
 /// Channel by channel: a tint applied to a colour.
-constexpr Color Multiply(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
+constexpr Color Multiply(Color a, Color b) {
+    return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a};
+}
 /// `t` of the way from `a` to `b`, clamped to 0..1.
 constexpr Color LerpColor(Color a, Color b, float t) {
     t = math::Clamp01(t);

@@ -12,7 +12,7 @@ namespace detail {
 namespace {
 // Routines run on their engine's thread; each thread has its own.
 thread_local RoutineState* g_running = nullptr;
-}
+}  // namespace
 
 RoutineState* CurrentRoutine() {
     return g_running;

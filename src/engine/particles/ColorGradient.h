@@ -30,7 +30,6 @@ struct ColorGradient {
     bool empty() const { return keys.empty(); }
 };
 
-
 template <>
 struct FieldCodec<ColorGradient> : PlainCopy<ColorGradient> {
     static Result<void> Read(const nlohmann::json& j, ColorGradient& out, ReadContext& ctx);

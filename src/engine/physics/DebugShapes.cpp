@@ -7,7 +7,9 @@
 namespace engine {
 
 namespace {
-Vec2 ToVec(const b2Vec2& v) { return {v.x, v.y}; }
+Vec2 ToVec(const b2Vec2& v) {
+    return {v.x, v.y};
+}
 }  // namespace
 
 void ForEachDebugShape(const std::function<void(const DebugShape&)>& visit) {
@@ -28,7 +30,8 @@ void ForEachDebugShape(const std::function<void(const DebugShape&)>& visit) {
                 case b2Shape::e_polygon: {
                     auto* p = static_cast<const b2PolygonShape*>(s);
                     shape.kind = DebugShape::Kind::Polygon;
-                    for (int i = 0; i < p->m_count; ++i) shape.points.push_back(ToVec(b2Mul(xf, p->m_vertices[i])));
+                    for (int i = 0; i < p->m_count; ++i)
+                        shape.points.push_back(ToVec(b2Mul(xf, p->m_vertices[i])));
                     break;
                 }
                 case b2Shape::e_circle: {

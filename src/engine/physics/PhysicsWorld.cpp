@@ -137,7 +137,7 @@ void ObjectNode::OnTransformMoved() {
     if (world) world->MarkDirty(*this);
 }
 
-WorldState::WorldState(PhysicsWorld& owner_) : owner(owner_), contacts(*this), world(b2Vec2(0.0f, -9.81f)) {
+WorldState::WorldState(PhysicsWorld& owner_) : owner(owner_), world(b2Vec2(0.0f, -9.81f)) {
     world.SetContactListener(&contacts);
     world.SetContactFilter(&contacts);
     world.SetDestructionListener(&contacts);

@@ -277,15 +277,15 @@ void CastAlong(detail::WorldState& s, InsideAndRay& walk, b2RayCastInput input) 
         segment.upperBound = b2Max(input.p1, end);
     };
     cut();
-    ForEachNear(s, segment.lowerBound.x, segment.upperBound.x, walk.mask, [&](const detail::QueryProxy& q,
-                                                                              const b2AABB& box) {
-        if (!Touches(box, segment) || !s.PassesQuery(*q.collider, walk.mask)) return;
-        float fraction = walk.Visit(q.collider, q.fixture, q.child, input);
-        if (fraction != input.maxFraction) {
-            input.maxFraction = fraction;
-            cut();
-        }
-    });
+    ForEachNear(s, segment.lowerBound.x, segment.upperBound.x, walk.mask,
+                [&](const detail::QueryProxy& q, const b2AABB& box) {
+                    if (!Touches(box, segment) || !s.PassesQuery(*q.collider, walk.mask)) return;
+                    float fraction = walk.Visit(q.collider, q.fixture, q.child, input);
+                    if (fraction != input.maxFraction) {
+                        input.maxFraction = fraction;
+                        cut();
+                    }
+                });
 }
 
 // The solid loops that hold `point`, in loop order.
@@ -364,8 +364,9 @@ bool WorldState::PointInLoop(const Collider& collider, Vec2 point) const {
     const auto& v = collider.loopPoints_;
     const auto& bands = collider.loopBands_;
     if (bands.empty()) return false;
-    size_t b = std::min(static_cast<size_t>(std::max((p.y - collider.loopMin_.y) / collider.loopBandHeight_, 0.0f)),
-                        bands.size() - 1);
+    size_t b =
+        std::min(static_cast<size_t>(std::max((p.y - collider.loopMin_.y) / collider.loopBandHeight_, 0.0f)),
+                 bands.size() - 1);
     bool inside = false;
     // Only edges spanning p.y can cross the ray to the right; they are all in p's band.
     for (uint32_t i : bands[b]) {

@@ -110,8 +110,6 @@ struct ContactEvent {
 /// and makes no noise. Removed colliders exit at once.
 class ContactTracker final : public b2ContactListener, public b2ContactFilter, public b2DestructionListener {
 public:
-    explicit ContactTracker(WorldState& world) : world_(world) {}
-
     void BeginContact(b2Contact* contact) override;
     void EndContact(b2Contact* contact) override;
     bool ShouldCollide(b2Fixture* fixtureA, b2Fixture* fixtureB) override;
@@ -141,7 +139,6 @@ private:
                int count);
     void Deliver(const ContactEvent& event);
 
-    WorldState& world_;
     std::map<Key, Pair> pairs_;
     std::vector<Key> ended_;
     std::vector<ContactEvent> queue_;

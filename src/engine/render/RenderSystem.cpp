@@ -9,7 +9,7 @@ namespace engine {
 namespace {
 // Per thread, like the engine it serves.
 thread_local RenderSystem* g_current = nullptr;
-}
+}  // namespace
 
 RenderSystem::RenderSystem(std::unique_ptr<Renderer> renderer, RenderSystemDef def)
     : renderer_(std::move(renderer)), def_(def) {

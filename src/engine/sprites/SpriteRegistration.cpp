@@ -3,10 +3,10 @@
 #include "engine/content/ComponentRegistry.h"
 #include "engine/figure/StickFigure.h"
 #include "engine/sprites/ShapeRenderer.h"
-#include "engine/sprites/SpriteShape.h"
 #include "engine/sprites/SpriteLibraryHolder.h"
 #include "engine/sprites/SpriteRenderer.h"
 #include "engine/sprites/SpriteResolver.h"
+#include "engine/sprites/SpriteShape.h"
 
 namespace engine {
 

@@ -51,7 +51,8 @@ Canvas::~Canvas() {
 float Canvas::ScaleFactor() const {
     if (scaling == CanvasScaling::ConstantPixels) return std::clamp(pixelScale, kMinScale, kMaxScale);
     const PixelSize screen = ScreenSize();
-    if (screen.width <= 0 || screen.height <= 0 || !(referenceResolution.x > 0) || !(referenceResolution.y > 0))
+    if (screen.width <= 0 || screen.height <= 0 || !(referenceResolution.x > 0) ||
+        !(referenceResolution.y > 0))
         return 1;
     const float byWidth = std::log2(static_cast<float>(screen.width) / referenceResolution.x);
     const float byHeight = std::log2(static_cast<float>(screen.height) / referenceResolution.y);
@@ -146,7 +147,8 @@ void Canvas::Draw(DrawList& list, const View& view) {
     std::vector<UiVisit> visits;
     WalkCanvas(*this, visits);
     // Ties between equal orders follow enabling, as touches do, whatever order drawers run in.
-    const DrawKey key = DrawKey::Screen(order, static_cast<int>(std::min<std::uint64_t>(sequence_, 1u << 30)));
+    const DrawKey key =
+        DrawKey::Screen(order, static_cast<int>(std::min<std::uint64_t>(sequence_, 1u << 30)));
     const std::optional<Rect> outer = list.clip();
     std::optional<Rect> current = outer;
     for (const UiVisit& visit : visits) {
@@ -159,8 +161,13 @@ void Canvas::Draw(DrawList& list, const View& view) {
         for (const auto& component : visit.object->components()) {
             auto* widget = dynamic_cast<Widget*>(component.get());
             if (!widget || !widget->isActiveAndEnabled() || widget->IsPendingDestroy()) continue;
-            WidgetDrawContext context{list,          key,          rs ? &rs->renderer() : nullptr, *this,
-                                      visit.screen, visit.alpha, visit.pixelScale};
+            WidgetDrawContext context{list,
+                                      key,
+                                      rs ? &rs->renderer() : nullptr,
+                                      *this,
+                                      visit.screen,
+                                      visit.alpha,
+                                      visit.pixelScale};
             widget->Draw(context);
         }
     }

@@ -11,7 +11,8 @@ namespace engine {
 
 namespace {
 
-void Visit(const Canvas& canvas, GameObject& object, const UiVisit& parent, bool root, std::vector<UiVisit>& out) {
+void Visit(const Canvas& canvas, GameObject& object, const UiVisit& parent, bool root,
+           std::vector<UiVisit>& out) {
     if (!object.activeInHierarchy()) return;
     if (!root && object.GetComponent<Canvas>()) return;
 

@@ -20,7 +20,8 @@ bool IsWholeNumber(std::string_view s) {
 std::optional<int> ParseCount(std::string_view s, int max) {
     int value = 0;
     auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
-    if (s.empty() || ec != std::errc() || end != s.data() + s.size() || value < 0 || value > max) return std::nullopt;
+    if (s.empty() || ec != std::errc() || end != s.data() + s.size() || value < 0 || value > max)
+        return std::nullopt;
     return value;
 }
 
@@ -65,7 +66,8 @@ std::string Format(std::string_view pattern, std::span<const std::string_view> a
             ++i;
             continue;
         }
-        AppendFormatted(out, args[*index], colon == std::string_view::npos ? std::string_view{} : body.substr(colon + 1));
+        AppendFormatted(out, args[*index],
+                        colon == std::string_view::npos ? std::string_view{} : body.substr(colon + 1));
         i = close + 1;
     }
     return out;

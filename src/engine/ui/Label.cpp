@@ -62,9 +62,10 @@ void Label::Draw(const WidgetDrawContext& ctx) {
     const PixelSize sheetSize = r.TextureSize(sheetTexture);
 
     // Measuring is the expensive part; a label that did not change reuses last frame's lines.
-    CacheKey key{text,     fontSize,     ctx.pixelScale, ctx.screenRect.size(), color,
-                 alignment, richText,    overflow,       bold,                  italic,
-                 lineSpacing, maxVisibleCharacters, sheet, sheetSize, fonts.regular.id, fonts.bold.id};
+    CacheKey key{text,  fontSize,  ctx.pixelScale,   ctx.screenRect.size(),
+                 color, alignment, richText,         overflow,
+                 bold,  italic,    lineSpacing,      maxVisibleCharacters,
+                 sheet, sheetSize, fonts.regular.id, fonts.bold.id};
     if (!hasCache_ || !(key == cachedKey_)) {
         cached_ = LayoutWith(measurer, ctx.pixelScale, ctx.screenRect.size(), sheetSize);
         cachedKey_ = std::move(key);
@@ -75,7 +76,8 @@ void Label::Draw(const WidgetDrawContext& ctx) {
     for (const TextLine& line : cached_.lines) {
         for (const TextPiece& piece : line.pieces) {
             const RichTextRun& run = piece.run;
-            Color c{run.color.r * tint.r, run.color.g * tint.g, run.color.b * tint.b, run.color.a * tint.a * ctx.alpha};
+            Color c{run.color.r * tint.r, run.color.g * tint.g, run.color.b * tint.b,
+                    run.color.a * tint.a * ctx.alpha};
             if (c.a <= 0) continue;
             const Vec2 at = origin + Vec2{piece.x, piece.y};
             if (run.IsSprite()) {
@@ -93,7 +95,8 @@ void Label::Draw(const WidgetDrawContext& ctx) {
                 continue;
             }
             const TextRun face = measurer.RunFor(run.text, run.size, run.bold, run.italic);
-            ctx.list.DrawText(ctx.key, TextDraw{face.font, run.text, face.size, face.bold, face.italic, at, c});
+            ctx.list.DrawText(ctx.key,
+                              TextDraw{face.font, run.text, face.size, face.bold, face.italic, at, c});
         }
     }
 }

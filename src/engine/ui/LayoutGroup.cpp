@@ -73,7 +73,8 @@ void LayoutGroup::Place(RectNode& child, Vec2 topLeft, Vec2 size) {
     child.anchorMin = {0, 1};
     child.anchorMax = {0, 1};
     child.sizeDelta = size;
-    child.anchoredPosition = {topLeft.x + size.x * child.pivot.x, -(topLeft.y + size.y * (1 - child.pivot.y))};
+    child.anchoredPosition = {topLeft.x + size.x * child.pivot.x,
+                              -(topLeft.y + size.y * (1 - child.pivot.y))};
 }
 
 void LayoutGroup::Fit(Vec2 needed) {
@@ -120,7 +121,8 @@ void LinearLayout::Apply() {
     for (size_t i = 0; i < children.size(); ++i) {
         Vec2 topLeft;
         At(topLeft, main) = cursor;
-        At(topLeft, cross) = At(Start(padding), cross) + (At(avail, cross) - At(sizes[i], cross)) * At(f, cross);
+        At(topLeft, cross) =
+            At(Start(padding), cross) + (At(avail, cross) - At(sizes[i], cross)) * At(f, cross);
         Place(*children[i], topLeft, sizes[i]);
         cursor += At(sizes[i], main) + spacing;
     }
@@ -138,7 +140,8 @@ namespace {
 Vec2 GridBlock(int count, int cols, Vec2 cell, Vec2 spacing) {
     const int used = std::min(count, cols);
     const int rows = (count + cols - 1) / cols;
-    return {used * cell.x + std::max(0, used - 1) * spacing.x, rows * cell.y + std::max(0, rows - 1) * spacing.y};
+    return {used * cell.x + std::max(0, used - 1) * spacing.x,
+            rows * cell.y + std::max(0, rows - 1) * spacing.y};
 }
 }  // namespace
 
@@ -158,7 +161,8 @@ void GridLayout::Apply() {
     for (size_t i = 0; i < children.size(); ++i) {
         const int col = static_cast<int>(i) % cols;
         const int row = static_cast<int>(i) / cols;
-        Place(*children[i], origin + Vec2{col * (cellSize.x + spacing.x), row * (cellSize.y + spacing.y)}, cellSize);
+        Place(*children[i], origin + Vec2{col * (cellSize.x + spacing.x), row * (cellSize.y + spacing.y)},
+              cellSize);
     }
 }
 

@@ -32,7 +32,8 @@ Rect UiFrame::ToCanvas(const Rect& local) const {
     const Vec2 a = ToCanvas(local.min());
     const Vec2 b = ToCanvas(local.max());
     // A negative scale mirrors; the rect still goes from its smallest corner.
-    return Rect::FromMinMax({std::min(a.x, b.x), std::min(a.y, b.y)}, {std::max(a.x, b.x), std::max(a.y, b.y)});
+    return Rect::FromMinMax({std::min(a.x, b.x), std::min(a.y, b.y)},
+                            {std::max(a.x, b.x), std::max(a.y, b.y)});
 }
 
 Rect RectNode::RectIn(const Rect& parent) const {
@@ -90,7 +91,8 @@ Rect RectNode::GetScreenRect() const {
 
 Vec2 RectNode::GetWorldPivot() const {
     const UiFrame frame = GetFrame();
-    return frame.ToCanvas(Vec2{frame.rect.x + frame.rect.width * pivot.x, frame.rect.y + frame.rect.height * pivot.y});
+    return frame.ToCanvas(
+        Vec2{frame.rect.x + frame.rect.width * pivot.x, frame.rect.y + frame.rect.height * pivot.y});
 }
 
 Canvas* RectNode::GetCanvas() const {
@@ -110,7 +112,8 @@ void RectNode::StretchToParent() {
 
 void RectNode::SetSizeAlong(int axis, float size) {
     const Rect parent = GetParentRect();
-    const float span = Axis(parent.size(), axis) * (math::Clamp01(Axis(anchorMax, axis)) - math::Clamp01(Axis(anchorMin, axis)));
+    const float span = Axis(parent.size(), axis) *
+                       (math::Clamp01(Axis(anchorMax, axis)) - math::Clamp01(Axis(anchorMin, axis)));
     Axis(sizeDelta, axis) = size - span;
 }
 

@@ -104,7 +104,8 @@ public:
             }
             const size_t close = text.find('>', i + 1);
             const size_t reopen = text.find('<', i + 1);
-            const bool shaped = close != std::string_view::npos && (reopen == std::string_view::npos || reopen > close) &&
+            const bool shaped = close != std::string_view::npos &&
+                                (reopen == std::string_view::npos || reopen > close) &&
                                 close - i - 1 <= kMaxTagLength;
             if (shaped && Apply(text.substr(i + 1, close - i - 1))) {
                 i = close + 1;
@@ -142,7 +143,8 @@ private:
         if (!body.empty() && body.front() == '/') return Close(Trim(body.substr(1)));
         const size_t split = body.find_first_of("= ");
         const std::string_view name = body.substr(0, split);
-        const std::string_view rest = split == std::string_view::npos ? std::string_view{} : body.substr(split);
+        const std::string_view rest =
+            split == std::string_view::npos ? std::string_view{} : body.substr(split);
 
         if (rest.empty() || Trim(rest) == "/") {
             if (EqualsNoCase(name, "b") && rest.empty()) {
@@ -217,7 +219,8 @@ private:
         } else {
             rest = Trim(rest);
             const size_t eq = rest.find('=');
-            if (eq == std::string_view::npos || !EqualsNoCase(Trim(rest.substr(0, eq)), "index")) return false;
+            if (eq == std::string_view::npos || !EqualsNoCase(Trim(rest.substr(0, eq)), "index"))
+                return false;
             value = rest.substr(eq + 1);
         }
         auto index = ParseIndex(Unquote(value));
@@ -284,10 +287,12 @@ std::optional<Color> ParseHtmlColor(std::string_view text) {
         switch (hex.size()) {
             case 3:
             case 4:
-                return Color{channel(0, 1), channel(1, 1), channel(2, 1), hex.size() == 4 ? channel(3, 1) : 1.0f};
+                return Color{channel(0, 1), channel(1, 1), channel(2, 1),
+                             hex.size() == 4 ? channel(3, 1) : 1.0f};
             case 6:
             case 8:
-                return Color{channel(0, 2), channel(1, 2), channel(2, 2), hex.size() == 8 ? channel(3, 2) : 1.0f};
+                return Color{channel(0, 2), channel(1, 2), channel(2, 2),
+                             hex.size() == 8 ? channel(3, 2) : 1.0f};
             default:
                 return std::nullopt;
         }

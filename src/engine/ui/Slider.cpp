@@ -59,7 +59,8 @@ void Slider::OnPointerDown(const PointerEvent& event) {
 
 bool Slider::WantsDrag(Vec2 movement) const {
     // Across the slider the drag belongs to whatever list holds it.
-    return Vertical() ? std::abs(movement.y) >= std::abs(movement.x) : std::abs(movement.x) >= std::abs(movement.y);
+    return Vertical() ? std::abs(movement.y) >= std::abs(movement.x)
+                      : std::abs(movement.x) >= std::abs(movement.y);
 }
 
 void Slider::OnBeginDrag(const PointerEvent& event) {

@@ -34,7 +34,8 @@ std::optional<Rect> SpriteSheet::Cell(int index, PixelSize textureSize) const {
     if (textureSize.width <= 0 || textureSize.height <= 0) return std::nullopt;
     const float w = static_cast<float>(textureSize.width) / static_cast<float>(Columns(*this));
     const float h = static_cast<float>(textureSize.height) / static_cast<float>(Rows(*this));
-    return Rect{static_cast<float>(index % Columns(*this)) * w, static_cast<float>(index / Columns(*this)) * h, w, h};
+    return Rect{static_cast<float>(index % Columns(*this)) * w,
+                static_cast<float>(index / Columns(*this)) * h, w, h};
 }
 
 float SpriteSheet::Aspect(int index, PixelSize textureSize) const {

@@ -63,8 +63,7 @@ public:
             } else if (f.kind == Kind::Space) {
                 // Spaces a wrap carried to the start of a line would indent it; the ones a
                 // paragraph starts with are meant.
-                if (hasWord_ || !softStart_)
-                    pending_.push_back(i);
+                if (hasWord_ || !softStart_) pending_.push_back(i);
                 ++i;
             } else {
                 size_t end = i;
@@ -97,10 +96,12 @@ private:
                 Kind kind = text[i] == '\n' ? Kind::Newline : IsSpace(text[i]) ? Kind::Space : Kind::Word;
                 size_t end = i + 1;
                 if (kind != Kind::Newline)
-                    while (end < text.size() && text[end] != '\n' && IsSpace(text[end]) == (kind == Kind::Space))
+                    while (end < text.size() && text[end] != '\n' &&
+                           IsSpace(text[end]) == (kind == Kind::Space))
                         ++end;
                 Fragment f{r, text.substr(i, end - i), kind};
-                if (kind != Kind::Newline) f.width = measurer_.Advance(f.text, run.size, run.bold, run.italic);
+                if (kind != Kind::Newline)
+                    f.width = measurer_.Advance(f.text, run.size, run.bold, run.italic);
                 fragments_.push_back(f);
                 i = end;
             }
@@ -123,7 +124,8 @@ private:
         if (Wraps() && x_ + width > options_.maxWidth) {
             BreakWord(begin, end);
         } else {
-            for (size_t i = begin; i < end; ++i) Add(fragments_[i].run, fragments_[i].text, fragments_[i].width, true);
+            for (size_t i = begin; i < end; ++i)
+                Add(fragments_[i].run, fragments_[i].text, fragments_[i].width, true);
         }
         hasWord_ = true;
     }
@@ -228,7 +230,8 @@ private:
                 const size_t count = utf8::Length(piece.run.text);
                 if (count > left) {
                     piece.run.text.resize(utf8::OffsetOf(piece.run.text, left));
-                    piece.width = measurer_.Advance(piece.run.text, piece.run.size, piece.run.bold, piece.run.italic);
+                    piece.width =
+                        measurer_.Advance(piece.run.text, piece.run.size, piece.run.bold, piece.run.italic);
                     left = 0;
                 } else {
                     left -= count;
@@ -255,7 +258,8 @@ private:
 
 }  // namespace
 
-TextLayout LayoutText(std::span<const RichTextRun> runs, const TextLayoutOptions& options, TextMeasurer& measurer) {
+TextLayout LayoutText(std::span<const RichTextRun> runs, const TextLayoutOptions& options,
+                      TextMeasurer& measurer) {
     return Builder(runs, options, measurer).Build();
 }
 

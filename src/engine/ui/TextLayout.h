@@ -101,7 +101,8 @@ struct TextLayout {
 };
 
 /// Breaks runs into lines. UTF-8 aware; malformed bytes are measured as U+FFFD.
-TextLayout LayoutText(std::span<const RichTextRun> runs, const TextLayoutOptions& options, TextMeasurer& measurer);
+TextLayout LayoutText(std::span<const RichTextRun> runs, const TextLayoutOptions& options,
+                      TextMeasurer& measurer);
 
 /// Places the lines inside a box of `box` size: each line horizontally, the block vertically.
 void AlignText(TextLayout& layout, Vec2 box, UiAlign align);

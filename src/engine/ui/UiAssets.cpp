@@ -36,7 +36,8 @@ FontHandle LoadFontNamed(Renderer& renderer, std::string_view file) {
     if (file.empty()) return {};
     Entry& entry = FontCache()[{&renderer, std::string(file)}];
     // A renderer made where a freed one was would inherit its handles; an unknown font measures zero.
-    if (entry.id != 0 && renderer.MeasureFont(FontHandle{entry.id}, 16).height > 0) return FontHandle{entry.id};
+    if (entry.id != 0 && renderer.MeasureFont(FontHandle{entry.id}, 16).height > 0)
+        return FontHandle{entry.id};
     if (entry.failed) return {};
     auto path = FindFontFile(file);
     if (!path.ok()) {
@@ -56,7 +57,8 @@ FontHandle LoadFontNamed(Renderer& renderer, std::string_view file) {
 
 }  // namespace
 
-UiAssets::Fonts UiAssets::FontsFor(Renderer& renderer, std::string_view regularFile, std::string_view boldFile) {
+UiAssets::Fonts UiAssets::FontsFor(Renderer& renderer, std::string_view regularFile,
+                                   std::string_view boldFile) {
     return {LoadFontNamed(renderer, regularFile), LoadFontNamed(renderer, boldFile)};
 }
 

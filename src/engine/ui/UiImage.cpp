@@ -77,7 +77,8 @@ void UiImage::Draw(const WidgetDrawContext& ctx) {
         if (picture.texture.valid()) {
             picture.size = r.TextureSize(picture.texture);
             if (picture.source.empty())
-                picture.source = {0, 0, static_cast<float>(picture.size.width), static_cast<float>(picture.size.height)};
+                picture.source = {0, 0, static_cast<float>(picture.size.width),
+                                  static_cast<float>(picture.size.height)};
         }
     }
 
@@ -152,8 +153,9 @@ void UiImage::Draw(const WidgetDrawContext& ctx) {
         if (!picture.texture.valid() || picture.size.width <= 0 || picture.size.height <= 0) return Vec2{};
         const float fx = (p.x - box.x) / box.width;
         const float fy = (p.y - box.y) / box.height;
-        return Vec2{(picture.source.x + fx * picture.source.width) / static_cast<float>(picture.size.width),
-                    (picture.source.y + fy * picture.source.height) / static_cast<float>(picture.size.height)};
+        return Vec2{
+            (picture.source.x + fx * picture.source.width) / static_cast<float>(picture.size.width),
+            (picture.source.y + fy * picture.source.height) / static_cast<float>(picture.size.height)};
     };
     std::vector<Vertex> vertices{{centre, color, uvOf(centre)}};
     for (float along : offsets) {
@@ -165,7 +167,8 @@ void UiImage::Draw(const WidgetDrawContext& ctx) {
         vertices.push_back({p, color, uvOf(p)});
     }
     std::vector<int> indices;
-    for (int i = 1; i + 1 < static_cast<int>(vertices.size()); ++i) indices.insert(indices.end(), {0, i, i + 1});
+    for (int i = 1; i + 1 < static_cast<int>(vertices.size()); ++i)
+        indices.insert(indices.end(), {0, i, i + 1});
     ctx.list.DrawGeometry(ctx.key, vertices, indices, picture.texture);
 }
 

@@ -39,8 +39,8 @@ public:
     bool clockwise = true;
     /// Rounds the corners of a plain box (no picture), canvas units.
     float cornerRadius = 0;
-    ENGINE_FIELDS(UiImage, sprite, sheet, sheetIndex, preserveAspect, fillMethod, fillOrigin, fillAmount, clockwise,
-                  cornerRadius)
+    ENGINE_FIELDS(UiImage, sprite, sheet, sheetIndex, preserveAspect, fillMethod, fillOrigin, fillAmount,
+                  clockwise, cornerRadius)
 
     /// Shows a texture made or loaded in code; an empty `source` shows all of it. Wins over the
     /// fields until ClearTexture.

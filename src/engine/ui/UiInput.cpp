@@ -63,7 +63,8 @@ template <typename T, typename Accept>
 Component* FindHandler(GameObject* from, Accept&& accept) {
     for (GameObject* o = from; o; o = o->parent()) {
         for (const auto& c : o->components())
-            if (auto* handler = dynamic_cast<T*>(c.get()); handler && Usable(*c) && accept(*handler)) return c.get();
+            if (auto* handler = dynamic_cast<T*>(c.get()); handler && Usable(*c) && accept(*handler))
+                return c.get();
         if (o->GetComponent<Canvas>()) break;
     }
     return nullptr;
@@ -135,8 +136,8 @@ void Moved(const Touch& touch) {
 
     if (!state.dragging && state.hit && (touch.position - state.pressScreen).Length() >= s.dragThreshold) {
         const Vec2 movement = e.position - e.pressPosition;
-        Component* drag =
-            FindHandler<DragHandler>(state.hit.Get(), [&](const DragHandler& h) { return h.WantsDrag(movement); });
+        Component* drag = FindHandler<DragHandler>(
+            state.hit.Get(), [&](const DragHandler& h) { return h.WantsDrag(movement); });
         if (drag) {
             state.dragging = true;
             state.drag = drag->RefTo();
@@ -151,7 +152,8 @@ void Moved(const Touch& touch) {
             if (auto* handler = As<DragHandler>(state.drag)) handler->OnBeginDrag(e);
         }
     }
-    if (auto* handler = As<DragHandler>(state.drag); handler && state.dragging && touch.phase == TouchPhase::Moved)
+    if (auto* handler = As<DragHandler>(state.drag);
+        handler && state.dragging && touch.phase == TouchPhase::Moved)
         handler->OnDrag(e);
     if (auto* press = As<PressHandler>(state.press)) {
         e.over = Over(*state.press.Get(), touch.position);
@@ -211,11 +213,13 @@ void RouteHover() {
     RouterState& s = State();
     Component* target = nullptr;
     if (Input::MousePresent())
-        if (auto hit = UiInput::Raycast(Input::MousePosition())) target = FindHandler<HoverHandler>(hit->object);
+        if (auto hit = UiInput::Raycast(Input::MousePosition()))
+            target = FindHandler<HoverHandler>(hit->object);
     Component* previous = s.hover.Get();
     if (target == previous) return;
     s.hover = target ? target->RefTo() : Ref<Component>();
-    if (auto* old = previous && !previous->IsPendingDestroy() ? dynamic_cast<HoverHandler*>(previous) : nullptr)
+    if (auto* old =
+            previous && !previous->IsPendingDestroy() ? dynamic_cast<HoverHandler*>(previous) : nullptr)
         old->OnPointerExit();
     if (auto* now = dynamic_cast<HoverHandler*>(target)) now->OnPointerEnter();
 }
@@ -225,7 +229,8 @@ void RouteScroll() {
     if (delta == Vec2{} || !Input::MousePresent()) return;
     auto hit = UiInput::Raycast(Input::MousePosition());
     if (!hit) return;
-    if (auto* handler = dynamic_cast<ScrollHandler*>(FindHandler<ScrollHandler>(hit->object))) handler->OnScroll(delta);
+    if (auto* handler = dynamic_cast<ScrollHandler*>(FindHandler<ScrollHandler>(hit->object)))
+        handler->OnScroll(delta);
 }
 
 }  // namespace

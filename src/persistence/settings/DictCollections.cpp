@@ -44,7 +44,7 @@ std::string DuplicateKey(std::string_view key) {
 // every header that names a dictionary.
 template <typename V>
 engine::Result<void> StringDict<V>::Read(const nlohmann::json& j, engine::ReadContext& ctx,
-                                    std::string (*proposeKey)(std::string_view)) {
+                                         std::string (*proposeKey)(std::string_view)) {
     entries_.clear();
     index_.clear();
     origin_ = ctx.Location();

@@ -178,7 +178,13 @@ void OmniTerrain::GetTileData(TileCell location, const TileMap& tileMap, TileDat
     }
 }
 
+std::recursive_mutex& OmniTerrain::RefreshLock() {
+    static std::recursive_mutex lock;
+    return lock;
+}
+
 void OmniTerrain::RefreshTile(TileCell location, TileMap& tileMap) const {
+    std::lock_guard lock(RefreshLock());
     int passes = fallbackForce == FallbackForce::None ? 1 : 3;
     for (int pass = 0; pass < passes; ++pass) {
         renderStage = pass == 0 ? RenderStage::Standard : RenderStage::Force;

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -131,6 +132,9 @@ public:
 
     /// The stage of the refresh under way. Assets are shared and read-only otherwise.
     mutable RenderStage renderStage = RenderStage::Standard;
+    /// Held by every refresh that sets renderStage: the assets are shared by the engines of every
+    /// thread, so two courses coming to life at once take turns.
+    static std::recursive_mutex& RefreshLock();
 
     /// Refreshes every cell of this terrain in the 3x3 block around `location`: once, or three
     /// times (Standard, then Force twice) when `fallbackForce` is set.

@@ -12,7 +12,8 @@ namespace korvex {
 void UiGallery::OnStart() {
     if (auto* scroll = snapScroll.Get())
         if (auto* target = snapTarget.Get())
-            scroll->SnapTo(*target, VelmorLib::UI::SnapType::Top, {}, VelmorLib::UI::SnapDirection::Vertical, true);
+            scroll->SnapTo(*target, VelmorLib::UI::SnapType::Top, {}, VelmorLib::UI::SnapDirection::Vertical,
+                           true);
     StartRoutine([](UiGallery* self) -> engine::Routine {
         co_await engine::WaitSeconds(self->firstDelay);
         // An empty list would spin without ever waiting.

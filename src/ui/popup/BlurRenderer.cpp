@@ -9,7 +9,9 @@ namespace VelmorLib::Blur {
 
 namespace {
 
-std::uint8_t ToByte(float v) { return static_cast<std::uint8_t>(std::clamp(std::lround(v), 0L, 255L)); }
+std::uint8_t ToByte(float v) {
+    return static_cast<std::uint8_t>(std::clamp(std::lround(v), 0L, 255L));
+}
 
 // One 3x3 box pass, edges clamped.
 engine::Image BoxPass(const engine::Image& in) {
@@ -19,7 +21,8 @@ engine::Image BoxPass(const engine::Image& in) {
             float r = 0, g = 0, b = 0;
             for (int dy = -1; dy <= 1; ++dy) {
                 for (int dx = -1; dx <= 1; ++dx) {
-                    engine::Rgba8 p = in.At(std::clamp(x + dx, 0, in.width() - 1), std::clamp(y + dy, 0, in.height() - 1));
+                    engine::Rgba8 p =
+                        in.At(std::clamp(x + dx, 0, in.width() - 1), std::clamp(y + dy, 0, in.height() - 1));
                     r += p.r;
                     g += p.g;
                     b += p.b;
@@ -78,7 +81,8 @@ engine::TextureHandle BlurRenderer::GetBlur(const ShaderParams& params) {
 }
 
 void BlurRenderer::FreeBlur(engine::TextureHandle texture) {
-    if (engine::RenderSystem* system = engine::RenderSystem::Current()) system->renderer().UnloadTexture(texture);
+    if (engine::RenderSystem* system = engine::RenderSystem::Current())
+        system->renderer().UnloadTexture(texture);
 }
 
 }  // namespace VelmorLib::Blur

@@ -36,7 +36,8 @@ void PopupManager::OnCreate() {
     if (!engine::ClaimSingleton(Instance(), *this)) return;
     for (const std::string& address : engine::Content::FindByLabel("popups")) {
         resourceLocationMap_[address] = address;
-        if (auto file = engine::Content::Resolve(address)) resourceLocationMap_[file.value().address] = address;
+        if (auto file = engine::Content::Resolve(address))
+            resourceLocationMap_[file.value().address] = address;
     }
     initialized_ = true;
 }
@@ -52,7 +53,8 @@ engine::GameObject* PopupManager::CanvasFor(int layerOrder) const {
 
 engine::GameObject& PopupManager::LayerFor(int layerOrder) {
     if (engine::GameObject* existing = CanvasFor(layerOrder)) return *existing;
-    engine::GameObject& layer = engine::GameObject::CreateIn("Popups " + std::to_string(layerOrder), &gameObject());
+    engine::GameObject& layer =
+        engine::GameObject::CreateIn("Popups " + std::to_string(layerOrder), &gameObject());
     layer.AddComponent<engine::RectNode>();
     layer.AddComponent<engine::Canvas>()->order = layerOrder;
     createdCanvases_[layerOrder] = layer.RefTo();
@@ -110,7 +112,8 @@ engine::Task<PopupWindow*> PopupManager::Open(engine::ObjectTemplateRef referenc
     co_return popup;
 }
 
-void PopupManager::OpenPopup(std::string assetKey, int layerOrder, std::function<void(PopupWindow*)> callback) {
+void PopupManager::OpenPopup(std::string assetKey, int layerOrder,
+                             std::function<void(PopupWindow*)> callback) {
     StartRoutine([](PopupManager* self, std::string key, int layer,
                     std::function<void(PopupWindow*)> done) -> engine::Routine {
         PopupWindow* popup = co_await self->OpenPopupRoutine(std::move(key), layer);
@@ -127,7 +130,9 @@ void PopupManager::OpenPopup(engine::ObjectTemplateRef assetReference, int layer
     }(this, std::move(assetReference), layerOrder, std::move(callback)));
 }
 
-void PopupManager::OnFrame() { Sweep(); }
+void PopupManager::OnFrame() {
+    Sweep();
+}
 
 void PopupManager::Sweep() {
     const uint64_t frame = engine::Time::FrameCount();

@@ -21,7 +21,9 @@ void PopupWindow::OnFrame() {
     if (engine::Animator* a = animator.Get()) a->Update(engine::Time::RealDelta());
 }
 
-void PopupWindow::OnDestroy() { FreeBlur(); }
+void PopupWindow::OnDestroy() {
+    FreeBlur();
+}
 
 void PopupWindow::SetBlurRenderer(engine::TextureHandle blur) {
     FreeBlur();
@@ -72,7 +74,9 @@ void PopupWindow::OpenExternalLink(std::string_view link) {
     engine::OpenExternalLink(link);
 }
 
-void PopupWindow::TransitionTo(std::string_view sceneName) { Transitions::Transition::Goto(sceneName); }
+void PopupWindow::TransitionTo(std::string_view sceneName) {
+    Transitions::Transition::Goto(sceneName);
+}
 
 void YesNoPopup::YesClicked() {
     popupResponse = YesNoPopupResponse::Yes;

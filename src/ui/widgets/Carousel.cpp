@@ -43,7 +43,6 @@ void DragAreaDetector::OnEndDrag(const engine::PointerEvent& event) {
     Raise(OnDragEnded, event);
 }
 
-
 void HorizontalCaroussel::OnStart() {
     if (wired_) return;
     wired_ = true;

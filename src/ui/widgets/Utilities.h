@@ -15,7 +15,7 @@
 namespace engine {
 class ComponentRegistry;
 class SpriteRenderer;
-}
+}  // namespace engine
 
 namespace VelmorLib::UI {
 

@@ -89,9 +89,11 @@ TEST(BackendText, NamesRefuseEveryInvisibleCategoryWhereverItLies) {
     for (const auto& range : ranges) {
         for (char32_t cp = range.first; cp <= range.last; ++cp) {
             std::string name = "Ana" + Utf8(cp) + "Bo";
-            EXPECT_EQ(HasOnlyVisibleCharacters(name), !range.refused) << range.what << " U+" << std::hex << static_cast<uint32_t>(cp);
+            EXPECT_EQ(HasOnlyVisibleCharacters(name), !range.refused)
+                << range.what << " U+" << std::hex << static_cast<uint32_t>(cp);
             DisplayNameCheck check = CheckDisplayName(name);
-            EXPECT_EQ(check.name.empty(), range.refused) << range.what << " U+" << std::hex << static_cast<uint32_t>(cp);
+            EXPECT_EQ(check.name.empty(), range.refused)
+                << range.what << " U+" << std::hex << static_cast<uint32_t>(cp);
         }
     }
 }

@@ -73,15 +73,14 @@ TEST_F(BackendChallenge, RunsThatDoNotSupportTheirTimeAreRefused) {
         {"a forged time with a recording squeezed to match",
          ChallengeData(SecondsToStat(3.0), version, level, EncodeRecording(squeezed)), SecondsToStat(3.0),
          "ChallengeRunRefused", "SamplesTooClose"},
-        {"a slower time than the run's own",
-         ChallengeData(SecondsToStat(45.0), version, level, genuine), SecondsToStat(45.0),
-         "ChallengeRunRefused", "TimeNotAsRecorded"},
+        {"a slower time than the run's own", ChallengeData(SecondsToStat(45.0), version, level, genuine),
+         SecondsToStat(45.0), "ChallengeRunRefused", "TimeNotAsRecorded"},
         {"a faster time with a matching challenge_time",
          ChallengeData(SecondsToStat(0.001), version, level, genuine), SecondsToStat(0.001),
          "ChallengeRunRefused", "TimeNotAsRecorded"},
         {"a recording that stops before the finish",
-         ChallengeData(thirty, version, level, EncodeRecording(cut)), thirty,
-         "ChallengeRunRefused", "RunNotFinished"},
+         ChallengeData(thirty, version, level, EncodeRecording(cut)), thirty, "ChallengeRunRefused",
+         "RunNotFinished"},
         {"time codes out of order", ChallengeData(thirty, version, level, EncodeRecording(shuffled)), thirty,
          "ChallengeRunRefused", "TimeGoesBack"},
         {"a recording that is not Base64", ChallengeData(thirty, version, level, "%%%%"), thirty,
@@ -119,19 +118,22 @@ TEST_F(BackendChallenge, RunsThatDoNotSupportTheirTimeAreRefused) {
 
 // A rotation may name a level that has no scene yet: there is no course to judge its runs by.
 TEST_F(BackendChallenge, RunsOfALevelWithoutACourseAreRefused) {
-    ASSERT_EQ(backend.Admin("PUT", "/v1/admin/title-data", {{"data", {{"minigame", R"({"name": "level_z"})"}}}}).status,
-              200);
+    ASSERT_EQ(
+        backend.Admin("PUT", "/v1/admin/title-data", {{"data", {{"minigame", R"({"name": "level_z"})"}}}})
+            .status,
+        200);
     std::string recording = EncodeRecording(StraightRun(30.0));
     ASSERT_EQ(backend
                   .Post("/v1/me/data",
-                        {{"data", ChallengeData(SecondsToStat(30.0), backend.CurrentVersion(runner), "level_z",
-                                                recording)},
+                        {{"data", ChallengeData(SecondsToStat(30.0), backend.CurrentVersion(runner),
+                                                "level_z", recording)},
                          {"permission", "public"}},
                         runner.ticket)
                   .status,
               200);
     Response refused = backend.Post(
-        "/v1/me/statistics", {{"statistics", {{{"name", kChallenge}, {"value", SecondsToStat(30.0)}}}}}, runner.ticket);
+        "/v1/me/statistics", {{"statistics", {{{"name", kChallenge}, {"value", SecondsToStat(30.0)}}}}},
+        runner.ticket);
     EXPECT_EQ(refused.status, 422) << refused;
     EXPECT_EQ(refused.body["error"]["reason"], "LevelNotShipped") << refused;
     EXPECT_EQ(BoardValue(runner), 0);

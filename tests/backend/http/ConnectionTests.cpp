@@ -14,6 +14,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// Reached only by a service that has stopped making progress.
+constexpr auto kPatience = 30s;
+
 constexpr char kLogin[] = R"({"customId":"raw-client"})";
 
 std::string Post(const std::string& path, const std::string& body, const std::string& extra = "") {
@@ -42,7 +45,7 @@ TEST(BackendConnections, CompressedBodiesAreRefusedUninflated) {
         EXPECT_EQ(RawConnection::Status(answer), c.status) << c.encoding << ": " << answer;
         if (c.status == 415) {
             EXPECT_EQ(RawConnection::Code(answer), "EncodingUnsupported") << answer;
-            EXPECT_TRUE(connection.EndsWithin(5s)) << c.encoding;
+            EXPECT_TRUE(connection.EndsWithin(kPatience)) << c.encoding;
         }
     }
 }
@@ -65,7 +68,7 @@ TEST(BackendConnections, BodiesPastTheLimitAreRefusedAsSoonAsTheyPassIt) {
         connection.Send("POST /v1/login HTTP/1.1\r\nHost: test\r\nTransfer-Encoding: chunked\r\n\r\n");
         std::string chunk = "10000\r\n" + std::string(0x10000, ' ') + "\r\n";
         for (int i = 0; i < 17; ++i) ASSERT_TRUE(connection.Send(chunk)) << i;
-        ASSERT_TRUE(connection.Readable(10s)) << "no answer after 17 chunks of 64 KiB";
+        ASSERT_TRUE(connection.Readable(kPatience)) << "no answer after 17 chunks of 64 KiB";
         std::string answer = connection.ReadAnswer();
         EXPECT_EQ(RawConnection::Status(answer), 413) << answer;
         EXPECT_NE(RawConnection::Message(answer).find(limit), std::string::npos) << answer;
@@ -75,8 +78,8 @@ TEST(BackendConnections, BodiesPastTheLimitAreRefusedAsSoonAsTheyPassIt) {
         RawConnection connection(backend.port());
         std::string body = kLogin;
         connection.Send("POST /v1/login HTTP/1.1\r\nHost: test\r\nTransfer-Encoding: chunked\r\n\r\n5\r\n" +
-                        body.substr(0, 5) + "\r\n" + Hex(body.size() - 5) + ";ext=1\r\n" +
-                        body.substr(5) + "\r\n0\r\nX-Trailer: 1\r\n\r\n");
+                        body.substr(0, 5) + "\r\n" + Hex(body.size() - 5) + ";ext=1\r\n" + body.substr(5) +
+                        "\r\n0\r\nX-Trailer: 1\r\n\r\n");
         std::string answer = connection.ReadAnswer();
         EXPECT_EQ(RawConnection::Status(answer), 200) << answer;
         EXPECT_TRUE(RawConnection::Body(answer).contains("ticket")) << answer;
@@ -85,9 +88,10 @@ TEST(BackendConnections, BodiesPastTheLimitAreRefusedAsSoonAsTheyPassIt) {
         // The library's own limit on form-encoded bodies is named as such.
         std::string body = R"({"customId":")" + std::string(9000, 'x') + R"("})";
         RawConnection connection(backend.port());
-        connection.Send("POST /v1/login HTTP/1.1\r\nHost: test\r\nContent-Type: application/x-www-form-urlencoded\r\n"
-                        "Content-Length: " +
-                        std::to_string(body.size()) + "\r\n\r\n" + body);
+        connection.Send(
+            "POST /v1/login HTTP/1.1\r\nHost: test\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+            "Content-Length: " +
+            std::to_string(body.size()) + "\r\n\r\n" + body);
         std::string answer = connection.ReadAnswer();
         EXPECT_EQ(RawConnection::Status(answer), 413) << answer;
         EXPECT_EQ(RawConnection::Code(answer), "FormBodyTooLarge");
@@ -105,7 +109,8 @@ TEST(BackendConnections, FramingThatCannotBeTrustedIsRefused) {
     } cases[] = {
         {"POST /v1/login HTTP/1.1\r\nContent-Length: 5\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n", 400,
          "RequestInvalid"},
-        {"POST /v1/login HTTP/1.1\r\nContent-Length: 5\r\nContent-Length: 6\r\n\r\n12345", 400, "RequestInvalid"},
+        {"POST /v1/login HTTP/1.1\r\nContent-Length: 5\r\nContent-Length: 6\r\n\r\n12345", 400,
+         "RequestInvalid"},
         {"POST /v1/login HTTP/1.1\r\nContent-Length: -5\r\n\r\n", 400, "RequestInvalid"},
         {"POST /v1/login HTTP/1.1\r\nTransfer-Encoding: gzip\r\n\r\n", 501, "EncodingUnsupported"},
         {"POST /v1/login HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n", 400, "RequestInvalid"},
@@ -118,7 +123,7 @@ TEST(BackendConnections, FramingThatCannotBeTrustedIsRefused) {
         std::string answer = connection.ReadAnswer();
         EXPECT_EQ(RawConnection::Status(answer), c.status) << c.request.substr(0, 80) << " -> " << answer;
         EXPECT_EQ(RawConnection::Code(answer), c.code) << c.request.substr(0, 80);
-        EXPECT_TRUE(connection.EndsWithin(5s)) << c.request.substr(0, 80);
+        EXPECT_TRUE(connection.EndsWithin(kPatience)) << c.request.substr(0, 80);
     }
 }
 
@@ -139,8 +144,8 @@ TEST(BackendConnections, PipelinedAndContinuedRequestsAreAnsweredInOrder) {
 
 TEST(BackendConnections, SlowHeadsSlowBodiesAndIdleConnectionsAreCutAtTheirDeadlines) {
     TestBackend backend([](ServerOptions& options) {
-        options.config.connections.headTimeoutMs = 300;
-        options.config.connections.bodyTimeoutMs = 300;
+        options.config.connections.headTimeoutMs = 100;
+        options.config.connections.bodyTimeoutMs = 200;
         options.config.connections.idleTimeoutMs = 300;
     });
     RawConnection head(backend.port());
@@ -150,14 +155,28 @@ TEST(BackendConnections, SlowHeadsSlowBodiesAndIdleConnectionsAreCutAtTheirDeadl
     RawConnection idle(backend.port());
     idle.Send(kHealth);
     EXPECT_EQ(RawConnection::Status(idle.ReadAnswer()), 200);
+    // Every deadline starts at connection time 0.
+    ASSERT_TRUE(backend.AwaitConnections([](const ConnectionCounts& n) {
+        return n.answered == 1 && n.reading == 2 && n.idle == 1;
+    })) << backend.connections();
 
-    std::string late = head.ReadAnswer(10s);
+    backend.connectionClock.Advance(100);
+    std::string late = head.ReadAnswer(kPatience);
     EXPECT_EQ(RawConnection::Status(late), 408) << late;
     EXPECT_NE(RawConnection::Message(late).find("head"), std::string::npos) << late;
-    late = body.ReadAnswer(10s);
+    ASSERT_TRUE(backend.AwaitConnections([](const ConnectionCounts& n) { return n.draining == 1; }));
+    EXPECT_EQ(backend.connections().reading, 1u) << "the body was cut at the head's deadline";
+    EXPECT_EQ(backend.connections().idle, 1u) << "the idle connection was cut at the head's deadline";
+
+    backend.connectionClock.Advance(100);
+    late = body.ReadAnswer(kPatience);
     EXPECT_EQ(RawConnection::Status(late), 408) << late;
     EXPECT_NE(RawConnection::Message(late).find("body"), std::string::npos) << late;
-    EXPECT_TRUE(idle.EndsWithin(10s));
+    ASSERT_TRUE(backend.AwaitConnections([](const ConnectionCounts& n) { return n.draining == 2; }));
+    EXPECT_EQ(backend.connections().idle, 1u) << "the idle connection was cut at the body's deadline";
+
+    backend.connectionClock.Advance(100);
+    EXPECT_TRUE(idle.EndsWithin(kPatience));
 }
 
 // More trickling connections than workers: before, each held a worker and the rest waited.
@@ -172,9 +191,9 @@ TEST(BackendConnections, SlowSendersDoNotHoldUpOtherClients) {
         else
             slow.back()->Send("POST /v1/login HTTP/1.1\r\nHost: test\r\nContent-Length: 100\r\n\r\n{");
     }
-    // Well inside the 10 s a worker would have waited on each trickling connection before.
+    // The trickling connections never time out here, so a worker held by one would never be back.
     httplib::Client client("127.0.0.1", backend.port());
-    client.set_read_timeout(5);
+    client.set_read_timeout(kPatience);
     for (int round = 0; round < 2; ++round) {
         auto health = client.Get("/v1/health");
         ASSERT_TRUE(health) << "no answer while slow connections are open, round " << round;
@@ -187,16 +206,15 @@ TEST(BackendConnections, SlowSendersDoNotHoldUpOtherClients) {
 }
 
 TEST(BackendConnections, OneAddressHasACapAndIdleConnectionsMakeRoomFirst) {
-    // Without lingering workers, a connection is idle the moment its answer is out.
-    TestBackend backend([](ServerOptions& options) {
-        options.config.connections.maxConnectionsPerAddress = 4;
-        options.config.connections.lingerMs = 0;
-    });
+    TestBackend backend(
+        [](ServerOptions& options) { options.config.connections.maxConnectionsPerAddress = 4; });
     std::vector<std::unique_ptr<RawConnection>> busy;
     for (int i = 0; i < 4; ++i) {
         busy.push_back(std::make_unique<RawConnection>(backend.port(), "127.0.0.20"));
         busy.back()->Send("GET /v1/health HTTP/1.1\r\n");
     }
+    ASSERT_TRUE(backend.AwaitConnections([](const ConnectionCounts& n) { return n.reading == 4; }))
+        << backend.connections();
     RawConnection fifth(backend.port(), "127.0.0.20");
     std::string refused = fifth.ReadAnswer();
     EXPECT_EQ(RawConnection::Status(refused), 503) << "[" << refused << "]";
@@ -205,16 +223,21 @@ TEST(BackendConnections, OneAddressHasACapAndIdleConnectionsMakeRoomFirst) {
     other.Send(kHealth);
     EXPECT_EQ(RawConnection::Status(other.ReadAnswer()), 200);
 
+    // One at a time, so that the service's order of idleness is the order here.
     std::vector<std::unique_ptr<RawConnection>> idle;
-    for (int i = 0; i < 4; ++i) {
+    for (size_t i = 0; i < 4; ++i) {
         idle.push_back(std::make_unique<RawConnection>(backend.port(), "127.0.0.22"));
         idle.back()->Send(kHealth);
-        ASSERT_EQ(RawConnection::Status(idle.back()->ReadAnswer()), 200);
+        ASSERT_EQ(RawConnection::Status(idle.back()->ReadAnswer()), 200) << i;
+        ASSERT_TRUE(backend.AwaitConnections([&](const ConnectionCounts& n) {
+            return n.answered == i + 2 && n.idle == i + 2;
+        })) << i
+            << ": " << backend.connections();
     }
     RawConnection newcomer(backend.port(), "127.0.0.22");
     newcomer.Send(kHealth);
     EXPECT_EQ(RawConnection::Status(newcomer.ReadAnswer()), 200);
-    EXPECT_TRUE(idle.front()->EndsWithin(5s)) << "the oldest idle connection made room";
+    EXPECT_TRUE(idle.front()->EndsWithin(kPatience)) << "the oldest idle connection made room";
     for (size_t i = 1; i < idle.size(); ++i) {
         idle[i]->Send(kHealth);
         EXPECT_EQ(RawConnection::Status(idle[i]->ReadAnswer()), 200) << i;
@@ -222,24 +245,38 @@ TEST(BackendConnections, OneAddressHasACapAndIdleConnectionsMakeRoomFirst) {
 }
 
 TEST(BackendConnections, WhenConnectionsRunShortIdleOnesGoAndHeadsGetLessTime) {
+    // Short of connections from the sixth on: a quarter of them left.
     TestBackend backend([](ServerOptions& options) {
         options.config.connections.maxConnections = 8;
         options.config.connections.headTimeoutUnderPressureMs = 200;
-        options.config.connections.lingerMs = 0;
     });
     std::vector<std::unique_ptr<RawConnection>> idle;
-    for (int i = 0; i < 8; ++i) {
+    for (size_t i = 0; i < 8; ++i) {
         std::string from = "127.0.1." + std::to_string(i + 1);
         idle.push_back(std::make_unique<RawConnection>(backend.port(), from.c_str()));
         idle.back()->Send(kHealth);
         ASSERT_EQ(RawConnection::Status(idle.back()->ReadAnswer()), 200) << i;
+        size_t kept = std::min<size_t>(i + 1, 6);
+        ASSERT_TRUE(backend.AwaitConnections([&](const ConnectionCounts& n) {
+            return n.answered == i + 1 && n.idle == kept;
+        })) << i
+            << ": " << backend.connections();
+        EXPECT_EQ(backend.connections().open, kept) << i;
     }
-    // Full of idle connections, yet a newcomer is served.
+    // Each newcomer past the sixth closed the idle connection that had waited longest.
     RawConnection newcomer(backend.port(), "127.0.1.100");
     newcomer.Send("GET /v1/health HTTP/1.1\r\n");
-    EXPECT_TRUE(idle.front()->EndsWithin(5s));
+    ASSERT_TRUE(backend.AwaitConnections([](const ConnectionCounts& n) { return n.reading == 1; }))
+        << backend.connections();
+    for (size_t i = 0; i < 3; ++i) EXPECT_TRUE(idle[i]->EndsWithin(kPatience)) << i;
+    EXPECT_EQ(backend.connections().idle, 5u);
+    for (size_t i = 3; i < idle.size(); ++i) {
+        idle[i]->Send(kHealth);
+        EXPECT_EQ(RawConnection::Status(idle[i]->ReadAnswer()), 200) << i;
+    }
     // Its head is cut at the shorter deadline of a service short of connections.
-    std::string late = newcomer.ReadAnswer(10s);
+    backend.connectionClock.Advance(200);
+    std::string late = newcomer.ReadAnswer(kPatience);
     EXPECT_EQ(RawConnection::Status(late), 408) << late;
     EXPECT_NE(RawConnection::Message(late).find("200 ms"), std::string::npos) << late;
 }

@@ -33,7 +33,7 @@ const std::vector<std::string> kSecrets = {std::string("KORVEX_ADMIN_KEY=") + kA
 struct Client {
     explicit Client(int port) : http("127.0.0.1", port) {
         http.set_connection_timeout(5);
-        http.set_read_timeout(10);
+        http.set_read_timeout(30);
     }
     Response Post(const std::string& path, const json& body, const httplib::Headers& headers = {}) {
         Response response;
@@ -237,9 +237,8 @@ TEST(BackendLog, ARefusedChallengeRunIsLoggedWithThePlayerAndTheReason) {
     Player player = client.Login("forger");
     httplib::Headers auth = TestBackend::Bearer(player.ticket);
     int32_t version = client.Get(std::string(kChallengePath) + "?count=1", auth).body["version"];
-    std::string level = json::parse(client.Get("/v1/title-data?keys=minigame", auth)
-                                        .body["data"]["minigame"]
-                                        .get<std::string>())["name"];
+    std::string level = json::parse(
+        client.Get("/v1/title-data?keys=minigame", auth).body["data"]["minigame"].get<std::string>())["name"];
     auto standing = StraightRun(30);
     for (RecordingSample& sample : standing) sample.x = 0;
     int32_t value = SecondsToStat(30);
@@ -257,7 +256,8 @@ TEST(BackendLog, ARefusedChallengeRunIsLoggedWithThePlayerAndTheReason) {
     service.Signal(SIGTERM);
     service.Wait();
     std::string log = korvex::test::ReadFile(folder / "stderr.txt");
-    EXPECT_NE(log.find("challenge run of player " + player.id + " refused: RunNotFinished"), std::string::npos)
+    EXPECT_NE(log.find("challenge run of player " + player.id + " refused: RunNotFinished"),
+              std::string::npos)
         << log;
 }
 

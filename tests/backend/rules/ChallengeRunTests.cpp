@@ -61,7 +61,8 @@ struct RealRun {
 
 RealRun Race(const std::string& level, const std::string& runner, int seed, const fs::path& folder) {
     RealRun run{level, runner, seed};
-    fs::path file = folder / (level + "-" + (runner.empty() ? "player" : runner) + "-" + std::to_string(seed) + ".txt");
+    fs::path file =
+        folder / (level + "-" + (runner.empty() ? "player" : runner) + "-" + std::to_string(seed) + ".txt");
     std::string command = std::string("'") + KORVEX_SIM_EXE + "' --json --level " + level + " --seed " +
                           std::to_string(seed) + " --content '" + kGameContent.string() + "' --record '" +
                           file.string() + "'" + (runner.empty() ? "" : " --record-runner " + runner);
@@ -112,7 +113,8 @@ std::vector<RealRun> RaceEveryLevel(const fs::path& folder) {
     std::atomic<size_t> next{0};
     for (int w = 0; w < kParallelRaces; ++w)
         workers.push_back(std::async(std::launch::async, [&] {
-            for (size_t i; (i = next++) < jobs.size();) runs[i] = Race(jobs[i].level, jobs[i].runner, jobs[i].seed, folder);
+            for (size_t i; (i = next++) < jobs.size();)
+                runs[i] = Race(jobs[i].level, jobs[i].runner, jobs[i].seed, folder);
         }));
     for (auto& worker : workers) worker.get();
     return runs;
@@ -126,7 +128,8 @@ const fs::path& Recordings() {
 const RealRun& PlayerRun(const std::string& level, int seed = 1) {
     static std::map<std::pair<std::string, int>, RealRun> runs;
     auto it = runs.find({level, seed});
-    if (it == runs.end()) it = runs.emplace(std::pair{level, seed}, Race(level, "", seed, Recordings())).first;
+    if (it == runs.end())
+        it = runs.emplace(std::pair{level, seed}, Race(level, "", seed, Recordings())).first;
     if (!it->second.failure.empty()) throw std::runtime_error(it->second.failure);
     return it->second;
 }
@@ -200,7 +203,8 @@ TEST(ChallengeRunJudge, ForgedRunsAreRefusedWithTheirReason) {
     std::vector<RecordingSample> brief(genuine.begin(), genuine.begin() + 9);  // 0.4 s
     // The whole course in one time code, a sample per unit.
     std::vector<RecordingSample> crammed(genuine.begin(), genuine.begin() + 20);
-    for (double x = crammed.back().x; x <= finish.x; x += 1) crammed.push_back(sample(crammed.back().seconds(), {x, start.y}));
+    for (double x = crammed.back().x; x <= finish.x; x += 1)
+        crammed.push_back(sample(crammed.back().seconds(), {x, start.y}));
     auto straight = [&](double speed) {
         std::vector<RecordingSample> run;
         double seconds = (finish.x - start.x) / speed;
@@ -220,7 +224,8 @@ TEST(ChallengeRunJudge, ForgedRunsAreRefusedWithTheirReason) {
     std::vector<RecordingSample> retraced(genuine.begin(), genuine.begin() + genuine.size() / 2);
     const size_t turn = retraced.size() - 1;
     const double shift = 2 * 3.0;
-    for (size_t k = 1; k <= 60; ++k) retraced.push_back(sample(genuine[turn].seconds() + k * 0.05, At(genuine[turn - k])));
+    for (size_t k = 1; k <= 60; ++k)
+        retraced.push_back(sample(genuine[turn].seconds() + k * 0.05, At(genuine[turn - k])));
     for (size_t k = 59; k > 0; --k)
         retraced.push_back(sample(genuine[turn].seconds() + (120 - k) * 0.05, At(genuine[turn - k])));
     for (size_t k = turn; k < genuine.size(); ++k) {
@@ -236,8 +241,10 @@ TEST(ChallengeRunJudge, ForgedRunsAreRefusedWithTheirReason) {
     } cases[] = {
         {"shorter than half a second", brief, 0.4, "RunTooShort"},
         {"the course in one time code", crammed, crammed.back().seconds(), "SamplesTooClose"},
-        {"a straight line start to finish at 120 units/s", straight(120), (finish.x - start.x) / 120, "RunTooFast"},
-        {"a straight line at 20 units/s, through the hills", straight(20), (finish.x - start.x) / 20, "RunInGround"},
+        {"a straight line start to finish at 120 units/s", straight(120), (finish.x - start.x) / 120,
+         "RunTooFast"},
+        {"a straight line at 20 units/s, through the hills", straight(20), (finish.x - start.x) / 20,
+         "RunInGround"},
         {"standing still on the start slot", standing, 12, "RunNotFinished"},
         {"a real run of another level", Samples(other), other.seconds, "RunInGround"},
         {"a real run with a faster claimed time", genuine, real.seconds - 0.2, "TimeNotAsRecorded"},
@@ -286,7 +293,8 @@ TEST(ChallengeRunJudge, LapsAndKeysAreAsTheLevelHasThem) {
         ASSERT_TRUE(JudgeChallengeRun(run, real.seconds, outline, rules)) << level;
         // Without its second half the run shows one lap, or the key but no way back.
         run.resize(run.size() / 2);
-        EXPECT_EQ(Reason(JudgeChallengeRun(run, real.seconds / 2, outline, rules)), "RunNotFinished") << level;
+        EXPECT_EQ(Reason(JudgeChallengeRun(run, real.seconds / 2, outline, rules)), "RunNotFinished")
+            << level;
     }
     EXPECT_EQ(GameContent().FindLevel("vale_cascata")->totalLaps, 2);
     EXPECT_EQ(GameContent().FindLevel("vale_cascata")->checkpoints.size(), 3u);

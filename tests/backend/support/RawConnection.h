@@ -57,7 +57,7 @@ public:
 
     /// The next whole answer (head and Content-Length body); what came when the connection ended
     /// or `wait` passed first.
-    std::string ReadAnswer(std::chrono::milliseconds wait = std::chrono::seconds(10)) {
+    std::string ReadAnswer(std::chrono::milliseconds wait = std::chrono::seconds(30)) {
         auto deadline = std::chrono::steady_clock::now() + wait;
         for (;;) {
             size_t end = buffer_.find("\r\n\r\n");
@@ -71,8 +71,8 @@ public:
                     return answer;
                 }
             }
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
-                                                                              std::chrono::steady_clock::now());
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0) break;
             pollfd ready{fd_, POLLIN, 0};
             if (::poll(&ready, 1, static_cast<int>(left.count())) <= 0) break;
@@ -93,8 +93,8 @@ public:
     bool EndsWithin(std::chrono::milliseconds wait) {
         auto deadline = std::chrono::steady_clock::now() + wait;
         while (!ended_) {
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
-                                                                              std::chrono::steady_clock::now());
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0) return false;
             pollfd ready{fd_, POLLIN, 0};
             if (::poll(&ready, 1, static_cast<int>(left.count())) <= 0) return false;

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <thread>
 
 #include "backend/core/Clock.h"
 #include "backend/core/Log.h"
@@ -16,6 +18,16 @@
 #include "backend/rules/ChallengeRun.h"
 #include "backend/rules/Recording.h"
 #include "support/TempFolder.h"
+
+namespace korvex::backend {
+
+// Beside the type, where failure messages look for it.
+inline std::ostream& operator<<(std::ostream& out, const ConnectionCounts& n) {
+    return out << n.open << " open: " << n.idle << " idle, " << n.reading << " reading, " << n.answering
+               << " answering, " << n.draining << " draining; " << n.answered << " answered";
+}
+
+}  // namespace korvex::backend
 
 namespace korvex::backend::test {
 
@@ -56,7 +68,7 @@ struct Player {
 };
 
 /// A real service in this process on an ephemeral loopback port, with its database in a fresh
-/// folder and a clock the test moves.
+/// folder, and clocks the test moves: one for the service, one for its connections' deadlines.
 class TestBackend {
 public:
     using Tweak = std::function<void(ServerOptions&)>;
@@ -75,6 +87,7 @@ public:
         options.config.feedbackToken = kFeedbackToken;
         options.config.threads = 16;
         options.clock = &clock;
+        options.connectionClock = &connectionClock;
         if (tweak_) tweak_(options);
         contentDir_ = options.contentDir;
         auto server = Server::Start(options);
@@ -94,8 +107,21 @@ public:
     }
 
     ManualClock clock{kStart};
+    /// No connection times out until the test moves this.
+    ManualClock connectionClock{0};
     const korvex::test::TempFolder& folder() const { return folder_; }
     int port() const { return server_->port(); }
+    ConnectionCounts connections() const { return server_->connections(); }
+    /// Waits until the service's own counts of its connections satisfy `holds`; the bound is
+    /// reached only by a service that has stopped making progress. False then.
+    bool AwaitConnections(const std::function<bool(const ConnectionCounts&)>& holds) const {
+        auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!holds(connections())) {
+            if (std::chrono::steady_clock::now() > bound) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
 
     Response Send(const std::string& method, const std::string& path, const std::string* body,
                   httplib::Headers headers = {}) {

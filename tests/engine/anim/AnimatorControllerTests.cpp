@@ -7,11 +7,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "support/CaseName.h"
 #include "support/TempFolder.h"
 
 namespace {
 
 using engine::AnimatorController;
+using korvex::test::NameByMember;
 using korvex::test::TempFolder;
 using korvex::test::WriteFile;
 using ::testing::AllOf;
@@ -185,7 +187,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadController{"trigger with a default",
                       R"({"parameters":[{"name":"Throw","type":"trigger","default":true}],"layers":[]})",
                       R"(parameter "Throw": default: a trigger has no default)"},
-        BadController{"not an object", "[1, 2]", "top level: expected an object"}));
+        BadController{"not an object", "[1, 2]", "top level: expected an object"}),
+    NameByMember<&BadController::name>());
 
 TEST(AnimControllerTest, ReadsConditionsOfEveryKind) {
     auto loaded = AnimatorController::FromJson(

@@ -15,6 +15,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Time.h"
 #include "engine/platform/Log.h"
+#include "support/CaseName.h"
 #include "support/LogCapture.h"
 
 namespace {
@@ -23,7 +24,10 @@ using engine::Animator;
 using engine::AnimatorController;
 using engine::LogLevel;
 using engine::Time;
+using korvex::test::CaseName;
 using korvex::test::LogCapture;
+using korvex::test::NameByMember;
+using korvex::test::Words;
 using ::testing::AllOf;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
@@ -177,7 +181,12 @@ TEST_P(AnimatorEventCycles, FireOnEveryLoopAtTheScaledRate) {
 INSTANTIATE_TEST_SUITE_P(AnimRates, AnimatorEventCycles,
                          ::testing::Values(Cycles{1, 1, 12, 6}, Cycles{2, 1, 24, 12}, Cycles{0.5f, 1, 6, 3},
                                            Cycles{1, 2, 24, 12}, Cycles{1, 0.5f, 6, 3}, Cycles{0, 1, 0, 0},
-                                           Cycles{-1, 1, 12, -6}));
+                                           Cycles{-1, 1, 12, -6}),
+                         [](const auto& info) {
+                             const auto& p = info.param;
+                             return CaseName("speed " + Words(p.speedParameter) + " rate " +
+                                             Words(p.animatorSpeed));
+                         });
 
 TEST_F(AnimatorTest, OneShotEndEventFiresOnceWhenTheStateEnds) {
     engine::GameObject& pistol = engine::GameObject::CreateIn("Pistol");
@@ -397,7 +406,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Misuse{"SetTrigger on a float", [](Animator& a) { a.SetTrigger("Speed"); },
                              R"("Speed" is a float parameter, not a trigger)"},
                       Misuse{"SetBool on a trigger", [](Animator& a) { a.SetBool("Skill-Throw", true); },
-                             R"("Skill-Throw" is a trigger parameter, not a bool)"}));
+                             R"("Skill-Throw" is a trigger parameter, not a bool)"}),
+    NameByMember<&Misuse::name>());
 
 TEST(AnimatorWithoutControllerTest, WarnsAndDoesNothing) {
     engine::Engine engine;

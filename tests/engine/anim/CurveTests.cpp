@@ -1,4 +1,5 @@
 #include "engine/anim/Curve.h"
+#include "support/CaseName.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -13,6 +14,9 @@ namespace {
 using engine::CurveMode;
 using engine::FloatCurve;
 using engine::Keyframe;
+using korvex::test::CaseName;
+using korvex::test::NameByMember;
+using korvex::test::Words;
 using ::testing::HasSubstr;
 
 FloatCurve Parse(const char* text) {
@@ -65,7 +69,11 @@ INSTANTIATE_TEST_SUITE_P(
         Sample{"smooth, clamped after", Parse(R"({"keys":[[0,3,0,9],[1,5,9,0]]})"), 7, 5},
         Sample{"single key before", Parse(R"({"keys":[[2,7]]})"), -100, 7},
         Sample{"single key after", Parse(R"({"keys":[[2,7]]})"), 100, 7},
-        Sample{"constant", FloatCurve::Constant(3), 12, 3}, Sample{"empty curve", FloatCurve(), 1, 0}));
+        Sample{"constant", FloatCurve::Constant(3), 12, 3}, Sample{"empty curve", FloatCurve(), 1, 0}),
+    [](const auto& info) {
+        const auto& p = info.param;
+        return CaseName(std::string(p.name) + " at " + Words(p.time));
+    });
 
 TEST(AnimCurveTest, LinearModeDerivesTangentsFromNeighbours) {
     FloatCurve curve({{0, 0, 99, 99}, {2, 4, 99, 99}, {3, 1, 99, 99}}, CurveMode::Linear);
@@ -120,6 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCurve{R"({"keys":[0.5]})", "keys[0]: expected an array or an object"},
         BadCurve{R"({"keys":[[0,1]],"mode":"bezier"})", "mode: expected \"smooth\" or \"linear\""},
         BadCurve{R"({"keys":[[0,1,0,0]],"mode":"linear"})", "keys[0]: tangents are ignored"},
-        BadCurve{R"({"keys":[[0,1]],"wrap":"loop"})", "unknown field \"wrap\""}));
+        BadCurve{R"({"keys":[[0,1]],"wrap":"loop"})", "unknown field \"wrap\""}),
+    NameByMember<&BadCurve::error>());
 
 }  // namespace

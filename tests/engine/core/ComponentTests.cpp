@@ -98,9 +98,9 @@ TEST_F(CoreLifecycleTest, ALateStarterStepsInCreationOrder) {
 
     late.SetEnabled(true);
     engine().Step(kOneStep);
-    EXPECT_THAT(log.Take(), ElementsAre("Late.OnEnable", "Late.OnStart", "Late.OnPhysicsStep", "B.OnPhysicsStep",
-                                        "C.OnPhysicsStep", "Late.OnFrame", "B.OnFrame", "C.OnFrame",
-                                        "Late.OnLateFrame", "B.OnLateFrame", "C.OnLateFrame"));
+    EXPECT_THAT(log.Take(), ElementsAre("Late.OnEnable", "Late.OnStart", "Late.OnPhysicsStep",
+                                        "B.OnPhysicsStep", "C.OnPhysicsStep", "Late.OnFrame", "B.OnFrame",
+                                        "C.OnFrame", "Late.OnLateFrame", "B.OnLateFrame", "C.OnLateFrame"));
 }
 
 TEST_F(CoreLifecycleTest, EnableFollowsEnabledAndActiveInHierarchy) {

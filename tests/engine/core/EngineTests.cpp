@@ -110,8 +110,8 @@ private:
 };
 
 TEST_F(CoreEngineTest, ASystemLeavingInsideItsHookLetsTheNextOneHaveThatHook) {
-    for (const char* hook : {"BeginFrame", "BeforePhysicsStep", "PhysicsStep", "AfterPhysicsStep", "Render",
-                             "EndFrame"}) {
+    for (const char* hook :
+         {"BeginFrame", "BeforePhysicsStep", "PhysicsStep", "AfterPhysicsStep", "Render", "EndFrame"}) {
         SCOPED_TRACE(hook);
         LeavingSystem leaving(engine(), hook);
         SystemRecorder after(log);

@@ -192,14 +192,29 @@ TEST_F(CoreTransformTest, AReadPoseFollowsEveryMoveAbove) {
         std::function<void()> apply;
     };
     const Move moves[] = {
-        {"parent local position", [&] { parent.transform().SetLocalPosition(Vec3{4, -1, 0}); }},
+        {"parent local position",
+         [&] {
+             parent.transform().SetLocalPosition(Vec3{4, -1, 0});
+         }},
         {"parent rotation", [&] { parent.transform().SetLocalRotation(-30); }},
-        {"parent scale", [&] { parent.transform().SetLocalScale(Vec2{1, 2}); }},
-        {"parent simulated", [&] { parent.transform().SetWorldFromSimulation({8, 8}, 10); }},
-        {"child simulated", [&] { child.transform().SetWorldFromSimulation({-1, 0}, 75); }},
+        {"parent scale",
+         [&] {
+             parent.transform().SetLocalScale(Vec2{1, 2});
+         }},
+        {"parent simulated",
+         [&] {
+             parent.transform().SetWorldFromSimulation({8, 8}, 10);
+         }},
+        {"child simulated",
+         [&] {
+             child.transform().SetWorldFromSimulation({-1, 0}, 75);
+         }},
         {"child reparented", [&] { child.SetParent(&other, false); }},
         {"child to the root", [&] { child.SetParent(nullptr, false); }},
-        {"own position", [&] { grandchild.transform().SetPosition(Vec2{5, 5}); }},
+        {"own position",
+         [&] {
+             grandchild.transform().SetPosition(Vec2{5, 5});
+         }},
     };
     for (const Move& m : moves) {
         SCOPED_TRACE(m.name);

@@ -34,7 +34,8 @@ TEST(UiFormatPattern, FillsNumberedSlotsAndLeavesTheRestAlone) {
         {"", {"a"}, ""},
         {"serão {0}", {"GRÁTIS!"}, "serão GRÁTIS!"},
     };
-    for (const FormatCase& c : cases) EXPECT_EQ(engine::FormatPattern(c.pattern, c.args), c.expected) << c.pattern;
+    for (const FormatCase& c : cases)
+        EXPECT_EQ(engine::FormatPattern(c.pattern, c.args), c.expected) << c.pattern;
 }
 
 TEST(UiFormatPattern, TakesABracedListOfLiterals) {

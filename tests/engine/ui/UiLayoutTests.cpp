@@ -57,28 +57,32 @@ struct LayoutCase {
 
 TEST_F(UiLayoutTest, GroupsPlaceTheirChildren) {
     const LayoutCase cases[] = {
-        {"column with padding and spacing", Kind::Vertical,
+        {"column with padding and spacing",
+         Kind::Vertical,
          [](LayoutGroup& g) {
              g.padding = UiPadding{10, 10, 20, 20};
              static_cast<VerticalLayout&>(g).spacing = 5;
          },
          {{100, 30}, {50, 40}},
          {{10, 150, 100, 30}, {10, 105, 50, 40}}},
-        {"column centred", Kind::Vertical,
+        {"column centred",
+         Kind::Vertical,
          [](LayoutGroup& g) {
              g.childAlignment = UiAlign::Center;
              static_cast<VerticalLayout&>(g).spacing = 10;
          },
          {{100, 30}, {50, 40}},
          {{100, 110, 100, 30}, {125, 60, 50, 40}}},
-        {"column stretching its children", Kind::Vertical,
+        {"column stretching its children",
+         Kind::Vertical,
          [](LayoutGroup& g) {
              g.padding = UiPadding{10, 20, 0, 0};
              static_cast<VerticalLayout&>(g).stretchChildren = true;
          },
          {{50, 30}},
          {{10, 170, 270, 30}}},
-        {"row at the bottom right", Kind::Horizontal,
+        {"row at the bottom right",
+         Kind::Horizontal,
          [](LayoutGroup& g) {
              g.padding = UiPadding{5, 5, 5, 5};
              g.childAlignment = UiAlign::BottomRight;
@@ -86,7 +90,8 @@ TEST_F(UiLayoutTest, GroupsPlaceTheirChildren) {
          },
          {{50, 20}, {60, 40}},
          {{175, 5, 50, 20}, {235, 5, 60, 40}}},
-        {"grid fitting columns to the width", Kind::Grid,
+        {"grid fitting columns to the width",
+         Kind::Grid,
          [](LayoutGroup& g) {
              auto& grid = static_cast<GridLayout&>(g);
              grid.cellSize = {80, 50};
@@ -94,7 +99,8 @@ TEST_F(UiLayoutTest, GroupsPlaceTheirChildren) {
          },
          {{1, 1}, {1, 1}, {1, 1}, {1, 1}, {1, 1}},
          {{0, 150, 80, 50}, {90, 150, 80, 50}, {180, 150, 80, 50}, {0, 90, 80, 50}, {90, 90, 80, 50}}},
-        {"grid of two columns, centred", Kind::Grid,
+        {"grid of two columns, centred",
+         Kind::Grid,
          [](LayoutGroup& g) {
              auto& grid = static_cast<GridLayout&>(g);
              grid.cellSize = {80, 50};
@@ -147,7 +153,8 @@ TEST_F(UiLayoutTest, AFittingColumnGrowsWithItsRowsAndSkipsHiddenOnes) {
     AddChildren(*rows[1], {{100, 20}, {100, 20}});
 
     Frame();
-    EXPECT_TRUE(RectNear(content.GetWorldRect(), {0, 720 - 170, 300, 170})) << "5 + 50 + 10 + 40 + 10 + 50 + 5";
+    EXPECT_TRUE(RectNear(content.GetWorldRect(), {0, 720 - 170, 300, 170}))
+        << "5 + 50 + 10 + 40 + 10 + 50 + 5";
     EXPECT_TRUE(RectNear(rows[1]->GetWorldRect(), {0, 720 - 105, 300, 40}));
     EXPECT_TRUE(RectNear(rows[2]->GetWorldRect(), {0, 720 - 115 - 50, 300, 50}));
 

@@ -41,7 +41,13 @@ TEST_F(UiRectTest, AnchorsPivotAndOffsetsPlaceTheBoxInItsParent) {
     const RectCase cases[] = {
         {"fixed at the centre", {.5f, .5f}, {.5f, .5f}, {.5f, .5f}, {0, 0}, {100, 50}, {250, 175, 100, 50}},
         {"bottom-left corner", {0, 0}, {0, 0}, {0, 0}, {10, 20}, {30, 40}, {110, 70, 30, 40}},
-        {"top-right corner, inward offsets", {1, 1}, {1, 1}, {1, 1}, {-10, -20}, {30, 40}, {460, 290, 30, 40}},
+        {"top-right corner, inward offsets",
+         {1, 1},
+         {1, 1},
+         {1, 1},
+         {-10, -20},
+         {30, 40},
+         {460, 290, 30, 40}},
         {"pivot on the right edge", {.5f, .5f}, {.5f, .5f}, {1, 0}, {0, 0}, {100, 50}, {200, 200, 100, 50}},
         {"stretched over the parent", {0, 0}, {1, 1}, {.5f, .5f}, {0, 0}, {0, 0}, {100, 50, 400, 300}},
         {"stretched with insets", {0, 0}, {1, 1}, {.5f, .5f}, {0, 0}, {-20, -40}, {110, 70, 380, 260}},
@@ -145,7 +151,8 @@ TEST_F(UiRectTest, CanvasScaleKeepsTheReferenceResolution) {
         canvas_->match = c.match;
         canvas_->pixelScale = c.pixelScale;
         const float f = canvas_->ScaleFactor();
-        EXPECT_NEAR(f, c.expectedScale, 1e-4f) << c.window.width << "x" << c.window.height << " match " << c.match;
+        EXPECT_NEAR(f, c.expectedScale, 1e-4f)
+            << c.window.width << "x" << c.window.height << " match " << c.match;
         EXPECT_NEAR(canvas_->Size().x * f, static_cast<float>(c.window.width), 1e-2f);
 
         const Vec2 screen{12, 34};

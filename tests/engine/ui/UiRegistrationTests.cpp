@@ -18,10 +18,18 @@ TEST(UiRegistration, EveryComponentIsNamedWithItsBase) {
     engine::ComponentRegistry registry;
     engine::RegisterUiComponents(registry);
     const std::pair<const char*, const char*> types[] = {
-        {"Canvas", nullptr},       {"RectNode", nullptr},        {"CanvasGroup", nullptr},
-        {"UiImage", "Widget"},     {"Label", "Widget"},          {"Button", "Control"},
-        {"Toggle", "Control"},     {"Slider", "Control"},        {"TextInput", "Control"},
-        {"ScrollView", nullptr},   {"HorizontalLayout", "LinearLayout"}, {"VerticalLayout", "LinearLayout"},
+        {"Canvas", nullptr},
+        {"RectNode", nullptr},
+        {"CanvasGroup", nullptr},
+        {"UiImage", "Widget"},
+        {"Label", "Widget"},
+        {"Button", "Control"},
+        {"Toggle", "Control"},
+        {"Slider", "Control"},
+        {"TextInput", "Control"},
+        {"ScrollView", nullptr},
+        {"HorizontalLayout", "LinearLayout"},
+        {"VerticalLayout", "LinearLayout"},
         {"GridLayout", "LayoutGroup"},
     };
     for (auto [name, base] : types) {
@@ -79,7 +87,8 @@ TEST_F(UiContentTest, APopupBuiltFromContentIsLaidOutAndClicks) {
     EXPECT_EQ(button->clickTarget.Get(), root.value()->Find("Panel"));
     EXPECT_EQ(button->clickMethod, "Close");
     EXPECT_EQ(button->pressedColor, (engine::Color{0.5f, 0.5f, 0.5f, 1}));
-    EXPECT_EQ(root.value()->Find("Panel")->GetComponent<engine::UiImage>()->fillOrigin, engine::FillOrigin::Right);
+    EXPECT_EQ(root.value()->Find("Panel")->GetComponent<engine::UiImage>()->fillOrigin,
+              engine::FillOrigin::Right);
     EXPECT_EQ(root.value()->Find("Panel/Title")->GetComponent<engine::Label>()->overflow,
               engine::TextOverflow::Truncate);
 
@@ -87,7 +96,8 @@ TEST_F(UiContentTest, APopupBuiltFromContentIsLaidOutAndClicks) {
     button->onClick.push_back([&] { ++clicks; });
     Frame();
     // Panel: x 40..1240, y 20..700. Title 20 below its top, the button 10 below the title.
-    EXPECT_TRUE(korvex::test::RectNear(ok->GetComponent<engine::RectNode>()->GetWorldRect(), {540, 530, 200, 80}));
+    EXPECT_TRUE(
+        korvex::test::RectNear(ok->GetComponent<engine::RectNode>()->GetWorldRect(), {540, 530, 200, 80}));
     Tap(Screen({640, 570}));
     EXPECT_EQ(clicks, 1);
 }

@@ -37,7 +37,8 @@ protected:
     void SetUp() override {
         auto renderer = korvex::test::Headless(320, 120);
         ASSERT_TRUE(renderer);
-        system_ = std::make_unique<engine::RenderSystem>(std::move(renderer), engine::RenderSystemDef{kWhite});
+        system_ =
+            std::make_unique<engine::RenderSystem>(std::move(renderer), engine::RenderSystemDef{kWhite});
         engine().AddSystem(system_.get());
     }
     void TearDown() override {

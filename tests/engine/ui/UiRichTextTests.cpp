@@ -35,8 +35,8 @@ std::string Describe(const std::vector<RichTextRun>& runs) {
     std::string out;
     for (const RichTextRun& r : runs) {
         out += "[\"" + r.text + "\" " + std::to_string(r.size) + " (" + std::to_string(r.color.r) + "," +
-               std::to_string(r.color.g) + "," + std::to_string(r.color.b) + "," + std::to_string(r.color.a) + ")" +
-               (r.bold ? " b" : "") + (r.italic ? " i" : "") +
+               std::to_string(r.color.g) + "," + std::to_string(r.color.b) + "," + std::to_string(r.color.a) +
+               ")" + (r.bold ? " b" : "") + (r.italic ? " i" : "") +
                (r.spriteIndex >= 0 ? " sprite " + std::to_string(r.spriteIndex) : "") + "] ";
     }
     return out;
@@ -78,7 +78,8 @@ TEST(UiRichText, TagsBecomeStyledRuns) {
         {"<color=#FF0000>r</color>", {{"r", 20, kRed}}},
         {"<color=#00FF0080>g", {{"g", 20, {0, 1, 0, 128 / 255.0f}}}},
         {"<color=red>a</color><color=\"blue\">b", {{"a", 20, kRed}, {"b", 20, kBlue}}},
-        {"<color=red>a<color=blue>b</color>c</color>d", {{"a", 20, kRed}, {"b", 20, kBlue}, {"c", 20, kRed}, {"d"}}},
+        {"<color=red>a<color=blue>b</color>c</color>d",
+         {{"a", 20, kRed}, {"b", 20, kBlue}, {"c", 20, kRed}, {"d"}}},
         {"<b>bo<i>th</i></b>", {{"bo", 20, kWhite, true}, {"th", 20, kWhite, true, true}}},
         {"<B>x</B>", {{"x", 20, kWhite, true}}},
         {"3/10<sprite index=0>", {{"3/10"}, {"", 20, kWhite, false, false, 0}}},
@@ -96,10 +97,26 @@ TEST(UiRichText, TagsBecomeStyledRuns) {
 
 TEST(UiRichText, AnythingItCannotReadIsShownAsWritten) {
     const char* literal[] = {
-        "<size=abc>x", "<size=nan>x", "<size=>x",     "<size=12px>x",       "<color=#GG0000>x", "<color=#12345>x",
-        "<color=rainbow>x", "<colr=red>x", "a < b > c", "<b",                "<",                "<size=20",
-        "<sprite=-1>",  "<sprite=99999999999>", "<sprite index=x>", "<sprite name=coin>", "<b x>y", "</unknown>",
-        "<i=2>y",       "<lt=1>",
+        "<size=abc>x",
+        "<size=nan>x",
+        "<size=>x",
+        "<size=12px>x",
+        "<color=#GG0000>x",
+        "<color=#12345>x",
+        "<color=rainbow>x",
+        "<colr=red>x",
+        "a < b > c",
+        "<b",
+        "<",
+        "<size=20",
+        "<sprite=-1>",
+        "<sprite=99999999999>",
+        "<sprite index=x>",
+        "<sprite name=coin>",
+        "<b x>y",
+        "</unknown>",
+        "<i=2>y",
+        "<lt=1>",
     };
     for (const char* text : literal) {
         EXPECT_EQ(Shown(text), text) << text;
@@ -136,7 +153,8 @@ TEST(UiRichText, EscapedOutsideTextShowsExactlyAsGiven) {
     EXPECT_EQ(parsed[1].text, " venceu");
 
     EXPECT_EQ(Shown(engine::EscapeRichText("<lt>")), "<lt>");
-    EXPECT_EQ(engine::EscapeRichText("Jo\xFF\xC3"), "Jo\xEF\xBF\xBD\xEF\xBF\xBD") << "broken UTF-8 is repaired";
+    EXPECT_EQ(engine::EscapeRichText("Jo\xFF\xC3"), "Jo\xEF\xBF\xBD\xEF\xBF\xBD")
+        << "broken UTF-8 is repaired";
     EXPECT_EQ(engine::EscapeRichText("começar"), "começar");
     EXPECT_EQ(engine::StripRichText("<b>GRÁTIS</b><sprite=1>!"), "GRÁTIS!");
 }

@@ -27,13 +27,15 @@ namespace korvex::test {
 
 inline ::testing::AssertionResult RectNear(const engine::Rect& actual, const engine::Rect& expected,
                                            float tolerance = 0.01f) {
-    const bool near = std::abs(actual.x - expected.x) <= tolerance && std::abs(actual.y - expected.y) <= tolerance &&
+    const bool near = std::abs(actual.x - expected.x) <= tolerance &&
+                      std::abs(actual.y - expected.y) <= tolerance &&
                       std::abs(actual.width - expected.width) <= tolerance &&
                       std::abs(actual.height - expected.height) <= tolerance;
     if (near) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "got {" << actual.x << ", " << actual.y << ", " << actual.width << ", "
-                                         << actual.height << "}, expected {" << expected.x << ", " << expected.y
-                                         << ", " << expected.width << ", " << expected.height << "}";
+    return ::testing::AssertionFailure()
+           << "got {" << actual.x << ", " << actual.y << ", " << actual.width << ", " << actual.height
+           << "}, expected {" << expected.x << ", " << expected.y << ", " << expected.width << ", "
+           << expected.height << "}";
 }
 
 /// An engine with input, no renderer, a 1280x720 window and the interface's router reset, so

@@ -93,7 +93,8 @@ TEST(UiTextLayout, TruncationVisibleCharactersIconsAndAlignment) {
     typing.maxWidth = 40;
     typing.maxVisibleCharacters = 5;
     const TextLayout typed = Lay("começar serão", typing);
-    EXPECT_EQ(Lines(typed), (std::vector<std::string>{"começ", ""})) << "words stay where the whole text puts them";
+    EXPECT_EQ(Lines(typed), (std::vector<std::string>{"começ", ""}))
+        << "words stay where the whole text puts them";
 
     TextLayoutOptions icons;
     icons.spriteAspect = [](int index) { return index == 0 ? 2.0f : 1.0f; };

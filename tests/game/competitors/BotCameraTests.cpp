@@ -147,11 +147,6 @@ TEST_F(BotShow, CamerasFollowTheFirstCompetitorAndCutWhenTheFollowedOneFinishes)
     EXPECT_EQ(follower->currentFollow.Get(), next);
 }
 
-int Live(const std::vector<std::function<void()>>& callbacks) {
-    return static_cast<int>(
-        std::count_if(callbacks.begin(), callbacks.end(), [](const auto& f) { return !!f; }));
-}
-
 TEST_F(BotShow, CamerasAndSpectatorTakeTheirCallbacksBackWhenDestroyed) {
     Game& game = MakeBotRace();
     PlayerEntity& runner = MakeCompetitor(game, "Runner", 0);
@@ -161,14 +156,14 @@ TEST_F(BotShow, CamerasAndSpectatorTakeTheirCallbacksBackWhenDestroyed) {
     follower->cam2 = MakeCamera("Cam 2").RefTo<engine::VirtualCamera>();
     Root("Spectator").AddComponent<BotSpectator>();
     StartRace();
-    const int before = Live(game.onGameStart);
-    ASSERT_EQ(Live(runner.OnPlayerFinished), 2);
+    const size_t before = game.onGameStart.Count();
+    ASSERT_EQ(runner.OnPlayerFinished.Count(), 2u);
 
     engine::Destroy(&follower->gameObject());
     engine::Destroy(engine::Engine::Current().activeScene().Find("Spectator"));
     engine().StepFrames(1);
-    EXPECT_EQ(Live(runner.OnPlayerFinished), 0);
-    EXPECT_EQ(Live(game.onGameStart), before - 2);
+    EXPECT_EQ(runner.OnPlayerFinished.Count(), 0u);
+    EXPECT_EQ(game.onGameStart.Count(), before - 2);
     runner.NextLap();
     engine().StepFrames(1);
 }

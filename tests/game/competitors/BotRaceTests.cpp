@@ -5,6 +5,7 @@
 #include <string>
 
 #include "race/RaceSimulation.h"
+#include "support/CaseName.h"
 #include "support/TestCourses.h"
 
 namespace korvex::test {
@@ -33,15 +34,17 @@ TEST_P(BotRaceShipped, EveryBotFinishesTheCourse) {
     EXPECT_THAT(SimReportJson(r), HasSubstr(R"({"name":"Bia","isPlayer":false,"finished":true,"time":)"));
 }
 
-INSTANTIATE_TEST_SUITE_P(, BotRaceShipped,
-                         ::testing::Values("levels/world1/level1.scene.json",
-                                           "levels/world1/level2.scene.json",
-                                           "levels/world1/level3.scene.json",
-                                           "levels/world1/level4.scene.json",
-                                           "levels/world1/level5.scene.json",
-                                           "levels/world1/level6.scene.json",
-                                           "levels/world2/level1.scene.json",
-                                           "levels/world2/level2.scene.json"));
+INSTANTIATE_TEST_SUITE_P(
+    , BotRaceShipped,
+    ::testing::Values("levels/world1/level1.scene.json", "levels/world1/level2.scene.json",
+                      "levels/world1/level3.scene.json", "levels/world1/level4.scene.json",
+                      "levels/world1/level5.scene.json", "levels/world1/level6.scene.json",
+                      "levels/world2/level1.scene.json", "levels/world2/level2.scene.json"),
+    [](const auto& info) {
+        std::string_view path = info.param;
+        path.remove_prefix(path.find('/') + 1);
+        return CaseName(path.substr(0, path.find('.')));
+    });
 
 TEST_F(BotRace, RunnersOutOfTimeAreReportedUnfinished) {
     auto report = RunRaceSimulation({"levels/world1/level4.scene.json", 3, 4, std::nullopt});

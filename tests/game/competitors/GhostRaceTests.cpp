@@ -28,7 +28,6 @@ namespace korvex::test {
 namespace {
 
 constexpr const char* kStraight = "levels/test/straight.scene.json";
-constexpr float kSampleInterval = 0.05f;
 
 /// Races on the test courses.
 class GhostRace : public TestCourses {

@@ -12,6 +12,7 @@
 #include "game/competitors/BotFixture.h"
 #include "race/hook/HookController.h"
 #include "race/hook/HookPoint.h"
+#include "support/CaseName.h"
 
 namespace korvex::test {
 namespace {
@@ -60,7 +61,8 @@ INSTANTIATE_TEST_SUITE_P(, BotDifficulty,
                                            DifficultyCase{0.5f, 0.025f, 0.185f, 0.3f},
                                            DifficultyCase{1, 0, 0.27f, 0.4f},
                                            DifficultyCase{1.5f, 0, 0.355f, 0.5f},
-                                           DifficultyCase{-1, 0.1f, -0.07f, 0}));
+                                           DifficultyCase{-1, 0.1f, -0.07f, 0}),
+                         [](const auto& info) { return CaseName("factor " + Words(info.param.factor)); });
 
 TEST(BotDifficultySeed, TheSameSeedDrawsTheSameSpeeds) {
     auto bot = std::make_shared<SmartDummy>();
@@ -106,7 +108,8 @@ TEST_P(BotStartBoost, ShrinksWithTheSlotAndOutweighsTheDistance) {
 
 INSTANTIATE_TEST_SUITE_P(, BotStartBoost,
                          ::testing::Values(StartBoostCase{0, 1}, StartBoostCase{3, 0.5f},
-                                           StartBoostCase{5, 1.0f / 6}, StartBoostCase{6, 0}));
+                                           StartBoostCase{5, 1.0f / 6}, StartBoostCase{6, 0}),
+                         [](const auto& info) { return CaseName("slot " + Words(info.param.position)); });
 
 TEST_F(BotFixture, BotDifficultyMultiplierScalesTheLargerTerm) {
     MakeBotRace();
@@ -159,7 +162,8 @@ TEST_P(BotSteering, HeadsForTheTargetNeverStandingStill) {
 
 INSTANTIATE_TEST_SUITE_P(, BotSteering,
                          ::testing::Values(SteerCase{0, 1}, SteerCase{10, 1}, SteerCase{10.01f, -1},
-                                           SteerCase{30, -1}));
+                                           SteerCase{30, -1}),
+                         [](const auto& info) { return CaseName("bot at " + Words(info.param.botX)); });
 
 /// Frames in `seconds` on which the bot pressed jump.
 int CountPresses(engine::Engine& eng, const bool& input, float seconds) {

@@ -215,7 +215,7 @@ TEST_F(HudTest, HeadsFollowProgressButSkipJumps) {
     auto* bot = a.AddComponent<ScriptedRunner>();
     game.competitors = {bot->RefTo<PlayerEntity>()};
     HUD& hud = MakeHud();
-    for (auto& start : game.onGameStart) start();
+    game.onGameStart();
     ASSERT_EQ(hud.dummyMinis.size(), 1u);
     EXPECT_TRUE(hud.myMainHolder->activeSelf());
     const float w = hud.progressTransform->size().x;
@@ -283,7 +283,7 @@ TEST_F(HudTest, PauseButtonAndEscapeStopTheRaceUntilThePopupCloses) {
     Game& game = MakeGame();
     HUD& hud = MakeHud();
     // The header with the button shows when the race starts.
-    for (auto& started : game.onGameStart) started();
+    game.onGameStart();
     Frame();
     engine::Time::SetScale(0.5f);
     auto* button = hud.pauseButton->GetComponent<engine::RectNode>();

@@ -22,6 +22,7 @@
 #include "persistence/save/KorvexSave.h"
 #include "persistence/save/SaveGameManager.h"
 #include "persistence/settings/KorvexSettings.h"
+#include "support/CaseName.h"
 #include "support/LogCapture.h"
 
 namespace korvex::test {
@@ -125,7 +126,11 @@ INSTANTIATE_TEST_SUITE_P(, GameRankingPairs,
                          ::testing::Values(OrderCase{0.5004f, 0.5f, true}, OrderCase{0.502f, 0.5f, false},
                                            OrderCase{0.4f, 0.1f, false}, OrderCase{11, 10, false},
                                            OrderCase{8, 1, false}, OrderCase{0, kNaN, false},
-                                           OrderCase{-kInf, kNaN, false}, OrderCase{kNaN, kNaN, true}));
+                                           OrderCase{-kInf, kNaN, false}, OrderCase{kNaN, kNaN, true}),
+                         [](const auto& info) {
+                             const auto& p = info.param;
+                             return CaseName("ahead " + Words(p.ahead) + " behind " + Words(p.behind));
+                         });
 
 TEST_F(RaceFixture, GameRankingSortsBestFirstAndShowsThePlayersRank) {
     Game& game = MakeGame(1);
@@ -192,7 +197,8 @@ TEST_P(GameFinishedProgress, IsElevenMinusTheFinishedRank) {
 
 INSTANTIATE_TEST_SUITE_P(, GameFinishedProgress,
                          ::testing::Values(FinishedProgressCase{0, 11}, FinishedProgressCase{1, 10},
-                                           FinishedProgressCase{2, 9}, FinishedProgressCase{3, 8}));
+                                           FinishedProgressCase{2, 9}, FinishedProgressCase{3, 8}),
+                         [](const auto& info) { return CaseName("rank " + Words(info.param.finishedRank)); });
 
 // --- final standings ---------------------------------------------------------------------------
 
@@ -525,7 +531,7 @@ TEST_F(RaceFixture, GameStartSequenceRunsEachPartThenThePistolStartsTheRace) {
     const auto levelControllerCompetitorsLoadedServed =
         l.levelControllerCompetitorsLoaded.Provide([&] { return competitorsLoaded; });
     int started = 0;
-    game.onGameStart.push_back([&] { ++started; });
+    const auto counting = game.onGameStart.Subscribe([&] { ++started; });
     Go();
 
     engine().StepFrames(10);
@@ -813,7 +819,7 @@ TEST_F(RaceFixture, GameLevelFinishedOnceHandsTheTimeOn) {
             co_return;
         });
     int finished = 0;
-    game.OnFinish.push_back([&] { ++finished; });
+    const auto counting = game.OnFinish.Subscribe([&] { ++finished; });
     Go();
     engine().StepFrames(30);
     const float at = Game::gameTime();

@@ -13,6 +13,7 @@
 #include "race/Game.h"
 #include "race/TileMap.h"
 #include "race/TilesController.h"
+#include "support/CaseName.h"
 
 namespace korvex::test {
 namespace {
@@ -140,7 +141,10 @@ TEST_P(MovementLedge, LedgeInReachAllowsAThirdJump) {
     EXPECT_EQ(r.jumpCount, GetParam().jumps ? 3 : 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(, MovementLedge, ::testing::Values(LedgeCase{true, true}, LedgeCase{false, false}));
+INSTANTIATE_TEST_SUITE_P(, MovementLedge, ::testing::Values(LedgeCase{true, true}, LedgeCase{false, false}),
+                         [](const auto& info) {
+                             return std::string(info.param.ledge ? "LedgeInReach" : "NoLedge");
+                         });
 
 // Two runners on the same spot (runners pass through each other) play the same script, the second
 // `kLag` frames later, so the second lands exactly kLag frames after the first; its press can then
@@ -190,7 +194,11 @@ INSTANTIATE_TEST_SUITE_P(, MovementBuffer,
                          ::testing::Values(BufferCase{7, true},    // 0.14 s before landing
                                            BufferCase{9, true},    // 0.18 s
                                            BufferCase{11, false},  // 0.22 s: lost
-                                           BufferCase{13, false}));
+                                           BufferCase{13, false}),
+                         [](const auto& info) {
+                             return CaseName("pressed " + Words(info.param.framesBeforeLanding) +
+                                             " frames before landing");
+                         });
 
 // --- zip lines -------------------------------------------------------------------------------
 
@@ -259,7 +267,8 @@ TEST_P(MovementZip, RideGoesDownTheLineAndLetsGoAtItsEnd) {
 }
 
 INSTANTIATE_TEST_SUITE_P(, MovementZip,
-                         ::testing::Values(ZipCase{10, true}, ZipCase{-10, false}, ZipCase{0, false}));
+                         ::testing::Values(ZipCase{10, true}, ZipCase{-10, false}, ZipCase{0, false}),
+                         [](const auto& info) { return CaseName("rotation " + Words(info.param.rotation)); });
 
 TEST_F(MovementZipLine, JumpOnTheLineLetsGoWithoutAJump) {
     Ground(-40, 40);
@@ -358,7 +367,14 @@ TEST_P(MovementWall, RunnerClingsToMarkedWallsAndJumpsOffTheOtherWay) {
 
 INSTANTIATE_TEST_SUITE_P(, MovementWall,
                          ::testing::Values(WallCase{WallMark::tag, true}, WallCase{WallMark::tile, true},
-                                           WallCase{WallMark::tag, false}, WallCase{WallMark::none, true}));
+                                           WallCase{WallMark::tag, false}, WallCase{WallMark::none, true}),
+                         [](const auto& info) {
+                             const auto& p = info.param;
+                             const char* mark = p.mark == WallMark::tag    ? "Tagged"
+                                                : p.mark == WallMark::tile ? "Tiled"
+                                                                           : "Unmarked";
+                             return std::string(mark) + (p.assist ? "WallWithAssist" : "WallWithoutAssist");
+                         });
 
 // --- slopes ----------------------------------------------------------------------------------
 
@@ -386,7 +402,12 @@ TEST_P(MovementSlope, GroundRaysReadTheSlopeInTheFacingDirection) {
 INSTANTIATE_TEST_SUITE_P(, MovementSlope,
                          ::testing::Values(SlopeCase{0, false, 0}, SlopeCase{20, false, 0.364f},
                                            SlopeCase{30, false, 0.577f}, SlopeCase{30, true, -0.577f},
-                                           SlopeCase{-30, false, -0.577f}, SlopeCase{45, false, 1}));
+                                           SlopeCase{-30, false, -0.577f}, SlopeCase{45, false, 1}),
+                         [](const auto& info) {
+                             const auto& p = info.param;
+                             return CaseName(Words(p.degrees) + " degrees facing " +
+                                             (p.facingLeft ? "left" : "right"));
+                         });
 
 // --- speed, trails, boosts -------------------------------------------------------------------
 
@@ -513,7 +534,12 @@ TEST_P(MovementPad, BoostPadPushesOnlyRunnersFacingItsWay) {
 
 INSTANTIATE_TEST_SUITE_P(, MovementPad,
                          ::testing::Values(PadCase{1, false, true}, PadCase{1, true, false},
-                                           PadCase{-1, true, true}, PadCase{-1, false, false}));
+                                           PadCase{-1, true, true}, PadCase{-1, false, false}),
+                         [](const auto& info) {
+                             const auto& p = info.param;
+                             return CaseName(std::string("pad ") + (p.padScale > 0 ? "right" : "left") +
+                                             " run " + (p.runLeft ? "left" : "right"));
+                         });
 
 enum class Floor { plain, magnetArea, magnetTile };
 
@@ -552,7 +578,12 @@ TEST_P(MovementMagnet, MagnetFloorKeepsTheSpeedWithNoCommand) {
 }
 
 INSTANTIATE_TEST_SUITE_P(, MovementMagnet,
-                         ::testing::Values(Floor::plain, Floor::magnetArea, Floor::magnetTile));
+                         ::testing::Values(Floor::plain, Floor::magnetArea, Floor::magnetTile),
+                         [](const auto& info) {
+                             return std::string(info.param == Floor::plain        ? "Plain"
+                                                : info.param == Floor::magnetArea ? "MagnetArea"
+                                                                                  : "MagnetTile");
+                         });
 
 TEST_F(MovementTest, AirStreamLiftsTheRunnerWhileInside) {
     Ground(-40, 40);
@@ -631,7 +662,8 @@ TEST_P(MovementHazard, HazardHitsOnlyAnOpenRunner) {
 INSTANTIATE_TEST_SUITE_P(, MovementHazard,
                          ::testing::Values(HazardCase{"open", 1}, HazardCase{"immune", 0},
                                            HazardCase{"stunned", 0}, HazardCase{"invincible", 0},
-                                           HazardCase{"finishing", 0}));
+                                           HazardCase{"finishing", 0}),
+                         NameByMember<&HazardCase::state>());
 
 // --- the finish ------------------------------------------------------------------------------
 

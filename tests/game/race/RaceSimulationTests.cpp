@@ -15,6 +15,7 @@
 #include "race/Game.h"
 #include "race/MapProgress.h"
 #include "race/StartPistol.h"
+#include "support/CaseName.h"
 #include "support/TestCourses.h"
 
 namespace korvex::test {
@@ -55,17 +56,18 @@ TEST_P(RaceSimBadInput, NamesTheProblem) {
     EXPECT_THAT(parsed.error(), HasSubstr(GetParam().problem));
 }
 
-INSTANTIATE_TEST_SUITE_P(, RaceSimBadInput,
-                         ::testing::Values(BadInput{"[", "not valid JSON"}, BadInput{"{}", "expected an array"},
-                                           BadInput{"[3]", "entry 0 is not an object"},
-                                           BadInput{R"([{"horizontal": 1}])", "has no \"t\""},
-                                           BadInput{R"([{"t": -1}])", "negative"},
-                                           BadInput{R"([{"t": 2}, {"t": 1}])", "entry 1: \"t\" goes back"},
-                                           BadInput{R"([{"t": 0, "horizontal": 2}])", "-1..1"},
-                                           BadInput{R"([{"t": 0, "jump": 1}])",
-                                                    "\"jump\" must be true or false"},
-                                           BadInput{R"([{"t": "soon"}])", "\"t\" must be a number"},
-                                           BadInput{R"([{"t": 0, "left": true}])", "unknown key \"left\""}));
+INSTANTIATE_TEST_SUITE_P(
+    , RaceSimBadInput,
+    ::testing::Values(BadInput{"[", "not valid JSON"}, BadInput{"{}", "expected an array"},
+                      BadInput{"[3]", "entry 0 is not an object"},
+                      BadInput{R"([{"horizontal": 1}])", "has no \"t\""},
+                      BadInput{R"([{"t": -1}])", "negative"},
+                      BadInput{R"([{"t": 2}, {"t": 1}])", "entry 1: \"t\" goes back"},
+                      BadInput{R"([{"t": 0, "horizontal": 2}])", "-1..1"},
+                      BadInput{R"([{"t": 0, "jump": 1}])", "\"jump\" must be true or false"},
+                      BadInput{R"([{"t": "soon"}])", "\"t\" must be a number"},
+                      BadInput{R"([{"t": 0, "left": true}])", "unknown key \"left\""}),
+    NameByMember<&BadInput::problem>());
 
 // --- races -------------------------------------------------------------------------------------
 
@@ -152,7 +154,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BadLevel{"settings/physics", 10, "failed to load"},
                       BadLevel{"levels/test/no_game.scene.json", 10, "has no race controller"},
                       BadLevel{"levels/test/straight.scene.json", 0, "more than 0"},
-                      BadLevel{"levels/test/straight.scene.json", 4000, "at most 3600 seconds"}));
+                      BadLevel{"levels/test/straight.scene.json", 4000, "at most 3600 seconds"}),
+    NameByMember<&BadLevel::problem>());
 
 // --- the shipped courses -----------------------------------------------------------------------
 
@@ -200,7 +203,8 @@ TEST_F(RaceShippedCourses, ReportsWhatTheRunnersDidWithRunnerAndTime) {
         std::vector<std::string> kinds;
     };
     // The hook-and-weapons course and the course that carries every pickup.
-    for (const Course& course : {Course{"levels/world2/level1.scene.json", {"hook", "skillPickup", "skillFire", "hit", "hit by a runner"}},
+    for (const Course& course : {Course{"levels/world2/level1.scene.json",
+                                        {"hook", "skillPickup", "skillFire", "hit", "hit by a runner"}},
                                  Course{"levels/world2/level2.scene.json", {"pickup"}}}) {
         SCOPED_TRACE(course.level);
         auto run = RunRaceSimulation({course.level, 1, 240, std::nullopt});
@@ -216,7 +220,8 @@ TEST_F(RaceShippedCourses, ReportsWhatTheRunnersDidWithRunnerAndTime) {
             last = e.t;
             if (e.type == "checkpoint" || e.type == "lap" || e.type == "finish") continue;
             seen.insert(e.type);
-            EXPECT_TRUE(runners.count(e.runner)) << e.type << " by \"" << e.runner << "\", no runner of the race";
+            EXPECT_TRUE(runners.count(e.runner))
+                << e.type << " by \"" << e.runner << "\", no runner of the race";
             if (e.type == "hit" && !e.by.empty()) {
                 EXPECT_TRUE(runners.count(e.by)) << "hit by \"" << e.by << "\", no runner of the race";
                 EXPECT_NE(e.by, e.runner) << "a runner's own weapon counted as hitting it";
@@ -230,10 +235,12 @@ TEST_F(RaceShippedCourses, ReportsWhatTheRunnersDidWithRunnerAndTime) {
                 skills.clear();
             }
             if (e.type == "pickup") {
-                EXPECT_THAT((std::vector<std::string>{"diamond", "star", "key"}), ::testing::Contains(e.detail));
+                EXPECT_THAT((std::vector<std::string>{"diamond", "star", "key"}),
+                            ::testing::Contains(e.detail));
             }
         }
-        for (const std::string& kind : course.kinds) EXPECT_TRUE(seen.count(kind)) << "no " << kind << " event";
+        for (const std::string& kind : course.kinds)
+            EXPECT_TRUE(seen.count(kind)) << "no " << kind << " event";
         const std::string json = SimReportJson(report);
         for (const std::string& kind : course.kinds) {
             if (kind.find(' ') != std::string::npos) continue;

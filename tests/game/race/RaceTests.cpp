@@ -57,7 +57,7 @@ TEST_P(RaceLapTable, ThePlayerFinishesAfterTheLaps) {
     Stickman& player = MakeRunner("Player", 0, true);
     game.mainPlayer = player.RefTo<Stickman>();
     int finishedCalls = 0;
-    player.OnPlayerFinished.push_back([&] { ++finishedCalls; });
+    const auto counting = player.OnPlayerFinished.Subscribe([&] { ++finishedCalls; });
     Go();
     EXPECT_EQ(game.checkpointCount, c.checkpoints ? 2 : 0);
 

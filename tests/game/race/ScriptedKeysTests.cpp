@@ -26,8 +26,9 @@ std::vector<std::string> Play(std::vector<SimInput> script, std::vector<float> t
 }
 
 TEST(ScriptedKeysTest, HeldInputsChangeOnlyWhenTheyChange) {
-    auto log = Play({{.t = 0, .horizontal = 1}, {.t = 1, .horizontal = 0.5f}, {.t = 2, .horizontal = -1, .fire = true}},
-                    {0, 1, 2, 3});
+    auto log = Play(
+        {{.t = 0, .horizontal = 1}, {.t = 1, .horizontal = 0.5f}, {.t = 2, .horizontal = -1, .fire = true}},
+        {0, 1, 2, 3});
     EXPECT_EQ(log, (std::vector<std::string>{"+Right", "|", "|", "-Right", "+Left", "+J", "|", "|"}));
 }
 

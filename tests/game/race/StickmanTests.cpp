@@ -15,6 +15,7 @@
 #include "race/StickAnim.h"
 #include "race/StickSkills.h"
 #include "race/Stickman.h"
+#include "support/CaseName.h"
 
 namespace korvex::test {
 namespace {
@@ -57,7 +58,12 @@ INSTANTIATE_TEST_SUITE_P(, StickmanSkills,
                                            SkillCase{0.3f, 1, 18, 15.775f, 15.775f + 9 / 0.966f},
                                            SkillCase{0.4f, 1, 19, 16.45f, 16.45f + 9 / 1.066f},
                                            // The pre-race Boost scales the drive only.
-                                           SkillCase{0.3f, 1.2f, 21.6f, 15.775f, 15.775f + 9 / 0.966f}));
+                                           SkillCase{0.3f, 1.2f, 21.6f, 15.775f, 15.775f + 9 / 0.966f}),
+                         [](const auto& info) {
+                             const auto& p = info.param;
+                             return CaseName("speed " + Words(p.speed) + " multiplier " +
+                                             Words(p.multiplier));
+                         });
 
 // --- PID -------------------------------------------------------------------------------------
 
@@ -268,7 +274,12 @@ TEST_P(StickmanFootstep, VolumeIsTheSpeedCappedAtOneForThePlayerOnly) {
 INSTANTIATE_TEST_SUITE_P(, StickmanFootstep,
                          ::testing::Values(FootstepCase{true, 0.4f, 0.4f}, FootstepCase{true, -0.4f, 0.4f},
                                            FootstepCase{true, 9, 1}, FootstepCase{true, -9, 1},
-                                           FootstepCase{false, 9, 0}, FootstepCase{false, -0.4f, 0}));
+                                           FootstepCase{false, 9, 0}, FootstepCase{false, -0.4f, 0}),
+                         [](const auto& info) {
+                             const auto& p = info.param;
+                             return CaseName(std::string(p.mainPlayer ? "player" : "bot") + " at " +
+                                             Words(p.velocityX));
+                         });
 
 TEST_F(StickmanTest, FootstepsAreSilentWhileTheHudIsPausedAndSinksStaySilent) {
     Stickman& r = Runner({0, 5});

@@ -4,6 +4,7 @@
 
 #include "race/TileMap.h"
 #include "race/TilesController.h"
+#include "support/CaseName.h"
 #include "support/EngineFixture.h"
 
 namespace korvex::test {
@@ -31,7 +32,8 @@ INSTANTIATE_TEST_SUITE_P(
                       // Case matters: markers are capitals after a small x.
                       NamedTile{"metal_XMG", TileType::neutral}, NamedTile{"metal_xmg", TileType::unknown},
                       NamedTile{"spike_xAB", TileType::unknown}, NamedTile{"xWM", TileType::unknown},
-                      NamedTile{"", TileType::none}));
+                      NamedTile{"", TileType::none}),
+    [](const auto& info) { return *info.param.name ? std::string(info.param.name) : std::string("NoName"); });
 
 class TilesMapTest : public EngineFixture {
 protected:

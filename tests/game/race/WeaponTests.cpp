@@ -21,6 +21,7 @@
 #include "race/weapons/Missile.h"
 #include "race/weapons/Saw.h"
 #include "race/weapons/SkillBox.h"
+#include "support/CaseName.h"
 
 namespace korvex::test {
 namespace {
@@ -228,7 +229,8 @@ TEST_P(WeaponStun, StunThenImmunityScaleWithRecoverMultiplier) {
     EXPECT_FALSE(r.haltCommands);
 }
 
-INSTANTIATE_TEST_SUITE_P(, WeaponStun, ::testing::Values(1.0f, 2.0f, 0.5f));
+INSTANTIATE_TEST_SUITE_P(, WeaponStun, ::testing::Values(1.0f, 2.0f, 0.5f),
+                         [](const auto& info) { return CaseName("recover times " + Words(info.param)); });
 
 TEST_F(WeaponTest, InvincibleRunnerIsNotHitByHazardOrWeapon) {
     Ground(-20, 40);

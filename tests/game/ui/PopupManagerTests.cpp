@@ -5,11 +5,11 @@
 
 #include "engine/core/Routine.h"
 #include "engine/core/Time.h"
-#include "engine/ui/CanvasGroup.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/RenderTestSupport.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Label.h"
 #include "engine/ui/UiImage.h"
 #include "engine/ui/UiTestSupport.h"
@@ -85,9 +85,13 @@ protected:
 
 TEST_F(PopupTest, OpensEveryAddressAtItsLayerAndReturnsTheOpenedPopup) {
     const std::vector<std::pair<std::string, int>> table = {
-        {"MessageYesNo", 50},          {"Dialog Popup", 50},       {"PreLoadPopup", 100},
-        {"Connection Fail Popup", 50}, {"Connection Fail Accept Only", 50},
-        {"Min Version Denied", 50},    {"FastFeedbackPopup", 50},
+        {"MessageYesNo", 50},
+        {"Dialog Popup", 50},
+        {"PreLoadPopup", 100},
+        {"Connection Fail Popup", 50},
+        {"Connection Fail Accept Only", 50},
+        {"Min Version Denied", 50},
+        {"FastFeedbackPopup", 50},
     };
     LogCapture log;
     for (const auto& [address, layer] : table) {
@@ -328,7 +332,8 @@ TEST(PopupBlurTest, ShrinksSoftensAndTonesTheScreen) {
         int width;
         int height;
     };
-    for (const Case& c : std::vector<Case>{{{0, 0, 1, 1}, 64, 32}, {{1, 2, 1, 1}, 16, 8}, {{2, 3, 1, 1}, 8, 4}}) {
+    for (const Case& c :
+         std::vector<Case>{{{0, 0, 1, 1}, 64, 32}, {{1, 2, 1, 1}, 16, 8}, {{2, 3, 1, 1}, 8, 4}}) {
         SCOPED_TRACE(c.params.downRes);
         engine::Image blurred = BlurRenderer::BlurImage(screen, c.params);
         ASSERT_EQ(blurred.width(), c.width);

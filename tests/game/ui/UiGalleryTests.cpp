@@ -168,9 +168,14 @@ TEST_F(UiGalleryTest, ShowsEveryPopupInTurn) {
         ASSERT_NE(canvas, nullptr);
         EXPECT_EQ(canvas->order, shown.back() == "PreLoadPopup" ? 100 : 50) << shown.back();
     }
-    const std::vector<std::string> expected = {"MessageYesNo", "Dialog Popup", "PreLoadPopup",
-                                               "Connection Fail Popup", "Connection Fail Accept Only",
-                                               "Min Version Denied", "FastFeedbackPopup", "MessageYesNo"};
+    const std::vector<std::string> expected = {"MessageYesNo",
+                                               "Dialog Popup",
+                                               "PreLoadPopup",
+                                               "Connection Fail Popup",
+                                               "Connection Fail Accept Only",
+                                               "Min Version Denied",
+                                               "FastFeedbackPopup",
+                                               "MessageYesNo"};
     EXPECT_EQ(shown, expected) << "every popup in turn, then round again";
 }
 

@@ -10,6 +10,7 @@
 #include "game/race/devices/DeviceFixture.h"
 #include "race/devices/Key.h"
 #include "race/devices/KeyDispenser.h"
+#include "support/CaseName.h"
 
 namespace korvex::test {
 namespace {
@@ -59,7 +60,12 @@ INSTANTIATE_TEST_SUITE_P(, SignRevert,
                                            SignCase{Alignment::both, true, true, false, true},
                                            SignCase{Alignment::forward, false, true, true, false},
                                            SignCase{Alignment::backwards, false, false, true, true},
-                                           SignCase{Alignment::backwards, true, false, false, true}));
+                                           SignCase{Alignment::backwards, true, false, false, true}),
+                         [](const auto& info) {
+                             const auto& p = info.param;
+                             return CaseName(Words(p.alignment) +
+                                             (p.fixedDirection ? " fixed direction" : ""));
+                         });
 
 TEST_F(DeviceFixture, PadsAlsoTurnWithTheKeyDispenser) {
     KeyDispenser* dispenser = Spawn("Dispenser").AddComponent<KeyDispenser>();
@@ -94,7 +100,9 @@ TEST_P(RevertedPad, PushesRunnersHeadingBack) {
     EXPECT_EQ(Count("green_boost"), keyTaken ? 1 : 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(, RevertedPad, ::testing::Bool());
+INSTANTIATE_TEST_SUITE_P(, RevertedPad, ::testing::Bool(), [](const auto& info) {
+    return std::string(info.param ? "KeyTaken" : "KeyNotTaken");
+});
 
 }  // namespace
 }  // namespace korvex::test

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "game/race/devices/DeviceFixture.h"
+#include "support/CaseName.h"
 #include "support/LogCapture.h"
 
 namespace korvex::test {
@@ -65,7 +66,11 @@ INSTANTIATE_TEST_SUITE_P(
                       // sine: one swing through both ends per period, starting at the middle
                       Place{MoverMode::sine, 0, 2, true}, Place{MoverMode::sine, 0.5f, 4, true},
                       Place{MoverMode::sine, 1, 2, false}, Place{MoverMode::sine, 1.5f, 0, false},
-                      Place{MoverMode::sine, 2, 2, true}));
+                      Place{MoverMode::sine, 2, 2, true}),
+    [](const auto& info) {
+        const auto& p = info.param;
+        return CaseName(Words(p.mode) + " at " + Words(p.t));
+    });
 
 TEST_F(MoverTest, RaisesEachTurningPointOnceAndCountsItsRepeats) {
     korvex::Mover& mover = MakeMover(MoverMode::linear, 2, 5);

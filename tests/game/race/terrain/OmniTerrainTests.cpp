@@ -5,6 +5,7 @@
 
 #include "engine/core/Random.h"
 #include "game/race/terrain/TerrainFixture.h"
+#include "support/CaseName.h"
 #include "support/LogCapture.h"
 
 namespace korvex::test {
@@ -41,7 +42,8 @@ INSTANTIATE_TEST_SUITE_P(
                       MaskCase{127, TileID::InnerTopLeft}, MaskCase{251, TileID::InnerBottomLeft},
                       // Corners without both their sides change nothing.
                       MaskCase{1, TileID::Single}, MaskCase{165, TileID::Single},
-                      MaskCase{64 + 128, TileID::SingleTop}));
+                      MaskCase{64 + 128, TileID::SingleTop}),
+    [](const auto& info) { return CaseName("mask " + Words(info.param.mask)); });
 
 class OmniTerrainMap : public TerrainFixture {};
 
