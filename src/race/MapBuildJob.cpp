@@ -237,10 +237,25 @@ MapBuildJob::~MapBuildJob() {
         if (worker.joinable()) worker.join();
 }
 
+namespace {
+thread_local bool t_workersOnThisThread = false;
+}  // namespace
+
+MapBuildJob::WorkersOnThisThread::WorkersOnThisThread() : outer_(t_workersOnThisThread) {
+    t_workersOnThisThread = true;
+}
+MapBuildJob::WorkersOnThisThread::~WorkersOnThisThread() {
+    t_workersOnThisThread = outer_;
+}
+
 void MapBuildJob::Start() {
     if (started_) return;
     started_ = true;
     openThreads_.store(kWorkers, std::memory_order_relaxed);
+    if (t_workersOnThisThread) {
+        for (const MapArea& area : Tiles(input_.resolution)) GenerateArea(area);
+        return;
+    }
     workers_.reserve(kWorkers);
     for (const MapArea& area : Tiles(input_.resolution)) {
         try {

@@ -106,8 +106,21 @@ public:
     MapBuildJob(const MapBuildJob&) = delete;
     MapBuildJob& operator=(const MapBuildJob&) = delete;
 
-    /// Starts one worker per tile of Tiles(), in that order.
+    /// Starts one worker per tile of Tiles(), in that order; on this thread instead while a
+    /// WorkersOnThisThread lives here.
     void Start();
+    /// While one lives, jobs started on this thread fill their tiles right there. A batch of races
+    /// already runs one race a core: nine more threads a race would only contend for them.
+    class WorkersOnThisThread {
+    public:
+        WorkersOnThisThread();
+        ~WorkersOnThisThread();
+        WorkersOnThisThread(const WorkersOnThisThread&) = delete;
+        WorkersOnThisThread& operator=(const WorkersOnThisThread&) = delete;
+
+    private:
+        bool outer_;
+    };
     /// Workers still running; kWorkers before Start.
     int OpenThreads() const { return openThreads_.load(std::memory_order_acquire); }
     /// Every worker has left; the cells they wrote are visible to the caller from here on.

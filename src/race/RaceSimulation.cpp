@@ -21,6 +21,7 @@
 #include "persistence/settings/KorvexSettings.h"
 #include "race/Game.h"
 #include "race/LevelHandOver.h"
+#include "race/MapBuildJob.h"
 #include "race/MapProgress.h"
 #include "race/PlayerControl.h"
 #include "race/RaceChannels.h"
@@ -378,6 +379,7 @@ std::vector<engine::Result<SimReport>> RunRaceSimulations(const std::vector<SimO
     std::vector<std::optional<engine::Result<SimReport>>> results(races.size());
     std::atomic<size_t> next{0};
     auto work = [&] {
+        MapBuildJob::WorkersOnThisThread mapsHere;
         for (size_t i = next++; i < races.size(); i = next++) {
             try {
                 results[i] = RunRaceSimulation(races[i]);
