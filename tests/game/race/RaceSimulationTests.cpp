@@ -265,10 +265,13 @@ TEST_F(RaceShippedCourses, StandingsListEveryRunnerOnceInPlacesOneToN) {
             }
             for (size_t i = 0; i < r.standings.size(); ++i) {
                 EXPECT_EQ(r.standings[i].rank, static_cast<int>(i)) << r.standings[i].playerName;
-                if (i > 0)
+                if (i > 0) {
                     EXPECT_GE(r.standings[i].time, r.standings[i - 1].time) << "places follow the times";
+                }
                 listed.insert(r.standings[i].playerName);
-                if (r.standings[i].isPlayer) EXPECT_FLOAT_EQ(r.standings[i].time, r.finishTime);
+                if (r.standings[i].isPlayer) {
+                    EXPECT_FLOAT_EQ(r.standings[i].time, r.finishTime);
+                }
             }
             EXPECT_EQ(listed, runners);
         }
