@@ -14,32 +14,23 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Appended rather than "'" + ...: g++ 12 warns falsely (-Wrestrict) on that form.
-std::string Quoted(const fs::path& path) {
-    std::string text = "'";
-    text += path.string();
-    text += '\'';
-    return text;
-}
-
-fs::path Temporary(fs::path path) {
-    path += ".tmp";
-    return path;
+fs::path Temporary(const fs::path& path) {
+    return WithSuffix(path, ".tmp");
 }
 
 std::string WriteAll(const fs::path& path, std::span<const uint8_t> bytes) {
     UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-    if (fd.get() < 0) return "cannot create " + Quoted(path) + ": " + std::strerror(errno);
+    if (fd.get() < 0) return "cannot create " + QuotedPath(path) + ": " + std::strerror(errno);
     size_t done = 0;
     while (done < bytes.size()) {
         ssize_t n = ::write(fd.get(), bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return "cannot write " + Quoted(path) + ": " + std::strerror(n < 0 ? errno : EIO);
+        if (n <= 0) return "cannot write " + QuotedPath(path) + ": " + std::strerror(n < 0 ? errno : EIO);
         done += static_cast<size_t>(n);
     }
     // Synced before the rename, or a power cut can leave an empty file under the real name.
-    if (::fsync(fd.get()) != 0) return "cannot sync " + Quoted(path) + ": " + std::strerror(errno);
-    if (::close(fd.Release()) != 0) return "cannot close " + Quoted(path) + ": " + std::strerror(errno);
+    if (::fsync(fd.get()) != 0) return "cannot sync " + QuotedPath(path) + ": " + std::strerror(errno);
+    if (::close(fd.Release()) != 0) return "cannot close " + QuotedPath(path) + ": " + std::strerror(errno);
     return {};
 }
 
@@ -47,7 +38,7 @@ std::string WriteAll(const fs::path& path, std::span<const uint8_t> bytes) {
 void SyncFolder(const fs::path& folder) {
     UniqueFd fd(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (fd.get() < 0 || ::fsync(fd.get()) != 0)
-        Log::Warning("cannot sync the folder " + Quoted(folder) + ": " + std::strerror(errno));
+        Log::Warning("cannot sync the folder " + QuotedPath(folder) + ": " + std::strerror(errno));
 }
 
 // Makes `backup` a copy of `path`: a hard link where the file system has them, else a copy;
@@ -66,12 +57,25 @@ std::string KeepBackup(const fs::path& path, const fs::path& backup) {
     if (ec) {
         std::error_code ignored;
         fs::remove(temp, ignored);
-        return "cannot keep " + Quoted(path) + " as " + Quoted(backup) + ": " + ec.message();
+        return "cannot keep " + QuotedPath(path) + " as " + QuotedPath(backup) + ": " + ec.message();
     }
     return {};
 }
 
 }  // namespace
+
+// Appended rather than "'" + ...: g++ 12 warns falsely (-Wrestrict) on that form.
+std::string QuotedPath(const fs::path& path) {
+    std::string text = "'";
+    text += path.string();
+    text += '\'';
+    return text;
+}
+
+fs::path WithSuffix(fs::path path, std::string_view suffix) {
+    path += std::string(suffix);
+    return path;
+}
 
 UniqueFd::~UniqueFd() {
     if (fd_ >= 0) ::close(fd_);
@@ -91,7 +95,7 @@ std::string WriteFileDurably(const fs::path& path, std::span<const uint8_t> byte
     if (ec) {
         std::error_code ignored;
         fs::remove(temp, ignored);
-        return "cannot replace " + Quoted(path) + ": " + ec.message();
+        return "cannot replace " + QuotedPath(path) + ": " + ec.message();
     }
     SyncFolder(path.parent_path());
     return {};

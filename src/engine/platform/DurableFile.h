@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace engine {
@@ -21,6 +22,11 @@ public:
 private:
     int fd_;
 };
+
+/// `path` in single quotes, as file messages name it.
+std::string QuotedPath(const std::filesystem::path& path);
+/// `path` with `suffix` appended to its file name ("save.dat" + ".bak").
+std::filesystem::path WithSuffix(std::filesystem::path path, std::string_view suffix);
 
 /// Writes `bytes` as the whole of `path` so that a crash or power cut at any moment leaves the old
 /// file or the new one, never half of one: "<path>.tmp" is written and synced, the old file is

@@ -41,19 +41,6 @@ bool ParseNumber(std::string_view text, T& out) {
     return ec == std::errc{} && end == text.data() + text.size() && !text.empty();
 }
 
-std::string Quoted(const std::filesystem::path& path) {
-    // Appended rather than "'" + ... : g++ 12 at -O2 warns falsely (-Wrestrict) on that form.
-    std::string quoted = "'";
-    quoted += path.string();
-    quoted += '\'';
-    return quoted;
-}
-
-std::filesystem::path WithSuffix(std::filesystem::path path, const char* suffix) {
-    path += suffix;
-    return path;
-}
-
 // Why the whole file is unusable, or empty when `doc` now holds a <map>.
 std::string ParseFile(const std::filesystem::path& path, pugi::xml_document& doc) {
     std::error_code ec;
@@ -158,8 +145,8 @@ void Preferences::Load() {
     if (restored) {
         // Written back at the next save; the backup stays what it is until then.
         dirty_ = true;
-        std::string message =
-            "preferences file " + Quoted(path_) + " " + unusable + "; restored from " + Quoted(BackupPath());
+        std::string message = "preferences file " + QuotedPath(path_) + " " + unusable + "; restored from " +
+                              QuotedPath(BackupPath());
         if (!hasFile) {
             Log::Warning(message);
             return;
@@ -170,7 +157,7 @@ void Preferences::Load() {
     if (problems.empty()) return;
 
     const bool startedEmpty = !unusable.empty() && !restored;
-    std::string message = "preferences file " + Quoted(restored ? BackupPath() : path_) + ": ";
+    std::string message = "preferences file " + QuotedPath(restored ? BackupPath() : path_) + ": ";
     for (size_t i = 0; i < problems.size() && i < kMaxListedProblems; ++i) {
         if (i > 0) message += "; ";
         message += problems[i];
@@ -195,13 +182,13 @@ void Preferences::SetAside(bool move, const std::string& message) {
     if (ec) {
         // Appended: g++ 12 warns falsely (-Wrestrict) on a chain of + starting from a literal.
         saveBlocked_ = move ? "could not move" : "could not back up";
-        saveBlocked_ +=
-            " the unreadable file to " + Quoted(aside) + " (" + ec.message() + "), so it is left untouched";
+        saveBlocked_ += " the unreadable file to " + QuotedPath(aside) + " (" + ec.message() +
+                        "), so it is left untouched";
         Log::Warning(message);
-        Log::Error("preferences file " + Quoted(path_) + ": " + saveBlocked_);
+        Log::Error("preferences file " + QuotedPath(path_) + ": " + saveBlocked_);
         return;
     }
-    Log::Warning(message + (move ? "; moved it to " : "; kept a copy as ") + Quoted(aside));
+    Log::Warning(message + (move ? "; moved it to " : "; kept a copy as ") + QuotedPath(aside));
 }
 
 std::filesystem::path Preferences::BackupPath() const {
@@ -210,7 +197,7 @@ std::filesystem::path Preferences::BackupPath() const {
 
 bool Preferences::Save() {
     auto fail = [this](const std::string& why) {
-        Log::Error("cannot save preferences to " + Quoted(path_) + ": " + why);
+        Log::Error("cannot save preferences to " + QuotedPath(path_) + ": " + why);
         return false;
     };
     if (path_.empty()) return fail("there is no data folder");

@@ -20,17 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Quoted(const fs::path& path) {
-    std::string text = "'";
-    text += path.string();
-    text += '\'';
-    return text;
-}
-
-fs::path WithSuffix(fs::path path, std::string_view suffix) {
-    path += std::string(suffix);
-    return path;
-}
+using engine::WithSuffix;
 
 std::string Errno(int error) {
     return std::strerror(error);
@@ -129,12 +119,12 @@ SaveLoadReport SaveSystem::LoadGame(std::unique_ptr<Saving::SaveGame>& data) {
             break;
         }
         if (!report.reason.empty()) report.reason += "; ";
-        report.reason += Quoted(path) + ": " + read.error();
+        report.reason += engine::QuotedPath(path) + ": " + read.error();
         unreadable.push_back(path);
     }
     if (!data) report.state = anyFile ? SaveFileState::Unreadable : SaveFileState::Missing;
     if (report.state == SaveFileState::RestoredFromBackup && report.reason.empty())
-        report.reason = Quoted(SavePath()) + " is missing";
+        report.reason = engine::QuotedPath(SavePath()) + " is missing";
 
     // Out of the way, so the next save can neither overwrite one nor keep it as its backup.
     for (const fs::path& path : unreadable) {
@@ -142,7 +132,8 @@ SaveLoadReport SaveSystem::LoadGame(std::unique_ptr<Saving::SaveGame>& data) {
         std::error_code ec;
         fs::rename(path, aside, ec);
         if (ec) {
-            engine::Log::Error("cannot move the unreadable save " + Quoted(path) + " aside: " + ec.message());
+            engine::Log::Error("cannot move the unreadable save " + engine::QuotedPath(path) +
+                               " aside: " + ec.message());
         } else {
             report.movedAside.push_back(aside);
         }
@@ -155,7 +146,7 @@ SaveLoadReport SaveSystem::LoadGame(std::unique_ptr<Saving::SaveGame>& data) {
             engine::Log::Warning("save restored from its backup: " + report.reason);
             break;
         case SaveFileState::Missing:
-            engine::Log::Info("no save file at " + Quoted(SavePath()) + "; starting a new game");
+            engine::Log::Info("no save file at " + engine::QuotedPath(SavePath()) + "; starting a new game");
             break;
         case SaveFileState::Unreadable:
             engine::Log::Error("the save cannot be read, starting a new game: " + report.reason);
@@ -173,7 +164,8 @@ engine::Result<fs::path> SaveSystem::KeepCopy(std::string_view tag) {
     std::error_code ec;
     fs::copy_file(path, copy, ec);
     if (ec)
-        return engine::Failure("cannot copy " + Quoted(path) + " to " + Quoted(copy) + ": " + ec.message());
+        return engine::Failure("cannot copy " + engine::QuotedPath(path) + " to " + engine::QuotedPath(copy) +
+                               ": " + ec.message());
     return copy;
 }
 
