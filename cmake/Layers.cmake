@@ -21,10 +21,10 @@ korvex_layer(competitors DIRS competitors USES race)
 korvex_layer(ui DIRS ui USES persistence)
 korvex_layer(hud DIRS hud USES competitors ui)
 korvex_layer(online DIRS online USES ui backend)
-# levelplay (race, competitors, hud, online) and frontend (everything but engine_sdl) join here
-# when they are built; the game then registers through them.
+korvex_layer(levelplay DIRS levelplay USES competitors hud online)
+korvex_layer(frontend DIRS frontend USES levelplay)
 korvex_layer(demo DIRS demo USES engine)
-korvex_layer(game FILES GameRegistration.cpp GameRegistration.h USES hud online)
+korvex_layer(game FILES GameRegistration.cpp GameRegistration.h USES frontend)
 korvex_layer(korvex EXECUTABLE FILES main.cpp USES game demo engine_sdl)
 
 # Includes allowed against the table, each as "file|header". Keep it empty: a lower layer that
