@@ -1,0 +1,255 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "backend/config/Content.h"
+#include "backend/rules/Schedule.h"
+#include "support/TempFolder.h"
+#include "support/TestBackend.h"
+
+namespace korvex::backend::test {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+const fs::path kGameContent = KORVEX_BACKEND_CONTENT_DIR;
+
+const Content& GameContent() {
+    static const Content content = [] {
+        auto loaded = LoadContent(kGameContent);
+        if (!loaded) throw std::runtime_error(loaded.error().message);
+        return std::move(loaded.value());
+    }();
+    return content;
+}
+
+const StatisticDef& Daily() {
+    return *GameContent().FindStatistic(kChallenge);
+}
+
+// The game's content on the service; `rivals` as the game's own service has it; `clock` instead
+// of the test backend's own.
+TestBackend::Tweak GameService(bool rivals, const Clock* clock = nullptr) {
+    return [=](ServerOptions& options) {
+        options.contentDir = kGameContent;
+        options.config.rivalRuns = rivals;
+        if (clock) options.clock = clock;
+    };
+}
+
+struct Day {
+    int32_t version = 0;
+    std::string today, yesterday, nextReset;
+
+    bool operator==(const Day&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Day& day) {
+    return out << "version " << day.version << " " << day.today << " (yesterday " << day.yesterday
+               << ") until " << day.nextReset;
+}
+
+Day Today(TestBackend& backend, const Player& player) {
+    Day day;
+    Response board = backend.Get(std::string(kChallengePath) + "?count=1", player.ticket);
+    day.version = board.body.value("version", 0);
+    day.nextReset = board.body.value("nextReset", "");
+    Response title = backend.Get("/v1/title-data?keys=minigame", player.ticket);
+    auto minigame = json::parse(title.body["data"].value("minigame", "{}"));
+    day.today = minigame.value("name", "");
+    day.yesterday = minigame.value("yesterday", "");
+    return day;
+}
+
+Response Board(TestBackend& backend, const Player& player, int32_t version) {
+    return backend.Get(std::string(kChallengePath) + "?version=" + std::to_string(version), player.ticket);
+}
+
+std::set<std::string> Names(const Response& board) {
+    std::set<std::string> names;
+    for (const json& entry : board.body["entries"]) names.insert(entry["displayName"].get<std::string>());
+    return names;
+}
+
+TEST(BackendDailySchedule, TheDateAloneSetsTheVersionAndTheLevel) {
+    for (const std::string& level : Daily().dailyLevels)
+        EXPECT_TRUE(GameContent().FindLevel(level)) << level << " is scheduled but cannot be raced";
+    ASSERT_GE(Daily().dailyLevels.size(), 2u);
+
+    // One service begun three days earlier and one begun today agree on today.
+    ManualClock earlier(kStart - 3 * kDayMs);
+    TestBackend old(GameService(false, &earlier));
+    earlier.Set(kStart);
+    TestBackend fresh(GameService(false));
+    Player a = old.Login("a"), b = fresh.Login("b");
+    const Day today = Today(fresh, b);
+    EXPECT_EQ(Today(old, a), today);
+    EXPECT_EQ(today.version, VersionOnDay(kStart, *Daily().firstVersionDayMs, Daily().resetMinuteUtc));
+    EXPECT_EQ(today.nextReset, FormatTime(UtcMs(2030, 3, 11)));
+    EXPECT_EQ(today.today, DailyLevel(Daily().dailyLevels, today.version));
+
+    // Each reset moves on to the next level of the schedule; yesterday's is the one it left.
+    Day previous = today;
+    for (int day = 1; day <= static_cast<int>(Daily().dailyLevels.size()); ++day) {
+        fresh.clock.Set(UtcMs(2030, 3, 11) + (day - 1) * kDayMs);
+        b = fresh.Login("b");
+        Day next = Today(fresh, b);
+        EXPECT_EQ(next.version, previous.version + 1);
+        EXPECT_EQ(next.yesterday, previous.today);
+        auto at = std::find(Daily().dailyLevels.begin(), Daily().dailyLevels.end(), previous.today);
+        ASSERT_NE(at, Daily().dailyLevels.end());
+        ++at;
+        EXPECT_EQ(next.today, at == Daily().dailyLevels.end() ? Daily().dailyLevels.front() : *at);
+        previous = next;
+    }
+    EXPECT_EQ(previous.today, today.today) << "the schedule comes round again";
+}
+
+// What a rival's public data says about its run of `version`, under whichever keys hold it.
+struct StoredRun {
+    std::string level, recording, time, isBot;
+};
+
+StoredRun RunOf(TestBackend& backend, const Player& viewer, const std::string& playerId, int32_t version) {
+    Response data = backend.Get("/v1/players/" + playerId + "/data", viewer.ticket);
+    EXPECT_EQ(data.status, 200) << data;
+    auto value = [&](const std::string& key) -> std::string {
+        const json& entries = data.body["data"];
+        return entries.contains(key) ? entries[key]["value"].get<std::string>() : std::string();
+    };
+    StoredRun run;
+    run.isBot = value("is_bot");
+    for (const std::string prefix : {"", "Y_"})
+        if (value(prefix + "challenge_version") == std::to_string(version)) {
+            run.level = value("challenge_level_id");
+            run.recording = value(prefix + "challenge_recording");
+            run.time = value(prefix + "challenge_time");
+        }
+    return run;
+}
+
+// Every entry of the board is a rival of the level with a run the judge accepts at its value.
+void ExpectRivalBoard(TestBackend& backend, const Player& viewer, int32_t version, const std::string& level) {
+    SCOPED_TRACE("version " + std::to_string(version) + ", " + level);
+    const auto& shipped = GameContent().rivalRuns.at(level);
+    Response board = Board(backend, viewer, version);
+    ASSERT_EQ(board.status, 200) << board;
+    std::set<std::string> expected;
+    for (const RivalRun& run : shipped) expected.insert(run.playerName);
+    EXPECT_EQ(Names(board), expected);
+    ASSERT_FALSE(expected.empty()) << level << " has no bots: pick a day whose level has";
+    for (const json& entry : board.body["entries"]) {
+        const std::string who = entry["displayName"];
+        StoredRun run = RunOf(backend, viewer, entry["playerId"], version);
+        EXPECT_EQ(run.isBot, "true") << who;
+        EXPECT_EQ(run.time, std::to_string(entry["value"].get<int32_t>())) << who;
+        auto samples = DecodeRecording(run.recording);
+        ASSERT_TRUE(samples) << who << ": " << samples.error().message;
+        auto judged = JudgeChallengeRun(samples.value(), StatToSeconds(entry["value"]),
+                                        *GameContent().FindLevel(level), *Daily().challenge);
+        EXPECT_TRUE(judged) << who << ": " << judged.error().message;
+    }
+}
+
+TEST(BackendRivalRuns, EveryDailyLevelShipsARunOfEachOfItsBots) {
+    int levelsWithBots = 0;
+    for (const std::string& level : Daily().dailyLevels) {
+        auto runs = GameContent().rivalRuns.find(level);
+        ASSERT_NE(runs, GameContent().rivalRuns.end()) << level << " has no backend/rivals file";
+        std::set<std::string> names;
+        for (const RivalRun& run : runs->second) names.insert(run.playerName);
+        const auto& bots = GameContent().FindLevel(level)->bots;
+        EXPECT_EQ(names, std::set<std::string>(bots.begin(), bots.end())) << level;
+        levelsWithBots += bots.empty() ? 0 : 1;
+    }
+    EXPECT_GE(levelsWithBots, 2);
+}
+
+TEST(BackendRivalRuns, TheGamesOwnServiceStartsWithTheBotsOnTodaysAndYesterdaysBoards) {
+    TestBackend backend(GameService(true));
+    Player viewer = backend.Login("viewer");
+    const Day today = Today(backend, viewer);
+    ExpectRivalBoard(backend, viewer, today.version, today.today);
+    ExpectRivalBoard(backend, viewer, today.version - 1, today.yesterday);
+
+    // A player's run is ranked among them, and the slice around the player holds them.
+    double slowest = 0;
+    for (const RivalRun& run : GameContent().rivalRuns.at(today.today))
+        slowest = std::max(slowest, run.seconds);
+    Response submitted = SubmitChallenge(backend, viewer, slowest + 5);
+    ASSERT_EQ(submitted.status, 200) << submitted;
+    Response around =
+        backend.Get(std::string(kChallengePath) + "/around/" + viewer.id + "?count=4", viewer.ticket);
+    const size_t rivals = GameContent().rivalRuns.at(today.today).size();
+    ASSERT_EQ(around.body["entries"].size(), std::min<size_t>(4, rivals + 1)) << around;
+    EXPECT_EQ(around.body["entries"].back()["playerId"], viewer.id);
+    EXPECT_EQ(around.body["entries"].back()["position"], rivals);
+
+    // A restart adds nobody twice.
+    const Response before = Board(backend, viewer, today.version);
+    backend.Restart();
+    viewer = backend.Login("viewer");
+    EXPECT_EQ(Board(backend, viewer, today.version).body["entries"], before.body["entries"]);
+
+    // The next day's board gets its own level's bots; yesterday's keeps today's runs, still
+    // readable from the bots' data under the Y_ keys.
+    backend.clock.Set(UtcMs(2030, 3, 11));
+    const Day tomorrow = Today(backend, viewer);
+    ASSERT_EQ(tomorrow.version, today.version + 1);
+    ExpectRivalBoard(backend, viewer, tomorrow.version, tomorrow.today);
+    Response kept = Board(backend, viewer, today.version);
+    EXPECT_EQ(kept.body["entries"], before.body["entries"]);
+    for (const json& entry : kept.body["entries"]) {
+        if (entry["playerId"] == viewer.id) continue;
+        EXPECT_FALSE(RunOf(backend, viewer, entry["playerId"], today.version).recording.empty())
+            << entry["displayName"];
+    }
+}
+
+TEST(BackendRivalRuns, ASharedServiceHasOnlyItsPlayersOnItsBoards) {
+    TestBackend backend(GameService(false));
+    Player viewer = backend.Login("viewer");
+    const Day today = Today(backend, viewer);
+    EXPECT_TRUE(Board(backend, viewer, today.version).body["entries"].empty());
+    EXPECT_TRUE(Board(backend, viewer, today.version - 1).body["entries"].empty());
+    backend.clock.Set(UtcMs(2030, 3, 11));
+    EXPECT_TRUE(Board(backend, viewer, today.version + 1).body["entries"].empty());
+    // Nor can its configuration file ask for them.
+    ServiceConfig config;
+    korvex::test::TempFolder folder;
+    korvex::test::WriteFile(folder / "config.json", R"({"rivalRuns": true})");
+    ASSERT_TRUE(ReadConfigFile(folder / "config.json", config));
+    EXPECT_FALSE(config.rivalRuns);
+}
+
+// The shipped files are what korvex-rivals writes from today's game: not edited by hand, and
+// not left behind by a change to the races.
+TEST(BackendRivalRuns, TheShippedRunsAreWhatTheToolRecordsNow) {
+    korvex::test::TempFolder out;
+    std::string command = std::string("'") + KORVEX_RIVALS_EXE + "' --content '" + kGameContent.string() +
+                          "' --out '" + out.path().string() + "' > /dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    auto read = [](const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    };
+    for (const std::string& level : Daily().dailyLevels) {
+        const fs::path shipped = kGameContent / "backend" / "rivals" / (level + ".json");
+        EXPECT_EQ(read(out / (level + ".json")), read(shipped))
+            << shipped << " is stale: run korvex-rivals (tools/rivals.cpp) and commit what it writes";
+    }
+}
+
+}  // namespace
+}  // namespace korvex::backend::test
