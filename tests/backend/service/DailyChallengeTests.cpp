@@ -130,7 +130,7 @@ StoredRun RunOf(TestBackend& backend, const Player& viewer, const std::string& p
     run.isBot = value("is_bot");
     for (const std::string prefix : {"", "Y_"})
         if (value(prefix + "challenge_version") == std::to_string(version)) {
-            run.level = value("challenge_level_id");
+            run.level = value(prefix + "challenge_level_id");
             run.recording = value(prefix + "challenge_recording");
             run.time = value(prefix + "challenge_time");
         }
@@ -151,6 +151,7 @@ void ExpectRivalBoard(TestBackend& backend, const Player& viewer, int32_t versio
         const std::string who = entry["displayName"];
         StoredRun run = RunOf(backend, viewer, entry["playerId"], version);
         EXPECT_EQ(run.isBot, "true") << who;
+        EXPECT_EQ(run.level, level) << who;
         EXPECT_EQ(run.time, std::to_string(entry["value"].get<int32_t>())) << who;
         auto samples = DecodeRecording(run.recording);
         ASSERT_TRUE(samples) << who << ": " << samples.error().message;
