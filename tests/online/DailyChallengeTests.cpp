@@ -1,10 +1,10 @@
 #include <algorithm>
 #include <set>
 
-#include "backend/config/Content.h"
 #include "competitors/RecordingCodec.h"
 #include "online/OnlineFixture.h"
 #include "persistence/settings/KorvexSettings.h"
+#include "support/GameContent.h"
 
 namespace korvex::test {
 namespace {
@@ -20,18 +20,10 @@ const std::vector<std::string> kCompetitorKeys = {"head_skin_equipped",    "body
                                                   "challenge_time",        "Y_challenge_version",
                                                   "Y_challenge_recording", "is_bot"};
 
-const backend::Content& GameContent() {
-    static const backend::Content content = [] {
-        auto loaded = backend::LoadContent(KORVEX_CONTENT_DIR);
-        if (!loaded) throw std::runtime_error(loaded.error().message);
-        return std::move(loaded.value());
-    }();
-    return content;
-}
-
 std::set<std::string> BotNames(const std::string& level) {
     std::set<std::string> names;
-    for (const backend::RivalRun& run : GameContent().rivalRuns.at(level)) names.insert(run.playerName);
+    for (const backend::RivalRun& run : backend::test::GameContent().rivalRuns.at(level))
+        names.insert(run.playerName);
     return names;
 }
 

@@ -12,6 +12,7 @@
 
 #include "backend/config/Content.h"
 #include "backend/rules/Schedule.h"
+#include "support/GameContent.h"
 #include "support/TempFolder.h"
 #include "support/TestBackend.h"
 
@@ -20,21 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
-
-const fs::path kGameContent = KORVEX_BACKEND_CONTENT_DIR;
-
-const Content& GameContent() {
-    static const Content content = [] {
-        auto loaded = LoadContent(kGameContent);
-        if (!loaded) throw std::runtime_error(loaded.error().message);
-        return std::move(loaded.value());
-    }();
-    return content;
-}
-
-const StatisticDef& Daily() {
-    return *GameContent().FindStatistic(kChallenge);
-}
 
 // The game's content on the service; `rivals` as the game's own service has it; `clock` instead
 // of the test backend's own.
@@ -81,9 +67,9 @@ std::set<std::string> Names(const Response& board) {
 }
 
 TEST(BackendDailySchedule, TheDateAloneSetsTheVersionAndTheLevel) {
-    for (const std::string& level : Daily().dailyLevels)
+    for (const std::string& level : DailyChallenge().dailyLevels)
         EXPECT_TRUE(GameContent().FindLevel(level)) << level << " is scheduled but cannot be raced";
-    ASSERT_GE(Daily().dailyLevels.size(), 2u);
+    ASSERT_GE(DailyChallenge().dailyLevels.size(), 2u);
 
     // One service begun three days earlier and one begun today agree on today.
     ManualClock earlier(kStart - 3 * kDayMs);
@@ -93,22 +79,25 @@ TEST(BackendDailySchedule, TheDateAloneSetsTheVersionAndTheLevel) {
     Player a = old.Login("a"), b = fresh.Login("b");
     const Day today = Today(fresh, b);
     EXPECT_EQ(Today(old, a), today);
-    EXPECT_EQ(today.version, VersionOnDay(kStart, *Daily().firstVersionDayMs, Daily().resetMinuteUtc));
+    EXPECT_EQ(today.version,
+              VersionOnDay(kStart, *DailyChallenge().firstVersionDayMs, DailyChallenge().resetMinuteUtc));
     EXPECT_EQ(today.nextReset, FormatTime(UtcMs(2030, 3, 11)));
-    EXPECT_EQ(today.today, DailyLevel(Daily().dailyLevels, today.version));
+    EXPECT_EQ(today.today, DailyLevel(DailyChallenge().dailyLevels, today.version));
 
     // Each reset moves on to the next level of the schedule; yesterday's is the one it left.
     Day previous = today;
-    for (int day = 1; day <= static_cast<int>(Daily().dailyLevels.size()); ++day) {
+    for (int day = 1; day <= static_cast<int>(DailyChallenge().dailyLevels.size()); ++day) {
         fresh.clock.Set(UtcMs(2030, 3, 11) + (day - 1) * kDayMs);
         b = fresh.Login("b");
         Day next = Today(fresh, b);
         EXPECT_EQ(next.version, previous.version + 1);
         EXPECT_EQ(next.yesterday, previous.today);
-        auto at = std::find(Daily().dailyLevels.begin(), Daily().dailyLevels.end(), previous.today);
-        ASSERT_NE(at, Daily().dailyLevels.end());
+        auto at = std::find(DailyChallenge().dailyLevels.begin(), DailyChallenge().dailyLevels.end(),
+                            previous.today);
+        ASSERT_NE(at, DailyChallenge().dailyLevels.end());
         ++at;
-        EXPECT_EQ(next.today, at == Daily().dailyLevels.end() ? Daily().dailyLevels.front() : *at);
+        EXPECT_EQ(next.today,
+                  at == DailyChallenge().dailyLevels.end() ? DailyChallenge().dailyLevels.front() : *at);
         previous = next;
     }
     EXPECT_EQ(previous.today, today.today) << "the schedule comes round again";
@@ -156,14 +145,14 @@ void ExpectRivalBoard(TestBackend& backend, const Player& viewer, int32_t versio
         auto samples = DecodeRecording(run.recording);
         ASSERT_TRUE(samples) << who << ": " << samples.error().message;
         auto judged = JudgeChallengeRun(samples.value(), StatToSeconds(entry["value"]),
-                                        *GameContent().FindLevel(level), *Daily().challenge);
+                                        *GameContent().FindLevel(level), *DailyChallenge().challenge);
         EXPECT_TRUE(judged) << who << ": " << judged.error().message;
     }
 }
 
 TEST(BackendRivalRuns, EveryDailyLevelShipsARunOfEachOfItsBots) {
     int levelsWithBots = 0;
-    for (const std::string& level : Daily().dailyLevels) {
+    for (const std::string& level : DailyChallenge().dailyLevels) {
         auto runs = GameContent().rivalRuns.find(level);
         ASSERT_NE(runs, GameContent().rivalRuns.end()) << level << " has no backend/rivals file";
         std::set<std::string> names;
@@ -245,7 +234,7 @@ TEST(BackendRivalRuns, TheShippedRunsAreWhatTheToolRecordsNow) {
         text << in.rdbuf();
         return text.str();
     };
-    for (const std::string& level : Daily().dailyLevels) {
+    for (const std::string& level : DailyChallenge().dailyLevels) {
         const fs::path shipped = kGameContent / "backend" / "rivals" / (level + ".json");
         EXPECT_EQ(read(out / (level + ".json")), read(shipped))
             << shipped << " is stale: run korvex-rivals (tools/rivals.cpp) and commit what it writes";
