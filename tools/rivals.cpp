@@ -1,13 +1,14 @@
 // korvex-rivals: records the runs the game's own bots make on every daily challenge level, for
 // the boards of the service the game runs inside itself.
-//   korvex-rivals [--content DIR] [--out DIR] [--seed N] [--threads N]
+//   korvex-rivals [--content DIR] [--out DIR] [--seed N] [--threads N] [--check]
 // For each level of the daily schedule (content backend/leaderboards.json, levels whose scene
 // ships), races it headless once per bot with that bot recorded, and writes
 // OUT/<level id>.json (default: CONTENT/backend/rivals): each finished bot's name, skins, race
 // time and Base64 recording. Every run is put to the service's own challenge judge first; one it
-// refuses is left out and named on stderr. The same content and seed write the same files.
-// Exit: 0 all written and every bot's run accepted, 1 some run unfinished or refused, 2 bad
-// arguments or content.
+// refuses is left out and named on stderr. The same content and seed write the same files;
+// --check compares with the files there instead of writing, naming each that differs.
+// Exit: 0 all written (or the same) and every bot's run accepted, 1 some run unfinished or
+// refused or a file differing, 2 bad arguments or content.
 #include <CLI/CLI.hpp>
 
 #include <cmath>
@@ -63,12 +64,14 @@ int main(int argc, char** argv) {
     std::string outDir;
     uint64_t seed = 1;
     int threads = 0;
+    bool check = false;
     CLI::App app{"Records the game's bots on every daily challenge level"};
     app.add_option("--content", contentDir, "Content root folder")->check(CLI::ExistingDirectory);
     app.add_option("--out", outDir, "Folder of the rival files (default: CONTENT/backend/rivals)");
     app.add_option("--seed", seed, "Seed of every race")->check(korvex::tools::NotNegative<uint64_t>());
     app.add_option("--threads", threads, "Races run at once (default: one per core)")
         ->check(korvex::tools::Within(1, 1024));
+    app.add_flag("--check", check, "Compare with the files there instead of writing; exit 1 on a difference");
     if (auto stop = korvex::tools::ParseCommandLine(app, argc, argv, "korvex-rivals")) return *stop;
     if (outDir.empty()) outDir = (fs::path(contentDir) / "backend" / "rivals").string();
 
@@ -161,13 +164,23 @@ int main(int argc, char** argv) {
     }
 
     std::error_code ec;
-    fs::create_directories(outDir, ec);
+    if (!check) fs::create_directories(outDir, ec);
     if (ec) return Fail("cannot make \"" + outDir + "\": " + ec.message());
     for (const auto& [level, doc] : files) {
         const fs::path path = fs::path(outDir) / (level + ".json");
+        const std::string text =
+            "// Written by korvex-rivals from the game's own races: run it again rather than edit.\n" +
+            doc.dump(2) + "\n";
+        if (check) {
+            auto shipped = korvex::tools::ReadWholeFile(path.string());
+            if (shipped != text) {
+                std::printf("%s: %s\n", shipped ? "differs" : "missing", path.string().c_str());
+                exitCode = 1;
+            }
+            continue;
+        }
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out << "// Written by korvex-rivals from the game's own races: run it again rather than edit.\n"
-            << doc.dump(2) << '\n';
+        out << text;
         if (!out) return Fail("cannot write \"" + path.string() + "\"");
         std::printf("%s: %zu runs\n", path.string().c_str(), doc["runs"].size());
     }

@@ -224,21 +224,34 @@ TEST(BackendRivalRuns, ASharedServiceHasOnlyItsPlayersOnItsBoards) {
 // The shipped files are what korvex-rivals writes from today's game: not edited by hand, and
 // not left behind by a change to the races.
 TEST(BackendRivalRuns, TheShippedRunsAreWhatTheToolRecordsNow) {
-    korvex::test::TempFolder out;
-    std::string command = std::string("'") + KORVEX_RIVALS_EXE + "' --content '" + kGameContent.string() +
-                          "' --out '" + out.path().string() + "' > /dev/null";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
-    auto read = [](const fs::path& path) {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
+    auto check = [](const fs::path& folder, std::string& out) {
+        std::string command = std::string("'") + KORVEX_RIVALS_EXE + "' --check --content '" +
+                              kGameContent.string() + "' --out '" + folder.string() + "'";
+        FILE* pipe = ::popen(command.c_str(), "r");
+        char buffer[4096];
+        while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
+        return ::pclose(pipe);
     };
-    for (const std::string& level : DailyChallenge().dailyLevels) {
-        const fs::path shipped = kGameContent / "backend" / "rivals" / (level + ".json");
-        EXPECT_EQ(read(out / (level + ".json")), read(shipped))
-            << shipped << " is stale: run korvex-rivals (tools/rivals.cpp) and commit what it writes";
+    const fs::path shipped = kGameContent / "backend" / "rivals";
+    std::string out;
+    EXPECT_EQ(check(shipped, out), 0) << out << "stale: run korvex-rivals and commit what it writes";
+
+    // A hand-edited copy is caught, by name.
+    korvex::test::TempFolder copy;
+    fs::copy(shipped, copy.path(), fs::copy_options::recursive);
+    const std::string level = DailyChallenge().dailyLevels.front();
+    std::string text;
+    {
+        std::ifstream in(copy / (level + ".json"), std::ios::binary);
+        std::stringstream read;
+        read << in.rdbuf();
+        text = read.str();
     }
+    text.insert(text.find("\"time\": ") + 8, "1");
+    korvex::test::WriteFile(copy / (level + ".json"), text);
+    out.clear();
+    EXPECT_NE(check(copy.path(), out), 0);
+    EXPECT_EQ(out, "differs: " + (copy / (level + ".json")).string() + "\n");
 }
 
 }  // namespace
