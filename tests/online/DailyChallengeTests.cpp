@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <set>
 
+#include "backend/rules/ChallengeRun.h"
 #include "competitors/RecordingCodec.h"
 #include "online/OnlineFixture.h"
 #include "persistence/settings/KorvexSettings.h"
@@ -115,6 +116,34 @@ TEST_F(FacadeDailyChallengeTest, ANewPlayerOnTheGamesOwnServiceFindsTheBotsAroun
     EXPECT_EQ(facade().GetTodayLeaderboardEntriesAround(), nullptr);
     EXPECT_EQ(Names(facade().GetYesterdayLeaderboardEntriesFirst()),
               BotNames(facade().yesterdayDailyChallenge->levelId));
+
+    // The player's own run, written and submitted as the level controller does, joins them: the
+    // slice around the player then holds the player, last, and the bots ahead.
+    float slowest = 0;
+    for (const backend::RivalRun& run : backend::test::GameContent().rivalRuns.at(level))
+        slowest = std::max(slowest, static_cast<float>(run.seconds));
+    const float mine = slowest + 5;
+    const int32_t stat = KorvexSettings::SecondsToStat(mine);
+    auto course =
+        backend::CourseRun(*backend::test::GameContent().FindLevel(level), mine, backend::ChallengeRules{});
+    ASSERT_FALSE(course.empty());
+    Run(facade().UpdateUserData({{"challenge_recording", backend::EncodeRecording(course)},
+                                 {"challenge_version", std::to_string(version)},
+                                 {"challenge_level_id", level},
+                                 {"challenge_time", std::to_string(stat)}},
+                                UserDataPermission::Public));
+    FailureRegistry submitted = Batch(Routines(facade().UpdateLeaderboardStatistics(kBoard, stat)));
+    ASSERT_FALSE(submitted.requestError) << submitted.requestError->message;
+    Run(facade().CacheTodayLeaderboard());
+    const std::vector<LeaderboardEntry>* around = facade().GetTodayLeaderboardEntriesAround();
+    ASSERT_NE(around, nullptr);
+    ASSERT_FALSE(around->empty());
+    EXPECT_EQ(around->back().playFabId, facade().loggedPlayerId);
+    EXPECT_EQ(around->back().statValue, stat);
+    EXPECT_EQ(around->back().position, static_cast<int32_t>(bots.size()));
+    std::set<std::string> ahead = Names(around);
+    ahead.erase(around->back().displayName);
+    EXPECT_EQ(ahead, bots);
 }
 
 TEST_F(FacadeDailyChallengeTest, ASharedServiceShowsNoBots) {
