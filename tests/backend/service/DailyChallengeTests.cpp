@@ -205,6 +205,31 @@ TEST(BackendRivalRuns, TheGamesOwnServiceStartsWithTheBotsOnTodaysAndYesterdaysB
     }
 }
 
+TEST(BackendRivalRuns, ARunTheJudgeRefusesStaysOffTheBoard) {
+    // Today's level (at the test clock's date) with one bot claiming two seconds less than it ran.
+    korvex::test::TempFolder content;
+    fs::copy(kGameContent, content.path(), fs::copy_options::recursive);
+    const int32_t version = VersionOnDay(kStart, *DailyChallenge().firstVersionDayMs, 0);
+    const std::string level = DailyLevel(DailyChallenge().dailyLevels, version);
+    const fs::path file = content / "backend" / "rivals" / (level + ".json");
+    auto doc = ReadContentJson(file);
+    ASSERT_TRUE(doc);
+    ASSERT_FALSE(doc.value()["runs"].empty()) << level;
+    json& forged = doc.value()["runs"][0];
+    forged["time"] = forged["time"].get<double>() - 2;
+    korvex::test::WriteFile(file, doc.value().dump());
+
+    TestBackend backend([&](ServerOptions& options) {
+        options.contentDir = content.path();
+        options.config.rivalRuns = true;
+    });
+    Player viewer = backend.Login("viewer");
+    std::set<std::string> expected;
+    for (const RivalRun& run : GameContent().rivalRuns.at(level)) expected.insert(run.playerName);
+    expected.erase(forged["playerName"].get<std::string>());
+    EXPECT_EQ(Names(Board(backend, viewer, version)), expected);
+}
+
 TEST(BackendRivalRuns, ASharedServiceHasOnlyItsPlayersOnItsBoards) {
     TestBackend backend(GameService(false));
     Player viewer = backend.Login("viewer");
