@@ -75,7 +75,7 @@ Result<void> GameService::Start() {
             auto loaded = storage_.ForEachScore(state->def->name, v,
                                                 [&board](const ScoreRecord& score) { board->Offer(score); });
             if (!loaded) return loaded.error();
-            if (auto seeded = SeedRivals(*state->def, v); !seeded) return seeded.error();
+            SeedRivals(*state->def, v);
         }
     }
     PruneIfDue();
@@ -162,10 +162,9 @@ Result<void> GameService::Advance(StatisticState& statistic, int32_t versions, i
         for (int32_t v = keepFrom; v <= now->version; ++v)
             if (!boards_.count({name, v})) boards_[{name, v}] = std::make_shared<LeaderboardIndex>();
     }
-    for (int32_t v = std::max(1, now->version - 1); v <= now->version; ++v)
-        if (auto seeded = SeedRivals(*statistic.def, v); !seeded) return seeded.error();
     statistic.nextResetMs = now->nextResetMs;
     statistic.version = now->version;
+    for (int32_t v = std::max(1, now->version - 1); v <= now->version; ++v) SeedRivals(*statistic.def, v);
     Log(LogLevel::Info,
         "\"" + name + "\" is at version " + std::to_string(now->version) + " until " +
             (now->nextResetMs ? FormatTime(now->nextResetMs) : std::string("further notice")));

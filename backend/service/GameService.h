@@ -122,8 +122,9 @@ private:
                                            const std::map<std::string, DataEntry>& data,
                                            const std::string& expectedLevel) const;
     /// With rivalRuns, puts the shipped bot runs of the level of `version` on its board, each bot
-    /// under its own account with its run in its public data; a run already there is left.
-    Result<void> SeedRivals(const StatisticDef& def, int32_t version);
+    /// under its own account with its run in its public data; a run already there is left. A
+    /// failure is logged: the day goes on without them, and the next start tries again.
+    void SeedRivals(const StatisticDef& def, int32_t version);
     /// The board of `version` in memory, created when it is recent enough to be kept there.
     std::shared_ptr<LeaderboardIndex> Board(const std::string& statistic, int32_t version, bool create);
     void ApplyScore(PlayerKey player, const ScoreOutcome& outcome);

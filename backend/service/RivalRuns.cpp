@@ -19,11 +19,14 @@ std::string OrDefault(const std::string& value, const char* fallback) {
 
 }  // namespace
 
-Result<void> GameService::SeedRivals(const StatisticDef& def, int32_t version) {
-    if (!config_.rivalRuns || !def.challenge) return {};
+void GameService::SeedRivals(const StatisticDef& def, int32_t version) {
+    if (!config_.rivalRuns || !def.challenge) return;
     const std::string level = DailyLevel(def.dailyLevels, version);
     auto runs = content_.rivalRuns.find(level);
-    if (runs == content_.rivalRuns.end()) return {};
+    if (runs == content_.rivalRuns.end()) return;
+    auto failed = [&](const ApiError& error) {
+        Log(LogLevel::Warning, "rivals of " + level + " not seeded: " + error.message);
+    };
     const int64_t now = clock_.NowMs();
     const DataLimits limits{config_.limits.maxKeysPerPlayer, config_.limits.maxDataBytesPerPlayer};
     const std::string versionText = std::to_string(version);
@@ -37,14 +40,14 @@ Result<void> GameService::SeedRivals(const StatisticDef& def, int32_t version) {
         }
         auto account =
             storage_.SeedPlayers({SeedPlayer{kRivalCustomIdPrefix + name.name, name.name, {}}}, now);
-        if (!account) return account.error();
+        if (!account) return failed(account.error());
         const PlayerRecord& player = account->players.front();
         directory_.Put(player);
 
         std::vector<std::string> keys = kRunKeys;
         keys.push_back("Y_challenge_version");
         auto stored = storage_.GetPlayerData(player.key, keys, false);
-        if (!stored) return stored.error();
+        if (!stored) return failed(stored.error());
         auto value = [&](const std::string& key) {
             auto it = stored->entries.find(key);
             return it == stored->entries.end() ? std::string() : it->second.value;
@@ -74,14 +77,13 @@ Result<void> GameService::SeedRivals(const StatisticDef& def, int32_t version) {
                 continue;
             }
             auto written = storage_.UpdatePlayerData(player.key, data, true, now, limits);
-            if (!written) return written.error();
+            if (!written) return failed(written.error());
         }
         SeedPlayer score{player.customId, player.displayName, {ScoreUpdate{def.name, stat}}, version};
         auto scored = storage_.SeedPlayers({score}, now);
-        if (!scored) return scored.error();
+        if (!scored) return failed(scored.error());
         for (const auto& [key, outcome] : scored->scores) ApplyScore(key, outcome);
     }
-    return {};
 }
 
 }  // namespace korvex::backend
