@@ -162,9 +162,12 @@ Result<void> GameService::Advance(StatisticState& statistic, int32_t versions, i
         for (int32_t v = keepFrom; v <= now->version; ++v)
             if (!boards_.count({name, v})) boards_[{name, v}] = std::make_shared<LeaderboardIndex>();
     }
-    statistic.nextResetMs = now->nextResetMs;
-    statistic.version = now->version;
+    // Before the new version shows: a reader never sees today's board without its rivals.
     for (int32_t v = std::max(1, now->version - 1); v <= now->version; ++v) SeedRivals(*statistic.def, v);
+    // The version first: a reader that finds the reset time moved on skips the rollover lock and
+    // must then find the new version too.
+    statistic.version = now->version;
+    statistic.nextResetMs = now->nextResetMs;
     Log(LogLevel::Info,
         "\"" + name + "\" is at version " + std::to_string(now->version) + " until " +
             (now->nextResetMs ? FormatTime(now->nextResetMs) : std::string("further notice")));

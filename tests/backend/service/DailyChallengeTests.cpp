@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -8,6 +9,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "backend/config/Content.h"
@@ -202,6 +204,40 @@ TEST(BackendRivalRuns, TheGamesOwnServiceStartsWithTheBotsOnTodaysAndYesterdaysB
         if (entry["playerId"] == viewer.id) continue;
         EXPECT_FALSE(RunOf(backend, viewer, entry["playerId"], today.version).recording.empty())
             << entry["displayName"];
+    }
+}
+
+// Requests that arrive together across the reset: the first one starts the new day, and none
+// is answered with the new day's board before its rivals are on it.
+TEST(BackendRivalRuns, RequestsAcrossTheResetSeeTheNewBoardWhole) {
+    TestBackend backend(GameService(true));
+    Player viewer = backend.Login("viewer");
+    const Day today = Today(backend, viewer);
+    backend.clock.Set(UtcMs(2030, 3, 11));
+    const std::string level = DailyLevel(DailyChallenge().dailyLevels, today.version + 1);
+    std::set<std::string> bots;
+    for (const RivalRun& run : GameContent().rivalRuns.at(level)) bots.insert(run.playerName);
+    ASSERT_FALSE(bots.empty()) << level;
+
+    constexpr int kClients = 8;
+    std::vector<std::pair<int32_t, std::set<std::string>>> seen(kClients);
+    std::atomic<int> ready{0};
+    std::vector<std::thread> clients;
+    for (int i = 0; i < kClients; ++i)
+        clients.emplace_back([&, i] {
+            httplib::Client client("127.0.0.1", backend.port());
+            ++ready;
+            while (ready < kClients) std::this_thread::yield();
+            auto answer = client.Get(kChallengePath, TestBackend::Bearer(viewer.ticket));
+            if (!answer) return;
+            Response board;
+            board.body = json::parse(answer->body, nullptr, false);
+            seen[i] = {board.body.value("version", 0), Names(board)};
+        });
+    for (std::thread& client : clients) client.join();
+    for (const auto& [version, names] : seen) {
+        EXPECT_EQ(version, today.version + 1);
+        EXPECT_EQ(names, bots);
     }
 }
 
