@@ -28,10 +28,13 @@
 #include "backend/rules/Recording.h"
 #include "competitors/GhostRace.h"
 #include "competitors/MPRecorder.h"
+#include "engine/EngineModules.h"
 #include "engine/content/Content.h"
 #include "engine/core/Engine.h"
 #include "engine/platform/Log.h"
 #include "hud/LevelModules.h"
+#include "levelplay/LevelPlayRegistration.h"
+#include "online/PlayfabManager.h"
 #include "race/RaceSimulation.h"
 #include "race/Stickman.h"
 
@@ -85,7 +88,13 @@ int main(int argc, char** argv) {
     engine::Log::SetFileEnabled(false);
     engine::Log::SetStderrEnabled(false);
     engine::Content::SetRoot(contentDir);
+    // What a level scene names, its level play and the online services that uses included, as
+    // korvex-sim registers them.
     if (auto init = korvex::InitLevelModules(); !init) return Fail(init.error());
+    if (auto init =
+            engine::InitModules({korvex::RegisterOnlineComponents, korvex::RegisterLevelPlayComponents});
+        !init)
+        return Fail(init.error());
 
     std::vector<Race> races;
     std::vector<korvex::SimOptions> options;

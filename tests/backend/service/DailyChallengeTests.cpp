@@ -315,5 +315,36 @@ TEST(BackendRivalRuns, TheShippedRunsAreWhatTheToolRecordsNow) {
     EXPECT_EQ(out, "differs: " + (copy / (level + ".json")).string() + "\n");
 }
 
+// Each shipped run is the one korvex-sim records of that bot in the same race.
+TEST(BackendRivalRuns, EachRunIsTheRecordingKorvexSimMakesOfThatBot) {
+    korvex::test::TempFolder folder;
+    int compared = 0;
+    for (const auto& [level, runs] : GameContent().rivalRuns)
+        for (const RivalRun& run : runs) {
+            SCOPED_TRACE(level + " " + run.playerName);
+            const fs::path file = folder / (level + "-" + run.playerName + ".txt");
+            std::string command = std::string("'") + KORVEX_SIM_EXE + "' --json --seed 1 --level " + level +
+                                  " --content '" + kGameContent.string() + "' --record '" + file.string() +
+                                  "' --record-runner " + run.playerName;
+            FILE* pipe = ::popen(command.c_str(), "r");
+            std::string out;
+            char buffer[4096];
+            while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
+            ::pclose(pipe);
+            auto report = json::parse(out, nullptr, false);
+            ASSERT_TRUE(report.is_object()) << command;
+            std::ifstream in(file);
+            std::string recording;
+            std::getline(in, recording);
+            EXPECT_EQ(recording, run.recording);
+            for (const json& runner : report["runners"]) {
+                if (runner["name"] != run.playerName) continue;
+                EXPECT_NEAR(runner["time"].get<double>(), run.seconds, 5e-4);
+            }
+            ++compared;
+        }
+    EXPECT_GT(compared, 0);
+}
+
 }  // namespace
 }  // namespace korvex::backend::test
