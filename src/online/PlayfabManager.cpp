@@ -18,6 +18,7 @@
 #include "engine/platform/OpenUrl.h"
 #include "engine/ui/FormatPattern.h"
 #include "engine/ui/Label.h"
+#include "online/AnalyticsManager.h"
 #include "online/AppRestarter.h"
 #include "online/DeviceIdentifier.h"
 #include "online/PlayerPrefsSync.h"
@@ -550,6 +551,7 @@ void RegisterOnlineComponents(engine::ComponentRegistry& registry) {
     registry.Register<VelmorLib::Playfab::PlayfabManager>("PlayfabManager");
     registry.Register<VelmorLib::Playfab::PlayerPrefsSync>("PlayerPrefsSync");
     registry.Register<VelmorLib::Playfab::AppRestarter>("AppRestarter");
+    registry.Register<VelmorLib::Analytics::AnalyticsManager>("AnalyticsManager");
 }
 
 }  // namespace korvex

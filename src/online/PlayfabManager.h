@@ -233,6 +233,8 @@ public:
     /// Negative while today's challenge runs; its magnitude is the time left.
     std::chrono::microseconds GetLeaderboardTimeRemaining() const;
     engine::Routine ChangeDisplayName(std::string displayName);
+    /// Sends a batch of analytics events (the service's event records); the failure, if any.
+    engine::Task<std::optional<RequestError>> SendAnalytics(nlohmann::json events);
     std::chrono::microseconds TimeSinceLastNicknameChanged() const;
     int GetTrophies() const { return trophies; }
     int GetMaxTrophy() const { return maxTrophy; }
