@@ -21,6 +21,7 @@
 #include "online/AnalyticsManager.h"
 #include "online/AppRestarter.h"
 #include "online/DeviceIdentifier.h"
+#include "online/HouseAds.h"
 #include "online/PlayerPrefsSync.h"
 #include "online/RequestShapes.h"
 #include "persistence/save/SaveGameManager.h"
@@ -271,9 +272,13 @@ engine::Routine PlayfabManager::RequestConcurrently(std::function<void()> retryC
     }
 }
 
+bool PlayfabManager::NetworkUsable() const {
+    const bool local = embedded_ || backendUrl.empty() || IsLoopbackUrl(backendUrl);
+    return !simulateInternetLoss && (local || AnyNetworkInterfaceUp());
+}
+
 bool PlayfabManager::CheckForInternetConnection() {
-    bool local = embedded_ || backendUrl.empty() || IsLoopbackUrl(backendUrl);
-    if (!simulateInternetLoss && (local || AnyNetworkInterfaceUp())) return true;
+    if (NetworkUsable()) return true;
     PopupManager::Get().OpenPopup("Connection Fail Accept Only", PopupManager::kOrdinaryLayer);
     return false;
 }
@@ -552,6 +557,10 @@ void RegisterOnlineComponents(engine::ComponentRegistry& registry) {
     registry.Register<VelmorLib::Playfab::PlayerPrefsSync>("PlayerPrefsSync");
     registry.Register<VelmorLib::Playfab::AppRestarter>("AppRestarter");
     registry.Register<VelmorLib::Analytics::AnalyticsManager>("AnalyticsManager");
+    registry.Register<VelmorLib::Ads::MobileAdManager>("MobileAdManager");
+    registry.Register<VelmorLib::Ads::HouseAdAdapter>("HouseAdAdapter");
+    registry.Register<VelmorLib::Ads::AdsMiddleware>("AdsMiddleware");
+    registry.Register<VelmorLib::Ads::HouseAdPopup>("HouseAdPopup");
 }
 
 }  // namespace korvex

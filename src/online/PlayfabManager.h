@@ -158,6 +158,8 @@ public:
     /// Registers a failure in the batch the calling routine runs in (else in unbatchedFailures).
     void ThrowRequestError(RequestError error, RetryMethod retryMethod);
     bool CheckForInternetConnection();
+    /// Whether the service can be reached as far as the device can tell, without telling the player.
+    bool NetworkUsable() const;
     /// Saves the live record, which brings its play time up to date; once.
     void AddPlayTimeAndSave();
 
