@@ -21,6 +21,7 @@
 #include "online/AnalyticsManager.h"
 #include "online/AppRestarter.h"
 #include "online/DeviceIdentifier.h"
+#include "online/FeedbackPopup.h"
 #include "online/HouseAds.h"
 #include "online/PlayerPrefsSync.h"
 #include "online/RequestShapes.h"
@@ -114,9 +115,12 @@ BackendClient& PlayfabManager::Client() {
         options.contentDir = engine::Content::Root();
         options.config.threads = 8;
         korvex::backend::ReadConfigEnvironment(options.config);
+        // The service inside the game takes the game's feedback with a token of this run's own.
+        if (options.config.feedbackToken.empty()) options.config.feedbackToken = NewRequestId();
         auto started = korvex::backend::Server::Start(options);
         if (started) {
             embedded_ = std::move(started.value());
+            embeddedFeedbackToken_ = options.config.feedbackToken;
             url = embedded_->url();
             engine::Log::Info("Backend embutido em " + url);
         } else {
@@ -561,6 +565,7 @@ void RegisterOnlineComponents(engine::ComponentRegistry& registry) {
     registry.Register<VelmorLib::Ads::HouseAdAdapter>("HouseAdAdapter");
     registry.Register<VelmorLib::Ads::AdsMiddleware>("AdsMiddleware");
     registry.Register<VelmorLib::Ads::HouseAdPopup>("HouseAdPopup");
+    registry.Register<VelmorLib::Playfab::FeedbackPopup>("FeedbackPopup");
 }
 
 }  // namespace korvex
