@@ -3,6 +3,7 @@
 #include "engine/content/ComponentRegistry.h"
 #include "frontend/LevelSelect.h"
 #include "frontend/LevelSortManager.h"
+#include "frontend/MultiplyPrizePopup.h"
 
 namespace korvex {
 
@@ -12,6 +13,7 @@ void RegisterFrontendComponents(engine::ComponentRegistry& registry) {
     registry.Register<WorldUI>("WorldUI");
     registry.Register<LevelGroupUI>("LevelGroupUI");
     registry.Register<LevelSortManager>("LevelSortManager");
+    registry.Register<MultiplyPrizePopup>("MultiplyPrizePopup");
 }
 
 }  // namespace korvex
