@@ -1,11 +1,23 @@
 #include "levelplay/LevelPlayRegistration.h"
 
 #include "engine/content/ComponentRegistry.h"
+#include "levelplay/GameOverNovo.h"
+#include "levelplay/LeaderboardEntryUI.h"
+#include "levelplay/LeaderboardManager.h"
+#include "levelplay/ResultsPreview.h"
+#include "persistence/save/SaveGameManager.h"
 
 namespace korvex {
 
 void RegisterLevelPlayComponents(engine::ComponentRegistry& registry) {
-    (void)registry;
+    registry.Register<LeaderboardEntryUI>("LeaderboardEntryUI");
+    registry.Register<GameOverNovo>("GameOverNovo");
+    registry.Register<LeaderboardManager>("LeaderboardManager");
+    registry.Register<ResultsPreview>("ResultsPreview");
+    // The board and results scenes hold the save manager so that they run on their own too;
+    // whoever registers it first, registers it.
+    if (!registry.Find("SaveGameManager"))
+        registry.Register<VelmorLib::Saving::SaveGameManager>("SaveGameManager");
 }
 
 }  // namespace korvex

@@ -9,6 +9,10 @@ struct LevelHandOver::Statics {
     int WorldIndex = 0;
     int LevelIndex = 0;
     bool SpectatorMode = false;
+    bool PreventChallengeReset = false;
+    std::string SpectatedPlayerID;
+    int32_t SpectatedLeaderboardVersion = 0;
+    int OpenOnWorld = -1;
 };
 
 bool& LevelHandOver::Challenge() {
@@ -22,6 +26,18 @@ int& LevelHandOver::LevelIndex() {
 }
 bool& LevelHandOver::SpectatorMode() {
     return engine::EngineState<Statics>().SpectatorMode;
+}
+bool& LevelHandOver::PreventChallengeReset() {
+    return engine::EngineState<Statics>().PreventChallengeReset;
+}
+std::string& LevelHandOver::SpectatedPlayerID() {
+    return engine::EngineState<Statics>().SpectatedPlayerID;
+}
+int32_t& LevelHandOver::SpectatedLeaderboardVersion() {
+    return engine::EngineState<Statics>().SpectatedLeaderboardVersion;
+}
+int& LevelHandOver::OpenOnWorld() {
+    return engine::EngineState<Statics>().OpenOnWorld;
 }
 
 }  // namespace korvex

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdint>
+#include <string>
+
 namespace korvex {
 
 /// Where the level controller hands the mode and level to the level scene; it owns these and
@@ -10,6 +13,14 @@ struct LevelHandOver {
     static int& WorldIndex();
     static int& LevelIndex();
     static bool& SpectatorMode();
+    /// Keeps Challenge for the next load of a level scene (a challenge restarted in place).
+    static bool& PreventChallengeReset();
+    /// Backend id of the run a replay shows.
+    static std::string& SpectatedPlayerID();
+    /// Daily board version the replayed run belongs to (today's or yesterday's).
+    static int32_t& SpectatedLeaderboardVersion();
+    /// The world page level select opens on; -1 leaves its own choice.
+    static int& OpenOnWorld();
 
 private:
     struct Statics;
