@@ -11,6 +11,7 @@
 #include "engine/platform/Log.h"
 #include "engine/platform/Preferences.h"
 #include "hud/HUD.h"
+#include "levelplay/LevelPlayScenes.h"
 #include "online/PlayfabManager.h"
 #include "persistence/save/KorvexSave.h"
 #include "persistence/save/SaveGameManager.h"
@@ -96,7 +97,7 @@ engine::Routine UnifiedGameController::Initialize() {
         const std::string today = facade ? facade->dailyChallengeId : std::string();
         if (today != levelId) {
             engine::Log::Info("Challenge = true, " + levelId + " != " + today);
-            ChangeScene("Main Menu");
+            ChangeScene(kMainMenuScene);
             co_return;
         }
         links.SendEvent("challenge_start", {{"challenge_name", today}});
@@ -176,7 +177,7 @@ engine::Routine UnifiedGameController::ChallengeGathering(std::string playfabId,
     if (!*slice) {
         // Without the slice there is no race to run: back where the player came from.
         engine::Log::Warning("Level controller: no leaderboard around the player; leaving the level");
-        ChangeScene(spectating ? "Leaderboard" : "Main Menu");
+        ChangeScene(spectating ? kLeaderboardScene : kMainMenuScene);
         co_return;
     }
 
@@ -258,6 +259,11 @@ engine::Routine UnifiedGameController::WaitForCompetitorsLoad() {
         if (found.boss || !found.record.empty()) MakeGhost(found, index++, ghosts);
     if (Game* game = Game::ST().Get()) game->SetCompetitors(ghosts);
     if (engine::GameObject* waiting = waitForCompetitorsObject.Get()) waiting->SetActive(false);
+    // A replay without the run it was opened for has nothing to show.
+    if (spectating_ && !spectatingPlayer) {
+        engine::Log::Warning("Level controller: no playable run of " + SpectatedPlayerID() + " to replay");
+        ChangeScene(kLeaderboardScene);
+    }
 }
 
 void UnifiedGameController::MakeGhost(const EntryWithRecord& found, int index,
@@ -299,13 +305,13 @@ void UnifiedGameController::MakeGhost(const EntryWithRecord& found, int index,
 void UnifiedGameController::ReplayEnded() {
     SpectatorMode() = false;
     StartRoutine(WaitSecondsRealtime(1, [this] {
-        ChangeScene("Leaderboard");
+        ChangeScene(kLeaderboardScene);
         RaceChannels::Get().PlaySFX("leaderboard_replay_end");
     }));
 }
 
 void UnifiedGameController::FinishSpectatorMode() {
-    ChangeScene("Leaderboard");
+    ChangeScene(kLeaderboardScene);
     RaceChannels::Get().PlaySFX("leaderboard_replay_close");
 }
 

@@ -1,19 +1,26 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <optional>
+#include <set>
 #include <string>
 
 #include "competitors/MPDummy.h"
 #include "engine/content/Content.h"
 #include "game/levelplay/LevelPlayFixture.h"
+#include "levelplay/LeaderboardEntryUI.h"
 #include "persistence/save/SaveSystem.h"
 #include "persistence/settings/KorvexSettings.h"
+#include "race/RaceChannels.h"
 
 namespace korvex::test {
 namespace {
 
 using backend::test::kChallengePath;
 using backend::test::SubmitChallenge;
+
+using Value = decltype(EventParameter::value);
 
 constexpr const char* kCascata = "levels/world1/level4.scene.json";
 constexpr const char* kBosque = "levels/world1/level5.scene.json";
@@ -26,6 +33,11 @@ int ExpectedTrophies(int world, int rank) {
 TEST_F(LevelPlayTest, NormalLevelEndsInResultsAndLeadsToTheNextLevel) {
     LevelHandOver::WorldIndex() = 0;
     LevelHandOver::LevelIndex() = 3;
+    std::map<std::string, std::vector<EventParameter>> sent;
+    Keep(RaceChannels::Get().sendAnalyticsEvent.Subscribe(
+        [&](const std::string& name, const std::vector<EventParameter>& parameters) {
+            sent[name] = parameters;
+        }));
     ASSERT_NO_FATAL_FAILURE(Open(kCascata));
     save().currency = 100;
     ASSERT_TRUE(Play([&] { return ResultsDone(); })) << "no results after the finish";
@@ -61,6 +73,25 @@ TEST_F(LevelPlayTest, NormalLevelEndsInResultsAndLeadsToTheNextLevel) {
     EXPECT_EQ(disk->GetData("vale_cascata_runs", ""), "1");
     EXPECT_TRUE(disk->GetLevelData(0, 4).unlocked);
     EXPECT_EQ(save().currency, 100 + ExpectedTrophies(0, rank));
+
+    // Every card its own place, late finishers' included.
+    std::set<int> places;
+    for (const auto& [row, card] : results()->currentPodium)
+        EXPECT_TRUE(places.insert(row.rank).second) << row.rank;
+    EXPECT_EQ(places.size(), results()->currentPodium.size());
+
+    for (const char* name :
+         {"vale_cascata_start", "level_started", "vale_cascata_complete", "level_complete"})
+        EXPECT_TRUE(sent.count(name)) << name;
+    auto parameter = [&](const char* event, const char* key) -> std::optional<Value> {
+        for (const EventParameter& p : sent[event])
+            if (p.name == key) return p.value;
+        return std::nullopt;
+    };
+    EXPECT_EQ(parameter("vale_cascata_start", "game_type"), Value(std::string("normal")));
+    EXPECT_EQ(parameter("level_started", "level_index"), Value(3));
+    EXPECT_EQ(parameter("level_complete", "ranking"), Value(rank));
+    EXPECT_EQ(parameter("level_complete", "level_rel_count"), Value(0));
 
     results()->NextLevelClicked();
     ASSERT_TRUE(AwaitScene(kBosque));
@@ -207,6 +238,47 @@ TEST_F(DailyChallengeTest, ARunIsNotWrittenOverDataThatCouldNotBeRead) {
         service().Get("/v1/players/" + facade().loggedPlayerId + "/data", Me().ticket);
     EXPECT_EQ(after.body["data"]["challenge_recording"].value("value", ""),
               controller()->finishedRecording());
+}
+
+TEST_F(DailyChallengeTest, AWatchedBoardEntryIsReplayedAndLeadsBackToTheBoard) {
+    const backend::test::Player rival = service().Login("rival-0");
+    const std::string scene = ReachAShippedLevel(rival);
+    ASSERT_FALSE(scene.empty());
+    ASSERT_EQ(SubmitChallenge(service(), rival, 30).status, 200);
+    ASSERT_NO_FATAL_FAILURE(EnterTheChallenge());
+
+    ASSERT_TRUE(StartSpectating(rival.id, facade().dailyChallengeVersion));
+    ASSERT_TRUE(AwaitScene(scene));
+    ASSERT_TRUE(Play([] { return Game::isRunning(); }, 3000)) << "the replay never started";
+    Game& game = *Game::ST().Get();
+    EXPECT_FALSE(game.mainPlayer->gameObject().activeInHierarchy());
+    MPDummy* watched = controller()->spectatingPlayer.Get();
+    ASSERT_NE(watched, nullptr);
+    EXPECT_EQ(watched->playfabId, rival.id);
+    EXPECT_EQ(game.mainCamera->follow.Get(), &watched->transform());
+    ASSERT_TRUE(controller()->lastPlayerEntry.has_value());
+    EXPECT_EQ(controller()->lastPlayerEntry->playFabId, rival.id);
+
+    ASSERT_TRUE(Play([&] { return engine().activeScene().path() == "scenes/leaderboard"; }))
+        << "the replay did not lead back to the board";
+    EXPECT_FALSE(LevelHandOver::SpectatorMode());
+}
+
+TEST_F(DailyChallengeTest, AReplayWithoutItsRunGoesBackToTheBoard) {
+    const backend::test::Player rival = service().Login("rival-0");
+    const std::string scene = ReachAShippedLevel(rival);
+    ASSERT_FALSE(scene.empty());
+    ASSERT_EQ(SubmitChallenge(service(), rival, 30).status, 200);
+    ASSERT_NO_FATAL_FAILURE(EnterTheChallenge());
+
+    // A player on no board: nothing to replay, and the race must not start without it.
+    ASSERT_TRUE(StartSpectating("no-such-player", facade().dailyChallengeVersion));
+    ASSERT_TRUE(Play([&] {
+        // The service may refuse the slice outright: the player gives up on it.
+        if (YesNoPopup* failed = OpenPopup("Connection Fail Popup")) failed->NoClicked();
+        return engine().activeScene().path() == "scenes/leaderboard";
+    })) << "stuck in a replay with nothing to show";
+    EXPECT_FALSE(Game::isRunning() && Game::ST());
 }
 
 }  // namespace
