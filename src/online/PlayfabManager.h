@@ -161,6 +161,7 @@ public:
                                         std::vector<engine::Routine> routines);
     /// Registers a failure in the batch the calling routine runs in (else in unbatchedFailures).
     void ThrowRequestError(RequestError error, RetryMethod retryMethod);
+    /// Opens "Connection Fail Accept Only" when NetworkUsable is false.
     bool CheckForInternetConnection();
     /// Whether the service can be reached as far as the device can tell, without telling the player.
     bool NetworkUsable() const;
