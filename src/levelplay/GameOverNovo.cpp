@@ -121,9 +121,11 @@ void GameOverNovo::ShowCoins(int32_t amount) {
     if (engine::Label* label = coinsText.Get()) label->text = CoinsText(amount);
 }
 
-CompetitorPostGameFrame* GameOverNovo::PlaceCard(size_t slot, const CompetitorRunData& run, bool winTrophies) {
+CompetitorPostGameFrame* GameOverNovo::PlaceCard(size_t slot, const CompetitorRunData& run,
+                                                 bool winTrophies) {
     const engine::ObjectTemplateRef& made = run.isPlayer ? playerFrameTemplate : competitorFrameTemplate;
-    engine::GameObject* parent = slot < competitorFrameParents.size() ? competitorFrameParents[slot].Get() : nullptr;
+    engine::GameObject* parent =
+        slot < competitorFrameParents.size() ? competitorFrameParents[slot].Get() : nullptr;
     if (!made || !parent) return nullptr;
     auto object = engine::Instantiate(made, parent);
     if (!object) {
@@ -154,7 +156,8 @@ engine::Routine GameOverNovo::SetCompetitorsRank(std::vector<CompetitorRunData> 
     TakeOpeningState();
     currentPodium.clear();
     if (const Game* race = Game::ST().Get()) raceStars = race->GetCollectedStars();
-    for (size_t i = 0; i < runs.size() && i < static_cast<size_t>(kCards); ++i) PlaceCard(i, runs[i], winTrophies);
+    for (size_t i = 0; i < runs.size() && i < static_cast<size_t>(kCards); ++i)
+        PlaceCard(i, runs[i], winTrophies);
     Show(buttonGroup, false);
     co_await TrophyAnimationRoutine();
 }
@@ -224,7 +227,8 @@ void GameOverNovo::SetLeaderboard(const std::vector<VelmorLib::Playfab::Leaderbo
         const bool isPlayer = facade && entry.playFabId == facade->loggedPlayerId;
         row->playfabId = entry.playFabId;
         row->leaderboardVersion = facade ? facade->dailyChallengeVersion : 0;
-        row->SetData(entry.position, entry.displayName, KorvexSettings::StatToSeconds(entry.statValue), isPlayer,
+        row->SetData(entry.position, entry.displayName, KorvexSettings::StatToSeconds(entry.statValue),
+                     isPlayer,
                      BoardRankChange(entry.position, isPlayer, playerLastPosition, playerNewPosition));
         if (isPlayer) mine = row;
         rows_.push_back(row->RefTo<LeaderboardEntryUI>());

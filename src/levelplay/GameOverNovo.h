@@ -76,11 +76,11 @@ public:
     bool normalGame = false;
     bool spectator = false;
     ENGINE_FIELDS(GameOverNovo, animator, backgroundImage, maxCoinAnimationTime, challengeMode,
-                  competitorFrameTemplate, playerFrameTemplate, coinsText, competitorFrameParents, buttonGroup,
-                  interstitialOnExit, loadingAnimation, entryParentList, entryTemplate,
+                  competitorFrameTemplate, playerFrameTemplate, coinsText, competitorFrameParents,
+                  buttonGroup, interstitialOnExit, loadingAnimation, entryParentList, entryTemplate,
                   entryScroll, errorObject, statusSentObject, normalGame, spectator)
-    ENGINE_METHODS(GameOverNovo, RestartClicked, LeaveClicked, NextLevelClicked, OpenFeedbackPopup, CardSwoosh,
-                   RetryLeaderboard, ClosePopup, OnBeginShow, OnEndShow, OnBeginClose, OnEndClose)
+    ENGINE_METHODS(GameOverNovo, RestartClicked, LeaveClicked, NextLevelClicked, OpenFeedbackPopup,
+                   CardSwoosh, RetryLeaderboard, ClosePopup, OnBeginShow, OnEndShow, OnBeginClose, OnEndClose)
 
     engine::Ref<CompetitorPostGameFrame> playerFrame;
     /// "Next" of a popup that is neither variant (tutorial levels).

@@ -53,7 +53,8 @@ void LeaderboardEntryUI::Redraw() {
         if (rankDif == 0) image->sprite = rank_same;
     }
     // An unranked row has no run to watch.
-    if (engine::GameObject* replay = replayButton.Get()) replay->SetActive(rank >= 0 && CanReplay(leaderboardVersion));
+    if (engine::GameObject* replay = replayButton.Get())
+        replay->SetActive(rank >= 0 && CanReplay(leaderboardVersion));
 }
 
 void LeaderboardEntryUI::PlaySpectator() {

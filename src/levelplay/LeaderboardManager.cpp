@@ -57,11 +57,13 @@ void Interactable(const engine::Ref<engine::Button>& button, bool on) {
 }
 
 const std::vector<LeaderboardEntry>* TopSlice(const PlayfabManager& facade, bool yesterday) {
-    return yesterday ? facade.GetYesterdayLeaderboardEntriesFirst() : facade.GetTodayLeaderboardEntriesFirst();
+    return yesterday ? facade.GetYesterdayLeaderboardEntriesFirst()
+                     : facade.GetTodayLeaderboardEntriesFirst();
 }
 
 const std::vector<LeaderboardEntry>* AroundSlice(const PlayfabManager& facade, bool yesterday) {
-    return yesterday ? facade.GetYesterdayLeaderboardEntriesAround() : facade.GetTodayLeaderboardEntriesAround();
+    return yesterday ? facade.GetYesterdayLeaderboardEntriesAround()
+                     : facade.GetTodayLeaderboardEntriesAround();
 }
 
 std::tm LocalDate(DateTime moment) {
@@ -163,7 +165,8 @@ engine::Routine LeaderboardManager::StartUp() {
     const std::string& version = facade->applicationVersion;
     if (!minimum.empty() && version != minimum && !PlayfabManager::IsVersionGreaterThan(version, minimum)) {
         engine::Ref<YesNoPopup> notice;
-        auto opening = PopupManager::Get().OpenPopupRoutine(minVersionPopupDenied, PopupManager::kOrdinaryLayer);
+        auto opening =
+            PopupManager::Get().OpenPopupRoutine(minVersionPopupDenied, PopupManager::kOrdinaryLayer);
         if (auto* opened = dynamic_cast<YesNoPopup*>(co_await opening)) notice = opened->RefTo<YesNoPopup>();
         if (YesNoPopup* shown = notice.Get(); shown && shown->descText)
             shown->descText->text = engine::FormatPattern(shown->descText->text, {minimum, version});
@@ -182,7 +185,8 @@ engine::Routine LeaderboardManager::StartUp() {
         if (engine::UiImage* image = levelImage.Get()) image->sprite = dailyLevel->icon;
         if (engine::Label* label = levelDisplayName.Get()) label->text = dailyLevel->levelName;
     } else {
-        engine::Log::Warning("Leaderboard: today's level \"" + facade->dailyChallengeId + "\" is not in the settings");
+        engine::Log::Warning("Leaderboard: today's level \"" + facade->dailyChallengeId +
+                             "\" is not in the settings");
     }
     if (engine::Label* label = prizeLabel.Get())
         if (const KorvexSettings* settings = KorvexSettings::GetDefaultSettings())
@@ -215,7 +219,8 @@ engine::Routine LeaderboardManager::ForceLeaderboardRefreshRoutine() {
     engine::Routine refreshing = facade->RequestConcurrently(std::move(cancel), std::move(caching));
     co_await refreshing;
     // The runner retries until every request went through or the player gave up.
-    if (!*cancelled) todayFirstFetched = todayAroundFetched = yesterdayFirstFetched = yesterdayAroundFetched = true;
+    if (!*cancelled)
+        todayFirstFetched = todayAroundFetched = yesterdayFirstFetched = yesterdayAroundFetched = true;
     ShowTodayLeaderboard();
     Interactable(refreshLeaderboardButton, true);
 }
@@ -251,8 +256,9 @@ void LeaderboardManager::SetMyEntryData(bool yesterday) {
     int32_t position = -1;
     float time = 0;
     if (const auto* around = AroundSlice(*facade, yesterday)) {
-        auto mine = std::find_if(around->begin(), around->end(),
-                                 [&](const LeaderboardEntry& e) { return e.playFabId == facade->loggedPlayerId; });
+        auto mine = std::find_if(around->begin(), around->end(), [&](const LeaderboardEntry& e) {
+            return e.playFabId == facade->loggedPlayerId;
+        });
         if (mine != around->end()) {
             position = mine->position;
             time = KorvexSettings::StatToSeconds(mine->statValue);
@@ -272,7 +278,8 @@ void LeaderboardManager::SetFirstEntryData(bool yesterday) {
     const LeaderboardEntry& first = top->front();
     card->playfabId = first.playFabId;
     card->leaderboardVersion = facade->dailyChallengeVersion - (yesterday ? 1 : 0);
-    card->SetData(first.position, first.displayName, KorvexSettings::StatToSeconds(first.statValue), false, 0);
+    card->SetData(first.position, first.displayName, KorvexSettings::StatToSeconds(first.statValue), false,
+                  0);
 }
 
 std::vector<LeaderboardEntryUI*> LeaderboardManager::PopulateLeaderboardScroll(
@@ -303,8 +310,10 @@ std::vector<LeaderboardEntryUI*> LeaderboardManager::PopulateLeaderboardScroll(
 void LeaderboardManager::Fill(bool aroundMe) {
     const PlayfabManager* facade = Facade();
     if (!facade) return;
-    const auto* slice = aroundMe ? AroundSlice(*facade, showingYesterday) : TopSlice(*facade, showingYesterday);
-    engine::GameObject* parent = (showingYesterday ? yesterdayLeaderboardParent : todayLeaderboardParent).Get();
+    const auto* slice =
+        aroundMe ? AroundSlice(*facade, showingYesterday) : TopSlice(*facade, showingYesterday);
+    engine::GameObject* parent =
+        (showingYesterday ? yesterdayLeaderboardParent : todayLeaderboardParent).Get();
     const int32_t version = facade->dailyChallengeVersion - (showingYesterday ? 1 : 0);
     static const std::vector<LeaderboardEntry> kNone;
     shownRows_.clear();
@@ -321,7 +330,8 @@ void LeaderboardManager::SnapToTop() {
     if (VelmorLib::UI::SnappableScroll* list = scroll.Get(); list && !shownRows_.empty())
         if (LeaderboardEntryUI* first = shownRows_.front().Get())
             if (auto* box = first->GetComponent<engine::RectNode>())
-                list->SnapTo(*box, VelmorLib::UI::SnapType::Top, {}, VelmorLib::UI::SnapDirection::Vertical, false);
+                list->SnapTo(*box, VelmorLib::UI::SnapType::Top, {}, VelmorLib::UI::SnapDirection::Vertical,
+                             false);
 }
 
 void LeaderboardManager::SnapToMe() {
@@ -344,8 +354,8 @@ void LeaderboardManager::SnapToMe() {
     for (const auto& ref : shownRows_)
         if (LeaderboardEntryUI* row = ref.Get(); row && row->isPlayer)
             if (auto* box = row->GetComponent<engine::RectNode>())
-                list->SnapTo(*box, VelmorLib::UI::SnapType::Center, {}, VelmorLib::UI::SnapDirection::Vertical,
-                             false);
+                list->SnapTo(*box, VelmorLib::UI::SnapType::Center, {},
+                             VelmorLib::UI::SnapDirection::Vertical, false);
 }
 
 bool LeaderboardManager::AllLeaderboardsFetched() const {
@@ -357,7 +367,8 @@ void LeaderboardManager::OnFrame() {
     if (!facade) return;
     if (engine::Label* label = resetTimeText.Get())
         label->text = "Finaliza em " + ResetTimeText(-facade->GetLeaderboardTimeRemaining());
-    Show(findMeButton, !showingAroundMe && AllLeaderboardsFetched() && AroundSlice(*facade, showingYesterday));
+    Show(findMeButton,
+         !showingAroundMe && AllLeaderboardsFetched() && AroundSlice(*facade, showingYesterday));
     if (LeaderboardEntryUI* card = meEntryUI.Get()) card->playerName = DisplayName();
 }
 
@@ -371,8 +382,9 @@ std::string LeaderboardManager::DisplayName() {
 void LeaderboardManager::CountDistinctDay() {
     if (!saveGame) return;
     const PlayfabManager* facade = Facade();
-    const DateTime now = facade ? facade->utcNow() : std::chrono::time_point_cast<std::chrono::microseconds>(
-                                                          std::chrono::system_clock::now());
+    const DateTime now =
+        facade ? facade->utcNow()
+               : std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now());
     const std::string last = saveGame->GetData("lastChallengePlayed", "");
     int days = 1;
     bool counted = last.empty();
@@ -411,7 +423,8 @@ void LeaderboardManager::Back() {
 
 engine::Routine LeaderboardManager::OpenYesterdayPrize() {
     PlayfabManager* facade = Facade();
-    if (!facade || !facade->GetYesterdayLeaderboardEntriesAround() || facade->IsYesterdayPrizeAcquired()) co_return;
+    if (!facade || !facade->GetYesterdayLeaderboardEntriesAround() || facade->IsYesterdayPrizeAcquired())
+        co_return;
     const KorvexSettings* settings = KorvexSettings::GetDefaultSettings();
     const int32_t prize = settings ? settings->dailyPrizeChallenge : 0;
     if (!prizePopup.empty()) {
@@ -419,7 +432,8 @@ engine::Routine LeaderboardManager::OpenYesterdayPrize() {
         auto opening = PopupManager::Get().OpenPopupRoutine(prizePopup, PopupManager::kOrdinaryLayer);
         if (PopupWindow* opened = co_await opening) offer = opened->RefTo<PopupWindow>();
         if (auto* question = dynamic_cast<YesNoPopup*>(offer.Get()); question && question->descText)
-            question->descText->text = engine::FormatPattern(question->descText->text, {std::to_string(prize)});
+            question->descText->text =
+                engine::FormatPattern(question->descText->text, {std::to_string(prize)});
         auto open = engine::WaitWhile([offer] { return offer.Get() && offer.Get()->isOpen; });
         co_await open;
     }

@@ -64,8 +64,8 @@ public:
                   refreshLeaderboardButton, resetTimeText, titleText, levelImage, levelDisplayName,
                   leaderboardDateLabel, todayButton, yesterdayButton, playButton, findMeButton, prizeLabel,
                   trophyParticle)
-    ENGINE_METHODS(LeaderboardManager, ForceLeaderboardRefresh, ShowTodayLeaderboard, ShowYesterdayLeaderboard,
-                   SnapToMe, SnapToTop, Next, BackButtonPressed)
+    ENGINE_METHODS(LeaderboardManager, ForceLeaderboardRefresh, ShowTodayLeaderboard,
+                   ShowYesterdayLeaderboard, SnapToMe, SnapToTop, Next, BackButtonPressed)
 
     const NormalLevelSO* dailyLevel = nullptr;
     KorvexSave* saveGame = nullptr;

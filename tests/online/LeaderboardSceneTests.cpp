@@ -4,16 +4,16 @@
 
 #include "GameRegistration.h"
 #include "engine/content/SceneManager.h"
+#include "engine/platform/DataFolder.h"
 #include "levelplay/LeaderboardEntryUI.h"
 #include "levelplay/LeaderboardManager.h"
 #include "online/OnlineFixture.h"
-#include "persistence/settings/KorvexSettings.h"
-#include "persistence/settings/NormalLevelSO.h"
 #include "persistence/save/KorvexSave.h"
 #include "persistence/save/SaveGameManager.h"
 #include "persistence/save/SaveSystem.h"
+#include "persistence/settings/KorvexSettings.h"
+#include "persistence/settings/NormalLevelSO.h"
 #include "race/Game.h"
-#include "engine/platform/DataFolder.h"
 #include "race/LevelHandOver.h"
 
 namespace korvex::test {
@@ -63,7 +63,8 @@ TEST_F(LeaderboardSceneTest, TheBoardFillsFromTheServiceAndWatchingARowLoadsItsR
     const Rival rivals[] = {{"rival-c", "Caio", 61.5}, {"rival-a", "Duda", 48.25}, {"rival-b", "Bia", 52.0}};
     for (const Rival& rival : rivals) {
         backend::test::Player player = service().Login(rival.id);
-        ASSERT_EQ(service().Put("/v1/me/display-name", {{"displayName", rival.name}}, player.ticket).status, 200);
+        ASSERT_EQ(service().Put("/v1/me/display-name", {{"displayName", rival.name}}, player.ticket).status,
+                  200);
         ASSERT_EQ(SubmitChallenge(service(), player, rival.seconds).status, 200);
     }
     backend::test::Player me = Login("board-screen-me");
@@ -118,7 +119,8 @@ TEST_F(LeaderboardSceneTest, TheBoardFillsFromTheServiceAndWatchingARowLoadsItsR
     ASSERT_TRUE(StepUntil([&] {
         scenes_.WaitForLoads();
         return Game::ST().Get() != nullptr;
-    })) << "still on " << scenes_.ActiveSceneName();
+    })) << "still on "
+        << scenes_.ActiveSceneName();
     EXPECT_EQ(engine::FindObjectOfType<LeaderboardManager>(), nullptr);
 }
 
@@ -208,7 +210,8 @@ TEST_F(LeaderboardSceneTest, PlayCountsDistinctDaysAndNeverStartsAReplay) {
         LevelHandOver::SpectatorMode() = true;
         screen.Next();
         EXPECT_EQ(save->GetData("distinctDaysPlayed", ""), days);
-        EXPECT_EQ(save->GetData("lastChallengePlayed", ""), std::to_string(VelmorLib::Playfab::ToTicks(now_)));
+        EXPECT_EQ(save->GetData("lastChallengePlayed", ""),
+                  std::to_string(VelmorLib::Playfab::ToTicks(now_)));
         EXPECT_TRUE(LevelHandOver::Challenge());
         EXPECT_FALSE(LevelHandOver::SpectatorMode()) << "a replay watched before must not take over the race";
     }

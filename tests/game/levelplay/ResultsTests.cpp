@@ -27,9 +27,11 @@ using VelmorLib::Playfab::DateTime;
 TEST(BoardRowText, RankSuffixFollowsTheIndexAndUnrankedRowsShowNoTime) {
     const std::array<std::string, 4> suffixes{"st", "nd", "rd", "th"};
     const std::vector<std::pair<int32_t, std::string>> ranks = {
-        {-1, "Unranked"}, {-7, "Unranked"}, {0, "1st"}, {1, "2nd"}, {2, "3rd"}, {3, "4th"}, {10, "11th"}, {20, "21th"},
+        {-1, "Unranked"}, {-7, "Unranked"}, {0, "1st"},   {1, "2nd"},
+        {2, "3rd"},       {3, "4th"},       {10, "11th"}, {20, "21th"},
     };
-    for (const auto& [rank, text] : ranks) EXPECT_EQ(LeaderboardEntryUI::RankText(rank, suffixes), text) << rank;
+    for (const auto& [rank, text] : ranks)
+        EXPECT_EQ(LeaderboardEntryUI::RankText(rank, suffixes), text) << rank;
     EXPECT_EQ(LeaderboardEntryUI::TimeText(-1, 83.456f), "-");
     EXPECT_EQ(LeaderboardEntryUI::TimeText(0, 83.456f), "01:23:45");
 }
@@ -40,8 +42,8 @@ TEST(TrophyCountUp, LastsASecondPerSixtyTrophiesUpToTheBound) {
         float bound;
         float seconds;
     };
-    const std::vector<Case> cases = {{120, 2, 2},   {30, 2, 0.5f},   {60, 2, 1},    {600, 2, 2},
-                                     {1, 2, 1 / 60.0f}, {30, 0.25f, 0.25f}, {0, 2, 0}, {-3, 2, 0}};
+    const std::vector<Case> cases = {{120, 2, 2},       {30, 2, 0.5f},      {60, 2, 1}, {600, 2, 2},
+                                     {1, 2, 1 / 60.0f}, {30, 0.25f, 0.25f}, {0, 2, 0},  {-3, 2, 0}};
     for (const Case& c : cases)
         EXPECT_FLOAT_EQ(TrophyCountUp::Duration(c.won, c.bound), c.seconds) << c.won << " within " << c.bound;
 }
@@ -85,7 +87,7 @@ TEST_F(ResultsRulesTest, TheMultiplierComesFromTheChallengeTableOrTheLevelsWorld
     };
     // Shipped: the challenge [3, 2, 2, 2], world 1 [2, 2, 2, 0], world 3 [3, 2, 2, 0].
     const std::vector<Case> cases = {
-        {true, 0, 0, 3},  {true, 0, 1, 2},  {true, 2, 3, 2},  {true, 0, 9, 2},   {true, 0, -1, 3},
+        {true, 0, 0, 3},  {true, 0, 1, 2},  {true, 2, 3, 2},  {true, 0, 9, 2},  {true, 0, -1, 3},
         {false, 0, 0, 2}, {false, 0, 3, 0}, {false, 0, 7, 0}, {false, 2, 0, 3}, {false, 99, 0, 1},
     };
     for (const Case& c : cases)
@@ -111,7 +113,8 @@ protected:
         auto* saves = Spawn("Saves").AddComponent<VelmorLib::Saving::SaveGameManager>();
         ASSERT_TRUE(saves->ResetSave<KorvexSave>());
         saves->saveGame->currency = 40;
-        auto made = engine::Instantiate(engine::ObjectTemplateRef("templates/popups/GameOverNormal"), nullptr);
+        auto made =
+            engine::Instantiate(engine::ObjectTemplateRef("templates/popups/GameOverNormal"), nullptr);
         ASSERT_TRUE(made) << made.error();
         popup = made.value()->GetComponent<GameOverNovo>();
         ASSERT_NE(popup, nullptr);
