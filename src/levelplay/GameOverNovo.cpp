@@ -5,6 +5,8 @@
 
 #include "engine/content/ObjectTemplate.h"
 #include "engine/content/SceneManager.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Scene.h"
 #include "engine/core/Time.h"
 #include "engine/platform/Log.h"
 #include "engine/platform/Preferences.h"
@@ -303,8 +305,9 @@ void GameOverNovo::Restart() {
         } else {
             Transition::Goto(kMainMenuScene);
         }
-    } else if (const engine::SceneManager* scenes = engine::SceneManager::Current()) {
-        Transition::Goto(scenes->ActiveSceneName());
+    } else if (const std::string& level = engine::Engine::Current().activeScene().path(); !level.empty()) {
+        // By its address: a scene's name is only its title ("Level 5"), which no load resolves.
+        Transition::Goto(level);
     }
     SoundManager::PlaySFX("button_press");
     ClosePopup();
