@@ -8,6 +8,7 @@
 
 #include "engine/content/ObjectTemplate.h"
 #include "engine/core/Engine.h"
+#include "engine/input/Input.h"
 #include "engine/platform/Log.h"
 #include "engine/platform/Preferences.h"
 #include "engine/ui/FormatPattern.h"
@@ -64,6 +65,14 @@ const std::vector<LeaderboardEntry>* TopSlice(const PlayfabManager& facade, bool
 const std::vector<LeaderboardEntry>* AroundSlice(const PlayfabManager& facade, bool yesterday) {
     return yesterday ? facade.GetYesterdayLeaderboardEntriesAround()
                      : facade.GetTodayLeaderboardEntriesAround();
+}
+
+bool AnyPopupOpen() {
+    const PopupManager* popups = PopupManager::Instance().Get();
+    if (!popups) return false;
+    return std::any_of(
+        popups->loadedPopups().begin(), popups->loadedPopups().end(),
+        [](const engine::Ref<PopupWindow>& popup) { return popup.Get() && popup.Get()->isOpen; });
 }
 
 std::tm LocalDate(DateTime moment) {
@@ -370,6 +379,8 @@ void LeaderboardManager::OnFrame() {
     Show(findMeButton,
          !showingAroundMe && AllLeaderboardsFetched() && AroundSlice(*facade, showingYesterday));
     if (LeaderboardEntryUI* card = meEntryUI.Get()) card->playerName = DisplayName();
+    // The device's back key (Escape) leaves, unless a popup above the screen takes it.
+    if (ready && engine::Input::GetButtonDown("Cancel") && !AnyPopupOpen()) BackButtonPressed();
 }
 
 std::string LeaderboardManager::DisplayName() {
