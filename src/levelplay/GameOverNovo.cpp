@@ -23,6 +23,7 @@
 #include "ui/audio/SoundManager.h"
 #include "ui/popup/PopupManager.h"
 #include "ui/transition/Transition.h"
+#include "ui/widgets/WidgetUtils.h"
 
 namespace korvex {
 
@@ -34,7 +35,7 @@ using VelmorLib::Transitions::Transition;
 namespace {
 
 void Show(const engine::Ref<engine::GameObject>& object, bool shown) {
-    if (engine::GameObject* o = object.Get()) o->SetActive(shown);
+    VelmorLib::UI::Show(object.Get(), shown);
 }
 
 constexpr const char* kDefaultHat = "stickman_head";

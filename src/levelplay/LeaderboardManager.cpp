@@ -25,6 +25,7 @@
 #include "ui/audio/SoundManager.h"
 #include "ui/popup/PopupManager.h"
 #include "ui/transition/Transition.h"
+#include "ui/widgets/WidgetUtils.h"
 
 namespace korvex {
 
@@ -44,9 +45,7 @@ PlayfabManager* Facade() {
     return PlayfabManager::Instance().Get();
 }
 
-void Show(engine::GameObject* object, bool shown) {
-    if (object) object->SetActive(shown);
-}
+using VelmorLib::UI::Show;
 
 template <typename T>
 void Show(const engine::Ref<T>& component, bool shown) {
