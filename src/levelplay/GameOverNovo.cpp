@@ -161,6 +161,8 @@ engine::Routine GameOverNovo::SetCompetitorsRank(std::vector<CompetitorRunData> 
     if (const Game* race = Game::ST().Get()) raceStars = race->GetCollectedStars();
     for (size_t i = 0; i < runs.size() && i < static_cast<size_t>(kCards); ++i)
         PlaceCard(i, runs[i], winTrophies);
+    // The cards have no entry animation of their own to carry the swoosh.
+    if (!currentPodium.empty()) CardSwoosh();
     Show(buttonGroup, false);
     co_await TrophyAnimationRoutine();
 }
