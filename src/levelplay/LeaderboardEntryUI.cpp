@@ -4,6 +4,7 @@
 
 #include "engine/content/SceneManager.h"
 #include "engine/ui/RichText.h"
+#include "levelplay/ScreenEvents.h"
 #include "online/PlayfabManager.h"
 #include "persistence/settings/NormalLevelSO.h"
 #include "race/LevelHandOver.h"
@@ -62,7 +63,7 @@ void LeaderboardEntryUI::PlaySpectator() {
     PlayfabManager* facade = PlayfabManager::Instance().Get();
     if (!facade || !facade->CheckForInternetConnection()) return;
     VelmorLib::Audio::SoundManager::PlaySFX("leaderboard_replay");
-    StartSpectating(playfabId, leaderboardVersion);
+    if (StartSpectating(playfabId, leaderboardVersion)) SendScreenEvent("replay_view");
 }
 
 bool LevelSceneExists(const NormalLevelSO* level) {

@@ -15,6 +15,7 @@
 #include "engine/ui/RectNode.h"
 #include "levelplay/LeaderboardEntryUI.h"
 #include "levelplay/LevelPlayScenes.h"
+#include "levelplay/ScreenEvents.h"
 #include "online/DeviceIdentifier.h"
 #include "online/PlayfabManager.h"
 #include "persistence/save/KorvexSave.h"
@@ -408,7 +409,10 @@ void LeaderboardManager::CountDistinctDay() {
             counted = true;
         }
     }
-    if (counted) saveGame->SetData("distinctDaysPlayed", std::to_string(days));
+    if (counted) {
+        saveGame->SetData("distinctDaysPlayed", std::to_string(days));
+        SendScreenEvent("distinct_challenge_access", {{"distinct_days", days}});
+    }
     saveGame->SetData("lastChallengePlayed", std::to_string(VelmorLib::Playfab::ToTicks(now)));
 }
 
