@@ -50,6 +50,8 @@ void LeaderboardEntryUI::Redraw() {
     if (engine::Label* label = nameText.Get()) label->text = engine::EscapeRichText(playerName);
     if (engine::Label* label = timeText.Get()) label->text = TimeText(rank, timeInSeconds);
     if (engine::UiImage* image = rankImage.Get()) {
+        // An unranked row has no place to have kept or changed.
+        image->gameObject().SetActive(rank >= 0);
         if (rankDif == 1) image->sprite = rank_up;
         if (rankDif == -1) image->sprite = rank_down;
         if (rankDif == 0) image->sprite = rank_same;

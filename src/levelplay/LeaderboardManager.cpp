@@ -387,7 +387,9 @@ std::string LeaderboardManager::DisplayName() {
     if (saveGame)
         if (auto name = saveGame->GetData("DisplayName"); name && !name->empty()) return *name;
     const PlayfabManager* facade = Facade();
-    return facade ? facade->loggedPlayerDisplayName : std::string();
+    if (facade && !facade->loggedPlayerDisplayName.empty()) return facade->loggedPlayerDisplayName;
+    // A player who never chose a nickname still knows the card is theirs.
+    return "Você";
 }
 
 void LeaderboardManager::CountDistinctDay() {
