@@ -23,6 +23,7 @@
 #include "ui/audio/SoundManager.h"
 #include "ui/popup/PopupManager.h"
 #include "ui/transition/Transition.h"
+#include "ui/widgets/WidgetUtils.h"
 
 namespace korvex {
 
@@ -34,7 +35,7 @@ using VelmorLib::Transitions::Transition;
 namespace {
 
 void Show(const engine::Ref<engine::GameObject>& object, bool shown) {
-    if (engine::GameObject* o = object.Get()) o->SetActive(shown);
+    VelmorLib::UI::Show(object.Get(), shown);
 }
 
 constexpr const char* kDefaultHat = "stickman_head";
@@ -101,8 +102,11 @@ void GameOverNovo::TakeOpeningState() {
 void GameOverNovo::OnFrame() {
     PopupWindow::OnFrame();
     if (!spectator) return;
+    // A replay has no board of its own to wait for.
     if (engine::GameObject* list = entryParentList.Get())
         if (engine::GameObject* area = list->parent()) area->SetActive(false);
+    Show(loadingAnimation, false);
+    Show(errorObject, false);
     Show(statusSentObject, true);
 }
 
@@ -157,6 +161,8 @@ engine::Routine GameOverNovo::SetCompetitorsRank(std::vector<CompetitorRunData> 
     if (const Game* race = Game::ST().Get()) raceStars = race->GetCollectedStars();
     for (size_t i = 0; i < runs.size() && i < static_cast<size_t>(kCards); ++i)
         PlaceCard(i, runs[i], winTrophies);
+    // The cards have no entry animation of their own to carry the swoosh.
+    if (!currentPodium.empty()) CardSwoosh();
     Show(buttonGroup, false);
     co_await TrophyAnimationRoutine();
 }
@@ -294,7 +300,7 @@ void GameOverNovo::OpenFeedbackPopup() {
 void GameOverNovo::Restart() {
     if (challengeMode) {
         const PlayfabManager* facade = PlayfabManager::Instance().Get();
-        if (facade && facade->dailyChallenge && !facade->dailyChallenge->scene.empty()) {
+        if (facade && LevelSceneExists(facade->dailyChallenge)) {
             LevelHandOver::Challenge() = true;
             LevelHandOver::PreventChallengeReset() = true;
             engine::Log::Info("Setting UGC Challenge to true");

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "engine/content/SceneManager.h"
 #include "engine/ui/RichText.h"
+#include "levelplay/ScreenEvents.h"
 #include "online/PlayfabManager.h"
 #include "persistence/settings/NormalLevelSO.h"
 #include "race/LevelHandOver.h"
@@ -48,6 +50,8 @@ void LeaderboardEntryUI::Redraw() {
     if (engine::Label* label = nameText.Get()) label->text = engine::EscapeRichText(playerName);
     if (engine::Label* label = timeText.Get()) label->text = TimeText(rank, timeInSeconds);
     if (engine::UiImage* image = rankImage.Get()) {
+        // An unranked row has no place to have kept or changed.
+        image->gameObject().SetActive(rank >= 0);
         if (rankDif == 1) image->sprite = rank_up;
         if (rankDif == -1) image->sprite = rank_down;
         if (rankDif == 0) image->sprite = rank_same;
@@ -61,7 +65,11 @@ void LeaderboardEntryUI::PlaySpectator() {
     PlayfabManager* facade = PlayfabManager::Instance().Get();
     if (!facade || !facade->CheckForInternetConnection()) return;
     VelmorLib::Audio::SoundManager::PlaySFX("leaderboard_replay");
-    StartSpectating(playfabId, leaderboardVersion);
+    if (StartSpectating(playfabId, leaderboardVersion)) SendScreenEvent("replay_view");
+}
+
+bool LevelSceneExists(const NormalLevelSO* level) {
+    return level && !level->scene.empty() && engine::SceneManager::ResolveScene(level->scene).ok();
 }
 
 bool StartSpectating(const std::string& playfabId, int32_t version) {
@@ -72,7 +80,7 @@ bool StartSpectating(const std::string& playfabId, int32_t version) {
         level = facade->dailyChallenge;
     else if (version + 1 == facade->dailyChallengeVersion)
         level = facade->yesterdayDailyChallenge;
-    if (!level || level->scene.empty()) return false;
+    if (!LevelSceneExists(level)) return false;
     LevelHandOver::SpectatorMode() = true;
     LevelHandOver::SpectatedPlayerID() = playfabId;
     LevelHandOver::SpectatedLeaderboardVersion() = version;
