@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -182,6 +184,17 @@ TEST_F(UiLayoutTest, ACopiedGroupStillLaysOutOnceItsOriginalIsGone) {
     item->anchoredPosition = {999, -999};
     Frame();
     EXPECT_TRUE(RectNear(item->GetWorldRect(), {0, 170, 100, 30}));
+}
+
+TEST_F(UiLayoutTest, GroupsMadeOnALoaderThreadCountOnTheMainThread) {
+    // A scene loaded in the background makes its groups on the loader's thread; the canvases that
+    // skip the layout walk while no group exists run on the main one.
+    const int before = LayoutGroup::Count();
+    std::unique_ptr<VerticalLayout> made;
+    std::thread([&] { made = std::make_unique<VerticalLayout>(); }).join();
+    EXPECT_EQ(LayoutGroup::Count(), before + 1);
+    made.reset();
+    EXPECT_EQ(LayoutGroup::Count(), before);
 }
 
 }  // namespace
