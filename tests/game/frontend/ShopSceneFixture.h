@@ -25,6 +25,7 @@
 #include "online/PlayfabManager.h"
 #include "persistence/save/KorvexSave.h"
 #include "persistence/save/SaveGameManager.h"
+#include "persistence/settings/GameSettings.h"
 #include "support/TempFolder.h"
 #include "ui/popup/PopupManager.h"
 
@@ -37,6 +38,8 @@ class ShopSceneFixture : public ShippedContentFixture {
 protected:
     void SetUp() override {
         ShippedContentFixture::SetUp();
+        // Loaded before any save is touched, as at start-up: they tell the save what a bundle holds.
+        ASSERT_TRUE(LoadGameSettings().ok());
         engine::SetDataFolderOverride(data_.path());
         engine::Preferences::Get().DeleteAll();
         engine::Input::Reset();
@@ -129,6 +132,8 @@ protected:
         }));
         engine().StepFrames(30);  // the opening animation
         Tap(*yes);
+        // Until the closing popup is released it still takes the touches over the scene.
+        ASSERT_TRUE(StepUntil([] { return engine::FindObjectsOfType<VelmorLib::Popup::YesNoPopup>(true).empty(); }));
     }
 
     TempFolder data_;
