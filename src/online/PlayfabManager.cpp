@@ -270,9 +270,13 @@ engine::Routine PlayfabManager::RequestConcurrently(std::function<void()> retryC
     }
 }
 
-bool PlayfabManager::CheckForInternetConnection() {
+bool PlayfabManager::HasInternetConnection() const {
     bool local = embedded_ || backendUrl.empty() || IsLoopbackUrl(backendUrl);
-    if (!simulateInternetLoss && (local || AnyNetworkInterfaceUp())) return true;
+    return !simulateInternetLoss && (local || AnyNetworkInterfaceUp());
+}
+
+bool PlayfabManager::CheckForInternetConnection() {
+    if (HasInternetConnection()) return true;
     PopupManager::Get().OpenPopup("Connection Fail Accept Only", PopupManager::kOrdinaryLayer);
     return false;
 }

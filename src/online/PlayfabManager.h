@@ -157,7 +157,11 @@ public:
                                         std::vector<engine::Routine> routines);
     /// Registers a failure in the batch the calling routine runs in (else in unbatchedFailures).
     void ThrowRequestError(RequestError error, RetryMethod retryMethod);
+    /// Opens "Connection Fail Accept Only" when HasInternetConnection is false.
     bool CheckForInternetConnection();
+    /// The service can be reached: it runs on this machine, or a network is up; never while
+    /// simulateInternetLoss is set.
+    bool HasInternetConnection() const;
     /// Saves the live record, which brings its play time up to date; once.
     void AddPlayTimeAndSave();
 
