@@ -2,6 +2,8 @@
 
 #include "engine/content/ComponentRegistry.h"
 #include "frontend/InitialLoader.h"
+#include "frontend/LevelSelect.h"
+#include "frontend/LevelSortManager.h"
 #include "frontend/MainMenuManager.h"
 #include "frontend/PowerupShopManager.h"
 #include "frontend/SkinSelectionManager.h"
@@ -15,6 +17,11 @@ void RegisterFrontendComponents(engine::ComponentRegistry& registry) {
         registry.Register<VelmorLib::Saving::SaveGameManager>("SaveGameManager");
     registry.Register<InitialLoader>("InitialLoader");
     registry.Register<MainMenuManager>("MainMenuManager");
+    registry.Register<VelmorLib::LevelSelect>("LevelSelect");
+    registry.Register<VelmorLib::LSLevel>("LSLevel");
+    registry.Register<WorldUI>("WorldUI");
+    registry.Register<LevelGroupUI>("LevelGroupUI");
+    registry.Register<LevelSortManager>("LevelSortManager");
     registry.Register<SkinSelectionManager>("SkinSelectionManager");
     registry.Register<OfferCard>("OfferCard");
     registry.Register<PowerupShopManager>("PowerupShopManager");

@@ -10,6 +10,7 @@
 #include "engine/platform/Log.h"
 #include "engine/ui/FormatPattern.h"
 #include "frontend/FreeOfferWindow.h"
+#include "frontend/MenuSave.h"
 #include "frontend/ShopStores.h"
 #include "online/PlayfabManager.h"
 #include "persistence/save/KorvexSave.h"
@@ -82,7 +83,7 @@ void OfferCard::SetDisabled(bool value) {
 
 void OfferCard::ButtonClick() {
     if (disabled || storeItem.itemId.empty() || takingInProgress) return;
-    KorvexSave* save = ShopSave();
+    KorvexSave* save = MenuSave();
     if (!save) return;
     takingInProgress = true;
     if (OnTaking) OnTaking();
@@ -105,7 +106,7 @@ void MultiplyPowerupPopup::DeclineButton() {
 
 void MultiplyPowerupPopup::WinPrize(bool multiplied) {
     ClosePopup();
-    if (KorvexSave* save = ShopSave()) {
+    if (KorvexSave* save = MenuSave()) {
         save->AddItemToInventory(multiplied ? multipliedPowerupId : powerupId, 1);
         SaveShopNow();
     }
@@ -133,7 +134,7 @@ const StoreItem* PowerupShopManager::ChooseFreeItem(const std::vector<StoreItem>
 }
 
 void PowerupShopManager::OnStart() {
-    saveGame = ShopSave();
+    saveGame = MenuSave();
     MakeCards(powerupStore, storeHolder.Get());
     MakeCards(powerupOffers, offerStoreHolder.Get());
 

@@ -1,9 +1,8 @@
 #include "frontend/ShopStores.h"
 
-#include "engine/core/GameObject.h"
 #include "engine/platform/Log.h"
 #include "online/PlayfabManager.h"
-#include "persistence/save/KorvexSave.h"
+#include "persistence/save/SaveGameManager.h"
 #include "persistence/settings/KorvexCatalog.h"
 
 namespace korvex {
@@ -40,14 +39,6 @@ std::vector<StoreItem> ShopStore(std::string_view storeId) {
         if (const KorvexStore* store = catalog->GetStore(storeId)) items = store->items;
     if (items.empty()) engine::Log::Warning("Loja \"" + std::string(storeId) + "\" sem itens");
     return items;
-}
-
-KorvexSave* ShopSave() {
-    auto* manager = VelmorLib::Saving::SaveGameManager::Instance();
-    // A shop opened first (from the command line) makes the manager the start-up loader would.
-    if (!manager)
-        manager = engine::GameObject::CreateIn("SaveGameManager").AddComponent<VelmorLib::Saving::SaveGameManager>();
-    return manager->GetSaveGame<KorvexSave>();
 }
 
 void SaveShopNow() {

@@ -10,7 +10,9 @@
 #include "engine/platform/Preferences.h"
 #include "engine/ui/FormatPattern.h"
 #include "engine/ui/UiImage.h"
+#include "frontend/MainMenuManager.h"
 #include "frontend/ShopOrder.h"
+#include "frontend/MenuSave.h"
 #include "frontend/ShopStores.h"
 #include "online/PlayfabManager.h"
 #include "persistence/save/KorvexSave.h"
@@ -61,17 +63,12 @@ void ShowIcon(const engine::Ref<engine::GameObject>& image, const std::string& i
 
 }  // namespace
 
-bool& SkinSelectionManager::ShowSkinTutorial() {
-    static bool show = false;
-    return show;
-}
-
 // ---------------------------------------------------------------------------------------------
 // Opening
 
 void SkinSelectionManager::OnStart() {
     if (engine::Label* coins = coinsText.Get()) coinsTextPattern = coins->text;
-    saveGame = ShopSave();
+    saveGame = MenuSave();
     engine::Preferences& prefs = engine::Preferences::Get();
     for (const char* id : kDefaultItems) prefs.SetInt(std::string(kPreviewedKey) + id, 1);
 
@@ -100,8 +97,9 @@ void SkinSelectionManager::OnStart() {
     newSkinsAtEnd += newSkinsAtStart;
     SetHatCatalog();
 
-    if (ShowSkinTutorial() && prefs.GetInt("SkinTutorial2") == 0) {
-        ShowSkinTutorial() = false;
+    // Set by the main menu after a skin prize.
+    if (MainMenuManager::ShowSkinTutorial() && prefs.GetInt("SkinTutorial2") == 0) {
+        MainMenuManager::ShowSkinTutorial() = false;
         prefs.SetInt("SkinTutorial2", 1);
         if (!skinTutorialPopup.empty())
             PopupManager::Get().OpenPopup(skinTutorialPopup, PopupManager::kOrdinaryLayer);

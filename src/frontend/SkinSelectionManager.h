@@ -40,9 +40,6 @@ class SkinSelectionManager : public engine::Component {
 public:
     enum class SkinType { Hat = 0, Body = 1, Trail = 2 };
 
-    /// Set by the main menu after a skin prize: the shop opens its tutorial popup once.
-    static bool& ShowSkinTutorial();
-
     std::string headStore = "skins_head";
     std::string bodyStore = "skins_body";
     std::string trailStore = "skins_trail";

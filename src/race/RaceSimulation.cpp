@@ -50,20 +50,8 @@ struct LevelChoice {
 
 // Where a scene path sits in the worlds, so the race reads the right level record.
 void FindInWorlds(LevelChoice& choice) {
-    const KorvexSettings* settings = KorvexSettings::GetDefaultSettings();
-    if (!settings) return;
-    std::string wanted = choice.scene;
-    if (!wanted.ends_with(".json")) wanted += ".json";
-    for (int w = 0; w < settings->WorldCount(); ++w) {
-        const WorldSO* world = settings->GetWorld(w);
-        for (int l = 0; world && l < world->LevelCount(); ++l) {
-            if (world->levels[static_cast<size_t>(l)] == wanted) {
-                choice.world = w;
-                choice.level = l;
-                return;
-            }
-        }
-    }
+    if (const KorvexSettings* settings = KorvexSettings::GetDefaultSettings())
+        settings->FindLevelInWorlds(choice.scene, choice.world, choice.level);
 }
 
 engine::Result<LevelChoice> ChooseLevel(const std::string& level) {
