@@ -172,6 +172,8 @@ void PowerupShopManager::OnStart() {
             }
         if (freeCard && item->itemId == freeItemId) {
             freeCard->ShowCatalogItem(*item);
+            // The free card's highlight carries the countdown to the next window.
+            SetShown(freeCard->highlight, true);
             freeCard->OnTaken = [this, id = item->itemId, image = item->itemImage](const std::string& result) {
                 if (result == "success") StartRoutine(GetFreePowerupRoutine(windowId, image, id, id + "_pack_3"));
             };
