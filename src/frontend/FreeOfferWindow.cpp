@@ -11,7 +11,8 @@ FreeOfferWindow FreeOfferWindowAt(VelmorLib::Playfab::DateTime utc) {
     const auto window = duration_cast<hours>(utc - day).count() / 8;
     char id[32];
     std::snprintf(id, sizeof id, "%04d-%02u-%02u-%d", static_cast<int>(date.year()),
-                  static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()), static_cast<int>(window));
+                  static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                  static_cast<int>(window));
     return {id, day + hours(window * 8 + 8)};
 }
 

@@ -174,8 +174,10 @@ void PowerupShopManager::OnStart() {
             freeCard->ShowCatalogItem(*item);
             // The free card's highlight carries the countdown to the next window.
             SetShown(freeCard->highlight, true);
-            freeCard->OnTaken = [this, id = item->itemId, image = item->itemImage](const std::string& result) {
-                if (result == "success") StartRoutine(GetFreePowerupRoutine(windowId, image, id, id + "_pack_3"));
+            freeCard->OnTaken = [this, id = item->itemId,
+                                 image = item->itemImage](const std::string& result) {
+                if (result == "success")
+                    StartRoutine(GetFreePowerupRoutine(windowId, image, id, id + "_pack_3"));
             };
         }
     }
@@ -198,14 +200,15 @@ void PowerupShopManager::MakeCards(const std::string& storeId, engine::GameObjec
 }
 
 engine::Routine PowerupShopManager::GetFreePowerupRoutine(std::string timeId, std::string image,
-                                                          std::string powerupId, std::string multipliedPowerupId) {
+                                                          std::string powerupId,
+                                                          std::string multipliedPowerupId) {
     // Stored before the popup: leaving the shop with it open must not give the offer again.
     if (saveGame) saveGame->SetData(kFreeOfferKey, timeId);
     SaveShopNow();
     if (OfferCard* card = freeIAP.Get()) card->SetDisabled(true);
     engine::Ref<MultiplyPowerupPopup> popup;
-    if (auto* opened = dynamic_cast<MultiplyPowerupPopup*>(
-            co_await PopupManager::Get().OpenPopupRoutine(multiplyPowerupPopup, PopupManager::kOrdinaryLayer))) {
+    if (auto* opened = dynamic_cast<MultiplyPowerupPopup*>(co_await PopupManager::Get().OpenPopupRoutine(
+            multiplyPowerupPopup, PopupManager::kOrdinaryLayer))) {
         popup = opened->RefTo<MultiplyPowerupPopup>();
         opened->powerupId = powerupId;
         opened->multipliedPowerupId = multipliedPowerupId;
@@ -230,7 +233,8 @@ void PowerupShopManager::OnFrame() {
     if (engine::ScrollView* view = scrollRect.Get()) {
         const float x = std::clamp(view->NormalizedPosition().x, 0.0f, 1.0f);
         const int shown = std::min(static_cast<int>(x * 3), 2);
-        for (size_t i = 0; i < selectionImages.size(); ++i) SetShown(selectionImages[i], static_cast<int>(i) == shown);
+        for (size_t i = 0; i < selectionImages.size(); ++i)
+            SetShown(selectionImages[i], static_cast<int>(i) == shown);
     }
     const VelmorLib::Playfab::DateTime now = Now();
     const std::string remaining = CountdownText(FreeOfferWindowAt(now).next - now);

@@ -41,8 +41,8 @@ public:
     engine::Ref<engine::GameObject> highlight;
     engine::Ref<engine::Label> highlightText;
     engine::Ref<engine::Button> button;
-    ENGINE_FIELDS(OfferCard, titleText, icons, quantityTexts, descriptionText, priceText, loadingCover, highlight,
-                  highlightText, button)
+    ENGINE_FIELDS(OfferCard, titleText, icons, quantityTexts, descriptionText, priceText, loadingCover,
+                  highlight, highlightText, button)
     ENGINE_METHODS(OfferCard, ButtonClick)
 
     StoreItem storeItem;
@@ -105,10 +105,11 @@ public:
     engine::Ref<engine::ParticleSystem> feedbackParticle;
     /// Where messages for the player appear (no video, what was collected).
     engine::Ref<engine::Label> messageText;
-    ENGINE_FIELDS(PowerupShopManager, snapOffsetX, multiplyPowerupPopup, powerupStore, powerupOffers, freebiesStore,
-                  freeIAPTemplate, storeHolder, offerStoreHolder, scrollView, scrollRect, powerupsRect, offersRect,
-                  freebiesRect, selectionImages, purchasingOverlay, freebieAvailableIcon, nextFreebieObject, freeIAP,
-                  freeIAPhighlight, nextFreeItemText, feedbackParticle, messageText)
+    ENGINE_FIELDS(PowerupShopManager, snapOffsetX, multiplyPowerupPopup, powerupStore, powerupOffers,
+                  freebiesStore, freeIAPTemplate, storeHolder, offerStoreHolder, scrollView, scrollRect,
+                  powerupsRect, offersRect, freebiesRect, selectionImages, purchasingOverlay,
+                  freebieAvailableIcon, nextFreebieObject, freeIAP, freeIAPhighlight, nextFreeItemText,
+                  feedbackParticle, messageText)
     ENGINE_METHODS(PowerupShopManager, SnapToPowerups, SnapToOffers, SnapToFree, BackButtonClicked)
 
     std::map<std::string, engine::Ref<OfferCard>> iapUis;

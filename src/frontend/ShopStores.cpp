@@ -12,7 +12,7 @@ namespace {
 using VelmorLib::Playfab::PlayfabManager;
 
 const std::vector<VelmorLib::Playfab::StoreItem>* FacadeStore(const PlayfabManager& facade,
-                                                             std::string_view storeId) {
+                                                              std::string_view storeId) {
     if (storeId == "skins_head") return facade.GetHatSkinStore();
     if (storeId == "skins_body") return facade.GetBodySkinStore();
     if (storeId == "skins_trail") return facade.GetTrailSkinStore();

@@ -11,8 +11,8 @@
 #include "engine/ui/FormatPattern.h"
 #include "engine/ui/UiImage.h"
 #include "frontend/MainMenuManager.h"
-#include "frontend/ShopOrder.h"
 #include "frontend/MenuSave.h"
+#include "frontend/ShopOrder.h"
 #include "frontend/ShopStores.h"
 #include "online/PlayfabManager.h"
 #include "persistence/save/KorvexSave.h"
@@ -84,7 +84,8 @@ void SkinSelectionManager::OnStart() {
     for (SkinType kind : {SkinType::Hat, SkinType::Body, SkinType::Trail}) BuildCatalog(kind);
     for (SkinType kind : {SkinType::Hat, SkinType::Body, SkinType::Trail}) {
         auto& cards = Cards(kind);
-        if (auto card = cards.find(PreviewedItem(kind)); card != cards.end()) SetShown(card->second.outline, true);
+        if (auto card = cards.find(PreviewedItem(kind)); card != cards.end())
+            SetShown(card->second.outline, true);
     }
 
     spd = 10;
@@ -107,10 +108,12 @@ void SkinSelectionManager::OnStart() {
 }
 
 void SkinSelectionManager::BuildCatalog(SkinType kind) {
-    const std::string& storeId =
-        kind == SkinType::Hat ? headStore : kind == SkinType::Body ? bodyStore : trailStore;
-    const engine::Ref<engine::GameObject>& parent =
-        kind == SkinType::Hat ? headSkinParent : kind == SkinType::Body ? bodySkinParent : trailSkinParent;
+    const std::string& storeId = kind == SkinType::Hat    ? headStore
+                                 : kind == SkinType::Body ? bodyStore
+                                                          : trailStore;
+    const engine::Ref<engine::GameObject>& parent = kind == SkinType::Hat    ? headSkinParent
+                                                    : kind == SkinType::Body ? bodySkinParent
+                                                                             : trailSkinParent;
     std::vector<StoreItem>& items = items_[static_cast<int>(kind)];
     items = SortedByOrder(ShopStore(storeId));
     const std::string equipped = EquippedItem(kind);
@@ -124,8 +127,12 @@ void SkinSelectionManager::BuildCatalog(SkinType kind) {
         }
         engine::GameObject& object = *made.value();
         object.SetName(item.itemId);
-        SkinCard card{object.RefTo(),         Child(object, "Image"), Child(object, "Equipped Icon"),
-                      Child(object, "Locked Icon"), Child(object, "New"),   Child(object, "Outline")};
+        SkinCard card{object.RefTo(),
+                      Child(object, "Image"),
+                      Child(object, "Equipped Icon"),
+                      Child(object, "Locked Icon"),
+                      Child(object, "New"),
+                      Child(object, "Outline")};
         ShowIcon(card.image, item.itemId);
         SetShown(card.equippedIcon, item.itemId == equipped);
         const bool owned = Owns(item.itemId);
@@ -180,8 +187,9 @@ void SkinSelectionManager::Preview(SkinType kind, const std::string& id) {
             --newSkinsAtEnd;
         }
     }
-    std::string& previewed =
-        kind == SkinType::Hat ? previewHatSkin : kind == SkinType::Body ? previewBodySkin : previewTrail;
+    std::string& previewed = kind == SkinType::Hat    ? previewHatSkin
+                             : kind == SkinType::Body ? previewBodySkin
+                                                      : previewTrail;
     if (auto old = cards.find(previewed); old != cards.end()) SetShown(old->second.outline, false);
     previewed = id;
     if (card != cards.end()) SetShown(card->second.outline, true);
@@ -197,7 +205,8 @@ void SkinSelectionManager::UpdatePreview(SkinType kind) {
     } else if (kind == SkinType::Body) {
         const std::string label = KorvexSettings::ItemIdToResolverLabelBody(previewBodySkin);
         for (auto& ref : bodySpriteResolvers)
-            if (engine::SpriteResolver* body = ref.Get()) body->SetCategoryAndLabel(body->GetCategory(), label);
+            if (engine::SpriteResolver* body = ref.Get())
+                body->SetCategoryAndLabel(body->GetCategory(), label);
     } else if (engine::GameObject* holder = trailParent.Get()) {
         for (const auto& child : holder->children()) engine::Destroy(child.get());
         RunnerTrail trail = MakeRunnerTrail(*holder, previewTrail);
@@ -217,8 +226,9 @@ const std::string& SkinSelectionManager::PreviewedItem(SkinType kind) const {
 }
 
 std::string SkinSelectionManager::EquippedKey(SkinType kind) {
-    return kind == SkinType::Hat ? "head_skin_equipped" : kind == SkinType::Body ? "body_skin_equipped"
-                                                                                 : "trail_equipped";
+    return kind == SkinType::Hat    ? "head_skin_equipped"
+           : kind == SkinType::Body ? "body_skin_equipped"
+                                    : "trail_equipped";
 }
 
 std::string SkinSelectionManager::EquippedItem(SkinType kind) const {

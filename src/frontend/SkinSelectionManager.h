@@ -77,10 +77,11 @@ public:
     /// Address of the tutorial popup.
     std::string skinTutorialPopup;
     ENGINE_FIELDS(SkinSelectionManager, headStore, bodyStore, trailStore, hatScrollView, bodyScrollView,
-                  trailScrollView, headSkinParent, bodySkinParent, trailSkinParent, skinItemTemplate, equipButton,
-                  equippedButton, buyButton, buyButtonText, adButton, hatSpriteResolver, bodySpriteResolvers,
-                  trailParent, previewAnimator, stickmanPreview, previewFigure, previewCamera, cameraLead,
-                  hiddenSkinAlpha, loadingOverlay, tooltip, tooltipText, coinsText, skinTutorialPopup)
+                  trailScrollView, headSkinParent, bodySkinParent, trailSkinParent, skinItemTemplate,
+                  equipButton, equippedButton, buyButton, buyButtonText, adButton, hatSpriteResolver,
+                  bodySpriteResolvers, trailParent, previewAnimator, stickmanPreview, previewFigure,
+                  previewCamera, cameraLead, hiddenSkinAlpha, loadingOverlay, tooltip, tooltipText, coinsText,
+                  skinTutorialPopup)
     ENGINE_METHODS(SkinSelectionManager, SetHatCatalog, SetBodyCatalog, SetTrailCatalog, EquipItem, BuyItem,
                    WatchAd, PreviewJump, BackButtonClicked)
 

@@ -55,8 +55,9 @@ TEST_F(PowerupShopTest, TheFreeOfferIsCollectedOncePerWindowAndSavedAtOnce) {
     const std::string item = Shop().freeItemId;
     ASSERT_FALSE(item.empty());
     const int before = Save().GetItemAmount(item);
-    EXPECT_EQ(Find("Interface/Scroll/Sections/Free/Free Card/Highlight/Text")->GetComponent<engine::Label>()->text,
-              "Prox. em 00:01:00");
+    EXPECT_EQ(
+        Find("Interface/Scroll/Sections/Free/Free Card/Highlight/Text")->GetComponent<engine::Label>()->text,
+        "Prox. em 00:01:00");
     EXPECT_TRUE(Shop().freeOfferAtStart);
 
     ASSERT_NO_FATAL_FAILURE(Shop().SnapToFree());
@@ -159,7 +160,8 @@ TEST(FreeOfferChoice, UnownedItemsWeighTheSameAndTheChoiceHoldsThroughAWindow) {
     save.AddItemToInventory("a", 12);
     int a = 0;
     for (int day = 1; day <= 28; ++day)
-        if (PowerupShopManager::ChooseFreeItem(freebies, save, "2030-02-" + std::to_string(day) + "-0")->itemId == "a")
+        if (PowerupShopManager::ChooseFreeItem(freebies, save, "2030-02-" + std::to_string(day) + "-0")
+                ->itemId == "a")
             ++a;
     EXPECT_LE(a, 2);
 }

@@ -34,8 +34,9 @@ TEST(SkinOrder, ReadsAnIntegerOrderAndTreatsEverythingElseAsUnordered) {
 
 TEST(SkinOrder, SortsAscendingWithUnreadableAndMissingOrdersAfterTheRest) {
     const std::vector<StoreItem> store = {
-        {"broken", 0, "{order: 1}"}, {"late", 0, R"({"order": 20000})"}, {"b", 0, R"({"order": 10})"},
-        {"none", 0, ""},             {"a", 0, R"({"order": 5})"},        {"tie", 0, R"({"order": 10})"},
+        {"broken", 0, "{order: 1}"},  {"late", 0, R"({"order": 20000})"},
+        {"b", 0, R"({"order": 10})"}, {"none", 0, ""},
+        {"a", 0, R"({"order": 5})"},  {"tie", 0, R"({"order": 10})"},
     };
     std::vector<std::string> ids;
     for (const StoreItem& item : SortedByOrder(store)) ids.push_back(item.itemId);

@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "backend/http/Server.h"
 #include "engine/content/SceneManager.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Scene.h"
@@ -21,7 +22,6 @@
 #include "engine/ui/UiAssets.h"
 #include "engine/ui/UiInput.h"
 #include "game/support/ShippedContentFixture.h"
-#include "backend/http/Server.h"
 #include "online/PlayfabManager.h"
 #include "persistence/save/KorvexSave.h"
 #include "persistence/save/SaveGameManager.h"
@@ -66,7 +66,8 @@ protected:
     void StartManagers() {
         auto& managers = engine::GameObject::CreateIn("Managers");
         saves_ = managers.AddComponent<VelmorLib::Saving::SaveGameManager>();
-        facade_ = engine::GameObject::CreateIn("PlayfabManager").AddComponent<VelmorLib::Playfab::PlayfabManager>();
+        facade_ =
+            engine::GameObject::CreateIn("PlayfabManager").AddComponent<VelmorLib::Playfab::PlayfabManager>();
     }
     /// A program restart as far as the save goes: the manager is gone and a new one reads the file.
     void RestartSave() {
@@ -93,8 +94,10 @@ protected:
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (!done()) {
             if (std::chrono::steady_clock::now() > deadline) return false;
-            if (facade_->Client().AwaitingNetwork()) std::this_thread::sleep_for(std::chrono::microseconds(200));
-            else engine().StepFrames(1);
+            if (facade_->Client().AwaitingNetwork())
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            else
+                engine().StepFrames(1);
         }
         return true;
     }
@@ -133,7 +136,8 @@ protected:
         engine().StepFrames(30);  // the opening animation
         Tap(*yes);
         // Until the closing popup is released it still takes the touches over the scene.
-        ASSERT_TRUE(StepUntil([] { return engine::FindObjectsOfType<VelmorLib::Popup::YesNoPopup>(true).empty(); }));
+        ASSERT_TRUE(
+            StepUntil([] { return engine::FindObjectsOfType<VelmorLib::Popup::YesNoPopup>(true).empty(); }));
     }
 
     TempFolder data_;
