@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -40,7 +41,13 @@ protected:
         ShippedContentFixture::SetUp();
         // Loaded before any save is touched, as at start-up: they tell the save what a bundle holds.
         ASSERT_TRUE(LoadGameSettings().ok());
-        engine::SetDataFolderOverride(data_.path());
+        // A folder of its own per test, all under one that lives as long as the process: the
+        // process-wide preferences stay on the folder they were first loaded from.
+        static TempFolder root;
+        static int tests = 0;
+        data_ = root / ("test-" + std::to_string(++tests));
+        std::filesystem::create_directories(data_);
+        engine::SetDataFolderOverride(data_);
         engine::Preferences::Get().DeleteAll();
         engine::Input::Reset();
         engine::UiInput::Reset();
@@ -50,8 +57,6 @@ protected:
         StartManagers();
     }
     void TearDown() override {
-        // Written while the data folder still exists (it goes with the fixture).
-        engine::Preferences::Get().Save();
         engine().SetActiveScene(std::make_unique<engine::Scene>("Empty"));
         engine().StepFrames(1);
         engine().RemoveSystem(&input_);
@@ -140,7 +145,7 @@ protected:
             StepUntil([] { return engine::FindObjectsOfType<VelmorLib::Popup::YesNoPopup>(true).empty(); }));
     }
 
-    TempFolder data_;
+    std::filesystem::path data_;
     engine::InputSystem input_{engine::InputSystemDef{}};
     std::unique_ptr<engine::SceneManager> scenes_;
     VelmorLib::Saving::SaveGameManager* saves_ = nullptr;
