@@ -140,6 +140,16 @@ TEST_F(PowerupShopTest, TheSectionIndicatorFollowsTheScroll) {
     }
 }
 
+TEST_F(PowerupShopTest, BackLeavesEitherShopForTheMainMenu) {
+    ASSERT_NO_FATAL_FAILURE(NewGame(0));
+    for (const char* shop : {"Powerup Shop", "Skin Selection"}) {
+        ASSERT_NO_FATAL_FAILURE(Open(shop));
+        ASSERT_NO_FATAL_FAILURE(Tap(shop == std::string("Powerup Shop") ? "Interface/Back"
+                                                                        : "Interface/Catalogue Panel/Back"));
+        EXPECT_TRUE(StepUntil([&] { return engine().activeScene().name() == "Main Menu"; })) << shop;
+    }
+}
+
 TEST(FreeOfferChoice, UnownedItemsWeighTheSameAndTheChoiceHoldsThroughAWindow) {
     KorvexSave save;
     const std::vector<StoreItem> freebies = {{"a", 0, ""}, {"b", 0, ""}, {"c", 0, ""}};
