@@ -268,6 +268,7 @@ int main(int argc, char** argv) {
     double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 
     PrintRace();
+    std::printf("scene: %s\n", eng.activeScene().name().c_str());
     // Objects report where they ended up from OnDestroy, so tear the scene down before printing.
     eng.SetActiveScene(std::make_unique<engine::Scene>("Empty"));
     std::printf("%llu frames (%llu drawn), %.2f s of game time, %.3f s wall%s\n",
