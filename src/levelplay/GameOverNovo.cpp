@@ -101,8 +101,11 @@ void GameOverNovo::TakeOpeningState() {
 void GameOverNovo::OnFrame() {
     PopupWindow::OnFrame();
     if (!spectator) return;
+    // A replay has no board of its own to wait for.
     if (engine::GameObject* list = entryParentList.Get())
         if (engine::GameObject* area = list->parent()) area->SetActive(false);
+    Show(loadingAnimation, false);
+    Show(errorObject, false);
     Show(statusSentObject, true);
 }
 

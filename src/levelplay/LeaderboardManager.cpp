@@ -124,6 +124,7 @@ engine::Routine LeaderboardManager::EnsureChallengeData() {
         co_await loggingIn;
         if (facade->loggedPlayerId.empty()) co_return;
         needed.push_back(facade->CacheUserData());
+        needed.push_back(facade->GetAccountInfo(facade->loggedPlayerId));
         // Without the limits read there is no gate, which is what a missing limit means too.
         std::vector<engine::Routine> limits;
         limits.push_back(facade->GetGameMinVersion({}));

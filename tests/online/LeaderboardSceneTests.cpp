@@ -4,9 +4,13 @@
 
 #include "GameRegistration.h"
 #include "engine/content/SceneManager.h"
+#include "engine/platform/DataFolder.h"
 #include "levelplay/LeaderboardEntryUI.h"
 #include "levelplay/LeaderboardManager.h"
 #include "online/OnlineFixture.h"
+#include "persistence/save/KorvexSave.h"
+#include "persistence/save/SaveGameManager.h"
+#include "persistence/save/SaveSystem.h"
 #include "persistence/settings/KorvexSettings.h"
 #include "persistence/settings/NormalLevelSO.h"
 #include "race/Game.h"
@@ -59,7 +63,8 @@ TEST_F(LeaderboardSceneTest, TheBoardFillsFromTheServiceAndWatchingARowLoadsItsR
     const Rival rivals[] = {{"rival-c", "Caio", 61.5}, {"rival-a", "Duda", 48.25}, {"rival-b", "Bia", 52.0}};
     for (const Rival& rival : rivals) {
         backend::test::Player player = service().Login(rival.id);
-        ASSERT_EQ(service().Put("/v1/me/display-name", {{"displayName", rival.name}}, player.ticket).status, 200);
+        ASSERT_EQ(service().Put("/v1/me/display-name", {{"displayName", rival.name}}, player.ticket).status,
+                  200);
         ASSERT_EQ(SubmitChallenge(service(), player, rival.seconds).status, 200);
     }
     backend::test::Player me = Login("board-screen-me");
@@ -114,7 +119,8 @@ TEST_F(LeaderboardSceneTest, TheBoardFillsFromTheServiceAndWatchingARowLoadsItsR
     ASSERT_TRUE(StepUntil([&] {
         scenes_.WaitForLoads();
         return Game::ST().Get() != nullptr;
-    })) << "still on " << scenes_.ActiveSceneName();
+    })) << "still on "
+        << scenes_.ActiveSceneName();
     EXPECT_EQ(engine::FindObjectOfType<LeaderboardManager>(), nullptr);
 }
 
@@ -138,6 +144,91 @@ TEST_F(LeaderboardSceneTest, YesterdaysRowsBelongToYesterdaysBoardAndAnUnrankedP
     EXPECT_EQ(row->leaderboardVersion, facade().dailyChallengeVersion - 1);
     Frame();
     EXPECT_EQ(row->replayButton->activeSelf(), facade().yesterdayDailyChallenge != nullptr);
+}
+
+TEST_F(LeaderboardSceneTest, YesterdaysPrizeIsSavedOnceCollectedAndRegisteredOnce) {
+    backend::test::Player me = Login("board-prize");
+    ASSERT_EQ(SubmitChallenge(service(), me, 50.0).status, 200);
+    ASSERT_EQ(service().AdvanceDay().status, 200);
+
+    LeaderboardManager& screen = OpenBoard();
+    ASSERT_TRUE(StepUntil([&] { return OpenPopup("Daily Prize Popup") != nullptr; }));
+    auto* saves = VelmorLib::Saving::SaveGameManager::Instance();
+    ASSERT_NE(saves, nullptr);
+    const int32_t before = saves->saveGame->currency;
+    OpenPopup("Daily Prize Popup")->YesClicked();
+    ASSERT_TRUE(StepUntil([&] { return facade().IsYesterdayPrizeAcquired(); }));
+    const int32_t prize = KorvexSettings::GetDefaultSettings()->dailyPrizeChallenge;
+    EXPECT_EQ(saves->saveGame->currency, before + prize);
+    auto stored = VelmorLib::Saving::SaveSystem::ReadFile(engine::DataFolder() / "save.dat");
+    ASSERT_TRUE(stored) << stored.error();
+    EXPECT_EQ(stored.value()->currency, before + prize) << "the prize is on disk, not only in memory";
+    EXPECT_EQ(facade().lastLeaderboardPrizeAcquired, facade().dailyChallengeVersion - 1);
+
+    // Coming back the same day offers nothing more.
+    Run(screen.OpenYesterdayPrize());
+    EXPECT_EQ(saves->saveGame->currency, before + prize);
+}
+
+TEST_F(LeaderboardSceneTest, AFailedRefreshThatIsCancelledSetsNoReadiness) {
+    Login("board-offline");
+    Batch([this] {
+        std::vector<engine::Routine> data;
+        data.push_back(facade().RetrieveLeaderboardChallenge());
+        data.push_back(facade().GetDailyChallengeData());
+        return data;
+    }());
+    ASSERT_TRUE(facade().dailyChallengeVersionKnown);
+    service().Stop();
+
+    auto load = scenes_.LoadSceneAsync("Leaderboard");
+    scenes_.WaitForLoads();
+    ASSERT_TRUE(StepUntil([&] { return load->isDone; }));
+    auto* screen = engine::FindObjectOfType<LeaderboardManager>();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(StepUntil([&] { return OpenPopup("Connection Fail Popup") != nullptr; }));
+    EXPECT_FALSE(screen->todayFirstFetched || screen->todayAroundFetched || screen->yesterdayFirstFetched ||
+                 screen->yesterdayAroundFetched);
+    OpenPopup("Connection Fail Popup")->NoClicked();
+    ASSERT_TRUE(StepUntil([&] { return screen->refreshLeaderboardButton->interactable; }));
+    EXPECT_FALSE(screen->AllLeaderboardsFetched()) << "a cancelled refresh is no refresh";
+    Frame();
+    EXPECT_FALSE(screen->findMeButton->gameObject().activeSelf());
+}
+
+TEST_F(LeaderboardSceneTest, PlayCountsDistinctDaysAndNeverStartsAReplay) {
+    Login("board-play");
+    LeaderboardManager& screen = OpenBoard();
+    ASSERT_TRUE(screen.playButton->interactable);
+    KorvexSave* save = screen.saveGame;
+    ASSERT_NE(save, nullptr);
+    // The facade's clock: 2030-03-10 12:00, later that day, the next day.
+    const std::vector<std::pair<std::chrono::hours, const char*>> steps = {
+        {std::chrono::hours(0), "1"}, {std::chrono::hours(6), "1"}, {std::chrono::hours(24), "2"}};
+    for (const auto& [later, days] : steps) {
+        now_ = kFacadeNow + later;
+        LevelHandOver::SpectatorMode() = true;
+        screen.Next();
+        EXPECT_EQ(save->GetData("distinctDaysPlayed", ""), days);
+        EXPECT_EQ(save->GetData("lastChallengePlayed", ""),
+                  std::to_string(VelmorLib::Playfab::ToTicks(now_)));
+        EXPECT_TRUE(LevelHandOver::Challenge());
+        EXPECT_FALSE(LevelHandOver::SpectatorMode()) << "a replay watched before must not take over the race";
+    }
+}
+
+TEST_F(LeaderboardSceneTest, ATodaysLevelTheGameLacksDisablesPlay) {
+    ASSERT_EQ(service()
+                  .Admin("PUT", "/v1/admin/title-data",
+                         {{"data", {{"minigame", nlohmann::json{{"name", "no_such_level"}}.dump()}}}})
+                  .status,
+              200);
+    Login("board-unknown-level");
+    LeaderboardManager& screen = OpenBoard();
+    EXPECT_EQ(screen.dailyLevel, nullptr);
+    EXPECT_FALSE(screen.playButton->interactable);
+    screen.Next();
+    EXPECT_FALSE(LevelHandOver::Challenge()) << "nothing was handed over for a scene that cannot load";
 }
 
 }  // namespace
