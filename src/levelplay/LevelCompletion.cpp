@@ -38,12 +38,6 @@ std::string FloatText(float value) {
     return error == std::errc() ? std::string(buffer, end) : std::string("0");
 }
 
-int ParseInt(const std::string& text, int fallback) {
-    int value = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return error == std::errc() && end == text.data() + text.size() ? value : fallback;
-}
-
 void SaveLiveRecord() {
     if (auto* manager = VelmorLib::Saving::SaveGameManager::Instance()) (void)manager->SaveGame();
 }
@@ -154,7 +148,7 @@ engine::Routine UnifiedGameController::FinishAnimation(float finishTime) {
                                             {"ads_watched_event", prefs.GetInt("AdsPlayed", 0)},
                                             {"currency_count", coins}});
     if (!Challenge() && !spectator && saveGame) {
-        const int runs = ParseInt(saveGame->GetData(RunsKey(), "0"), 0);
+        const int runs = DecimalOr(saveGame->GetData(RunsKey(), "0"), 0);
         links.SendEvent("level_complete", {{"level_count", std::to_string(prefs.GetInt("StartedLevels", 0))},
                                            {"level_name", levelId},
                                            {"level_world", WorldIndex()},
@@ -193,7 +187,7 @@ void UnifiedGameController::UnlockNextLevel() {
     saveGame->RegisterLevelData(world, level);
     VelmorLib::Saving::LevelData data = saveGame->GetLevelData(world, level);
     data.finished = true;
-    const int position = std::min(ParseInt(data.GetData("Position", "10"), 10), rank);
+    const int position = std::min(DecimalOr(data.GetData("Position", "10"), 10), rank);
     data.SetData("Position", std::to_string(position));
     for (size_t i = 0; i < data.ranking.size(); ++i)
         data.ranking[i] = data.ranking[i] || game->collectedStars[i];

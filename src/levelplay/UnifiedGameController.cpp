@@ -1,7 +1,6 @@
 // The start-up half of the level controller: the hand-over, the competitors, the race start.
 #include "levelplay/UnifiedGameController.h"
 
-#include <charconv>
 #include <memory>
 
 #include "competitors/MPBoss.h"
@@ -34,12 +33,6 @@ namespace {
 struct Statics {
     engine::Ref<UnifiedGameController> ST;
 };
-
-int ParseInt(const std::string& text, int fallback) {
-    int value = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return error == std::errc() && end == text.data() + text.size() ? value : fallback;
-}
 
 KorvexSave* LiveSave() {
     auto* manager = VelmorLib::Saving::SaveGameManager::Instance();
@@ -108,7 +101,7 @@ engine::Routine UnifiedGameController::Initialize() {
     bestTime = -1;
     if (saveGame) {
         if (auto stored = saveGame->GetData(BestKey())) {
-            const int stat = ParseInt(*stored, 0);
+            const int stat = DecimalOr(*stored, 0);
             if (stat > 0) bestTime = KorvexSettings::StatToSeconds(stat);
         }
     }
@@ -362,7 +355,7 @@ void UnifiedGameController::OnRaceStart() {
         links.SendEvent("challenge_start", {{"level_name", levelId}});
         return;
     }
-    const int runs = saveGame ? ParseInt(saveGame->GetData(RunsKey(), "0"), 0) : 0;
+    const int runs = saveGame ? DecimalOr(saveGame->GetData(RunsKey(), "0"), 0) : 0;
     links.SendEvent("level_started", {{"level_count", std::to_string(prefs.GetInt("StartedLevels", 0))},
                                       {"level_name", levelId},
                                       {"level_world", WorldIndex()},
