@@ -250,6 +250,29 @@ TEST_F(DailyChallengeTest, ARunIsNotWrittenOverDataThatCouldNotBeRead) {
               controller()->finishedRecording());
 }
 
+TEST_F(DailyChallengeTest, ARivalWhoseRunDoesNotPlayIsLeftOutAndTheCountdownGoesOn) {
+    const std::string scene = SeedBoard(2, 60);
+    ASSERT_FALSE(scene.empty());
+    // The second rival's stored run stops being a recording after its time was taken.
+    const backend::test::Player broken = service().Login("rival-1");
+    backend::test::Response overwritten = service().Post(
+        "/v1/me/data", {{"data", {{"challenge_recording", "bm90IGEgcnVu"}}}, {"permission", "public"}},
+        broken.ticket);
+    ASSERT_EQ(overwritten.status, 200) << overwritten;
+    ASSERT_NO_FATAL_FAILURE(EnterTheChallenge());
+
+    LevelHandOver::Challenge() = true;
+    ASSERT_NO_FATAL_FAILURE(Open(scene));
+    ASSERT_TRUE(Play([] { return Game::isRunning(); }, 3000))
+        << "the countdown waited for a run that never plays";
+    std::vector<MPDummy*> ghosts = Ghosts();
+    ASSERT_EQ(ghosts.size(), 1u);
+    EXPECT_EQ(ghosts[0]->playfabId, rivals[0]);
+    EXPECT_EQ(controller()->loadedCompetitors, controller()->competitorCount);
+    // Found out while fetching, not when the ghost is made.
+    EXPECT_EQ(controller()->competitorEntries.size(), 1u);
+}
+
 TEST_F(DailyChallengeTest, WithoutTheBoardTheChallengeLeavesForTheMenuInsteadOfWaiting) {
     const std::string scene = SeedBoard(1, 60);
     ASSERT_FALSE(scene.empty());
