@@ -98,6 +98,7 @@ engine::Routine UnifiedGameController::FinishAnimation(float finishTime) {
         lastPlayerEntry ? KorvexSettings::StatToSeconds(lastPlayerEntry->statValue) : levelFinishTime;
 
     float slowed = 0;
+    slowMotion_ = true;
     while (slowed < kSlowMotionSeconds) {
         const float dt = engine::Time::RealDelta();
         const float scale = engine::Time::Scale();
@@ -106,6 +107,7 @@ engine::Routine UnifiedGameController::FinishAnimation(float finishTime) {
         co_await engine::NextFrame();
     }
     engine::Time::SetScale(1);
+    slowMotion_ = false;
 
     if (links.hudSetVisible) links.hudSetVisible(false);
     if (game) co_await game->EndgameDialog();

@@ -7,6 +7,7 @@
 #include "competitors/MPDummy.h"
 #include "competitors/RecordingAsset.h"
 #include "engine/core/Context.h"
+#include "engine/core/Time.h"
 #include "engine/platform/Log.h"
 #include "engine/platform/Preferences.h"
 #include "hud/HUD.h"
@@ -65,6 +66,8 @@ void UnifiedGameController::OnDisable() {
 
 void UnifiedGameController::OnDestroy() {
     if (ST() == this) ST().Reset();
+    // Left in the middle of the finish's slow motion: the next scene runs at full speed.
+    if (slowMotion_) engine::Time::SetScale(1);
     LevelHandOver::LevelSceneEnded();
 }
 

@@ -135,6 +135,16 @@ TEST_F(LevelPlayTest, RestartRacesTheLevelAgainAndKeepsTheBestOfEveryRun) {
     EXPECT_EQ(save().GetData("vale_bosque_runs", ""), "2");
 }
 
+TEST_F(LevelPlayTest, LeavingDuringTheSlowMotionLeavesTheGameAtFullSpeed) {
+    LevelHandOver::WorldIndex() = 0;
+    LevelHandOver::LevelIndex() = 4;
+    ASSERT_NO_FATAL_FAILURE(Open(kBosque));
+    ASSERT_TRUE(Play([] { return Game::ST()->IsLevelFinished() && engine::Time::Scale() < 0.9f; }));
+    VelmorLib::Transitions::Transition::Goto(kCascata);
+    ASSERT_TRUE(AwaitScene(kCascata));
+    EXPECT_EQ(engine::Time::Scale(), 1);
+}
+
 class DailyChallengeTest : public LevelPlayTest {
 protected:
     /// Moves the service's days on until today's level has a shipped scene; its scene.
