@@ -2,7 +2,10 @@
 
 #include "engine/content/ComponentRegistry.h"
 #include "frontend/InitialLoader.h"
+#include "frontend/LevelSelect.h"
+#include "frontend/LevelSortManager.h"
 #include "frontend/MainMenuManager.h"
+#include "frontend/MultiplyPrizePopup.h"
 #include "persistence/save/SaveGameManager.h"
 
 namespace korvex {
@@ -13,6 +16,12 @@ void RegisterFrontendComponents(engine::ComponentRegistry& registry) {
         registry.Register<VelmorLib::Saving::SaveGameManager>("SaveGameManager");
     registry.Register<InitialLoader>("InitialLoader");
     registry.Register<MainMenuManager>("MainMenuManager");
+    registry.Register<VelmorLib::LevelSelect>("LevelSelect");
+    registry.Register<VelmorLib::LSLevel>("LSLevel");
+    registry.Register<WorldUI>("WorldUI");
+    registry.Register<LevelGroupUI>("LevelGroupUI");
+    registry.Register<LevelSortManager>("LevelSortManager");
+    registry.Register<MultiplyPrizePopup>("MultiplyPrizePopup");
 }
 
 }  // namespace korvex
