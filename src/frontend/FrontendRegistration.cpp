@@ -6,6 +6,8 @@
 #include "frontend/LevelSortManager.h"
 #include "frontend/MainMenuManager.h"
 #include "frontend/MultiplyPrizePopup.h"
+#include "frontend/PowerupShopManager.h"
+#include "frontend/SkinSelectionManager.h"
 #include "persistence/save/SaveGameManager.h"
 
 namespace korvex {
@@ -22,6 +24,10 @@ void RegisterFrontendComponents(engine::ComponentRegistry& registry) {
     registry.Register<LevelGroupUI>("LevelGroupUI");
     registry.Register<LevelSortManager>("LevelSortManager");
     registry.Register<MultiplyPrizePopup>("MultiplyPrizePopup");
+    registry.Register<SkinSelectionManager>("SkinSelectionManager");
+    registry.Register<OfferCard>("OfferCard");
+    registry.Register<PowerupShopManager>("PowerupShopManager");
+    registry.Register<MultiplyPowerupPopup, VelmorLib::Popup::PopupWindow>("MultiplyPowerupPopup");
 }
 
 }  // namespace korvex
