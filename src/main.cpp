@@ -22,6 +22,7 @@
 #include "engine/content/ContentErrors.h"
 #include "engine/content/SceneManager.h"
 #include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
 #include "engine/input/Input.h"
 #include "engine/input/InputSystem.h"
 #include "engine/physics/PhysicsWorld.h"
@@ -32,9 +33,12 @@
 #include "engine/sdl/RenderBackend.h"
 #include "engine/sdl/SdlInput.h"
 #include "engine/sdl/SdlMixerAudio.h"
+#include "persistence/save/KorvexSave.h"
+#include "persistence/save/SaveGameManager.h"
 #include "persistence/settings/GameSettings.h"
 #include "persistence/settings/KorvexSettings.h"
 #include "race/Game.h"
+#include "race/LevelHandOver.h"
 #include "race/RaceSimulation.h"
 #include "race/ScriptedKeys.h"
 #include "race/Stickman.h"
@@ -185,6 +189,14 @@ int main(int argc, char** argv) {
     eng.AddSystem(&audio);
     if (windowed) engine::OpenSdlAudio();
     engine::SceneManager scenes(eng);
+    // A level started from here has no screen before it to hand over its place in the worlds or
+    // to load the save its result goes into.
+    const auto [world, level] = korvex::LevelPlaceInWorlds(opt.scene);
+    korvex::LevelHandOver::WorldIndex() = world;
+    korvex::LevelHandOver::LevelIndex() = level;
+    engine::GameObject::CreateIn("Save Game Manager")
+        .AddComponent<VelmorLib::Saving::SaveGameManager>()
+        ->LoadGame<korvex::KorvexSave>();
 
     auto rendering = std::make_unique<engine::RenderSystem>(std::move(renderer));
     rendering->view().centre = {0, 2};
@@ -268,6 +280,7 @@ int main(int argc, char** argv) {
     double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 
     PrintRace();
+    std::printf("scene: %s\n", eng.activeScene().name().c_str());
     // Objects report where they ended up from OnDestroy, so tear the scene down before printing.
     eng.SetActiveScene(std::make_unique<engine::Scene>("Empty"));
     std::printf("%llu frames (%llu drawn), %.2f s of game time, %.3f s wall%s\n",

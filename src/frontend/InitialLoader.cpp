@@ -125,7 +125,9 @@ engine::Routine InitialLoader::ShowNotice(std::string title, std::string text) {
     if (engine::Label* label = notice->titleText.Get()) label->text = title;
     if (engine::Label* label = notice->descText.Get()) label->text = text;
     engine::Ref<YesNoPopup> open = notice->RefTo<YesNoPopup>();
-    co_await engine::WaitWhile([open] { return open.Get() && open.Get()->isOpen; });
+    // Named: a capturing lambda in the co_await expression itself is destroyed twice by GCC 12.
+    auto whileOpen = engine::WaitWhile([open] { return open.Get() && open.Get()->isOpen; });
+    co_await whileOpen;
 }
 
 std::string InitialLoader::GetTimePlayedString(float t) {
@@ -186,7 +188,9 @@ engine::Routine InitialLoader::SyncLocalData() {
         if (engine::Label* label = question->descText.Get())
             label->text = "Gostaria de baixar seu progresso\n ou começar um novo jogo?";
         engine::Ref<YesNoPopup> open = question->RefTo<YesNoPopup>();
-        co_await engine::WaitWhile([open] { return open.Get() && open.Get()->isOpen; });
+        // Named: a capturing lambda in the co_await expression itself is destroyed twice by GCC 12.
+        auto whileOpen = engine::WaitWhile([open] { return open.Get() && open.Get()->isOpen; });
+        co_await whileOpen;
         if (YesNoPopup* closed = open.Get()) answer = closed->popupResponse;
     } else {
         engine::Log::Error("InitialLoader: no \"MessageYesNo\" popup; starting a new game");

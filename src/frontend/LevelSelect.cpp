@@ -167,7 +167,6 @@ namespace VelmorLib {
 
 struct LevelSelect::Statics {
     engine::Ref<LevelSelect> ST;
-    int OpenOnWorld = 0;
 };
 
 engine::Ref<LevelSelect>& LevelSelect::ST() {
@@ -175,7 +174,7 @@ engine::Ref<LevelSelect>& LevelSelect::ST() {
 }
 
 int& LevelSelect::OpenOnWorld() {
-    return engine::EngineState<Statics>().OpenOnWorld;
+    return korvex::LevelHandOver::OpenOnWorld();
 }
 
 void LevelSelect::StartLevel(int world, int level, std::string_view scene) {
@@ -223,13 +222,14 @@ void LevelSelect::OnStart() {
         });
     }
 
-    // A world index from an older content layout must not open past the last world.
+    // Unset (negative) is the first world; an index from an older content layout must not open
+    // past the last one.
     const int open = std::clamp(OpenOnWorld(), 0, std::max(worlds - 1, 0));
-    engine::Log::Info("Abrindo level select direto no mundo " + std::to_string(OpenOnWorld()));
+    engine::Log::Info("Abrindo level select direto no mundo " + std::to_string(open));
     if (UI::HorizontalCaroussel* cards = worldCaroussel.Get()) cards->SetIndex(open, false);
     if (UI::HorizontalCaroussel* grids = levelCaroussel.Get()) grids->SetIndex(open, false);
     SelectWorld(open);
-    OpenOnWorld() = 0;
+    OpenOnWorld() = -1;
 }
 
 void LevelSelect::SelectWorld(int index) {

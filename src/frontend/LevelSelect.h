@@ -113,7 +113,8 @@ class LevelSelect : public engine::Component {
 public:
     /// The live screen.
     static engine::Ref<LevelSelect>& ST();
-    /// The world page to open on; set by whoever leaves for this screen, reset once used.
+    /// The world page to open on (the hand-over's): set by whoever leaves for this screen, unset
+    /// (-1, the first world) once used.
     static int& OpenOnWorld();
 
     static constexpr std::string_view kLockedHint = "Termine a fase anterior para jogar esta";

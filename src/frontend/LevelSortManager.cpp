@@ -15,6 +15,7 @@
 #include "persistence/save/KorvexSave.h"
 #include "persistence/settings/KorvexSettings.h"
 #include "race/LevelHandOver.h"
+#include "race/RaceSimulation.h"
 #include "ui/audio/SoundManager.h"
 #include "ui/results/ResultCard.h"
 #include "ui/transition/Transition.h"
@@ -173,9 +174,7 @@ void LevelSortManager::Start(const NormalLevelSO& level) {
     LevelHandOver::SpectatorMode() = false;
     // The level controller keeps stars and times per world place: a roulette level that is
     // also a world level counts there.
-    int world = 0, place = 0;
-    if (const KorvexSettings* settings = KorvexSettings::GetDefaultSettings())
-        settings->FindLevelInWorlds(level.scene, world, place);
+    const auto [world, place] = LevelPlaceInWorlds(level.scene);
     LevelHandOver::WorldIndex() = world;
     LevelHandOver::LevelIndex() = place;
     VelmorLib::Transitions::Transition::Goto(level.scene);

@@ -12,6 +12,7 @@
 #include "engine/particles/ParticleSystem.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Label.h"
+#include "online/BackendRecords.h"
 
 namespace korvex {
 
@@ -62,7 +63,8 @@ public:
                    OpenSkinSelect, OpenPowerupShop, ClickOnTrail, OpenSettings, OpenFreeTrophyPopup,
                    OpenFeedbackPopup, OpenDebugSettongs, ToggleSimulatedOffline)
 
-    KorvexSave* saveGame = nullptr;
+    /// The player's save; null before one is loaded.
+    KorvexSave* saveGame() const;
     std::string coinTextPattern;
 
     void NormalModePressed();
@@ -100,7 +102,7 @@ protected:
 private:
     void SetupChallenge();
     void ShowTooltip(std::string_view text);
-    std::chrono::system_clock::time_point Now() const;
+    VelmorLib::Playfab::DateTime Now() const;
 
     int shownCoins_ = 0;
     bool countingUp_ = false;

@@ -14,9 +14,9 @@ namespace {
 // Content decides the column count; this keeps a typo from making a row of millions.
 constexpr int kMaxColumns = 1000;
 
-// Process-wide: a scene loaded in the background makes its groups on the loader's thread, and
-// the canvases that must lay them out run on the main thread.
-std::atomic<int> g_groups = 0;
+// Process-wide: scenes are built on loading threads and go live on the main thread, so a count
+// per thread missed every group of a scene loaded in the background.
+std::atomic<int> g_groups{0};
 
 float& At(Vec2& v, int axis) {
     return axis == 0 ? v.x : v.y;

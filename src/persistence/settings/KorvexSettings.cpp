@@ -55,21 +55,6 @@ const NormalLevelSO* KorvexSettings::GetLevel(std::string_view levelId) const {
     return nullptr;
 }
 
-bool KorvexSettings::FindLevelInWorlds(std::string_view scene, int& world, int& level) const {
-    std::string wanted(scene);
-    if (!wanted.ends_with(".json")) wanted += ".json";
-    for (int w = 0; w < WorldCount(); ++w) {
-        const WorldSO* candidate = GetWorld(w);
-        for (int l = 0; candidate && l < candidate->LevelCount(); ++l) {
-            if (candidate->levels[static_cast<size_t>(l)] != wanted) continue;
-            world = w;
-            level = l;
-            return true;
-        }
-    }
-    return false;
-}
-
 const WorldSO* KorvexSettings::GetWorld(int world) const {
     if (!worldCollection || world < 0 || world >= WorldCount()) return nullptr;
     return worldCollection->worlds[static_cast<size_t>(world)].Get();

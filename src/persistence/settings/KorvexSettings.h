@@ -104,9 +104,6 @@ public:
     /// first of the next; after the last world it is false with (0, 0). A world outside the
     /// collection also gives false with (0, 0).
     bool GetWorldAndLevelAfter(int world, int level, int& nextWorld, int& nextLevel) const;
-    /// Where a scene is a level of the worlds (the first place that lists it; ".json" may be
-    /// left off). False, with both untouched, when no world lists it.
-    bool FindLevelInWorlds(std::string_view scene, int& world, int& level) const;
     /// The file name of a level's scene without the extension ("level1"); empty outside.
     std::string GetLevelName(int world, int level) const;
     /// The skill table for a runner at 0-based `rank`: ranks beyond the list use its last

@@ -186,14 +186,13 @@ TEST_F(UiLayoutTest, ACopiedGroupStillLaysOutOnceItsOriginalIsGone) {
     EXPECT_TRUE(RectNear(item->GetWorldRect(), {0, 170, 100, 30}));
 }
 
-TEST_F(UiLayoutTest, GroupsMadeOnALoaderThreadCountOnTheMainThread) {
-    // A scene loaded in the background makes its groups on the loader's thread; the canvases that
-    // skip the layout walk while no group exists run on the main one.
+TEST_F(UiLayoutTest, AGroupMadeOnALoadingThreadCountsOnTheMainThread) {
+    // Scenes are built on loading threads; their groups must still wake the canvas's layout walk.
     const int before = LayoutGroup::Count();
-    std::unique_ptr<VerticalLayout> made;
-    std::thread([&] { made = std::make_unique<VerticalLayout>(); }).join();
+    std::unique_ptr<VerticalLayout> built;
+    std::thread([&] { built = std::make_unique<VerticalLayout>(); }).join();
     EXPECT_EQ(LayoutGroup::Count(), before + 1);
-    made.reset();
+    built.reset();
     EXPECT_EQ(LayoutGroup::Count(), before);
 }
 

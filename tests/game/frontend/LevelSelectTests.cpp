@@ -64,7 +64,7 @@ TEST_F(LevelSelectScreen, TappingAnUnlockedLevelStartsItsRaceWithTheHandOver) {
     Save().SetLevelData(1, 2, Unlocked());
     LevelSelect::OpenOnWorld() = 1;
     Open();
-    EXPECT_EQ(LevelSelect::OpenOnWorld(), 0) << "used once";
+    EXPECT_EQ(LevelSelect::OpenOnWorld(), -1) << "used once";
     EXPECT_EQ(screen_->worldTitle->text, "Deserto Escaldante");
 
     LSLevel* third = Button(1, 2);
