@@ -13,6 +13,7 @@
 #include "frontend/MenuSave.h"
 #include "frontend/ShopStores.h"
 #include "online/PlayfabManager.h"
+#include "online/RewardedVideos.h"
 #include "persistence/save/KorvexSave.h"
 #include "persistence/settings/KorvexSettings.h"
 #include "ui/audio/SoundManager.h"
@@ -97,11 +98,24 @@ void OfferCard::ButtonClick() {
 // MultiplyPowerupPopup
 
 void MultiplyPowerupPopup::AcceptButton() {
-    if (tell) tell(kNoVideo);
+    if (watching_) return;
+    VelmorLib::Ads::RewardedVideos* videos = VelmorLib::Ads::RewardedVideos::Current();
+    if (!videos || !videos->IsRewardedLoaded()) {
+        if (tell) tell(kNoVideo);
+        return;
+    }
+    watching_ = true;
+    // A video closed early changes nothing: the popup stays open for another try or the single item.
+    videos->ShowRewarded("powerup free offer", [self = RefTo<MultiplyPowerupPopup>()](bool rewarded) {
+        MultiplyPowerupPopup* popup = self.Get();
+        if (!popup) return;
+        popup->watching_ = false;
+        if (rewarded) popup->WinPrize(true);
+    });
 }
 
 void MultiplyPowerupPopup::DeclineButton() {
-    WinPrize(false);
+    if (!watching_) WinPrize(false);
 }
 
 void MultiplyPowerupPopup::WinPrize(bool multiplied) {

@@ -105,7 +105,16 @@ TEST_F(PowerupShopTest, AVideoRewardGivesThePackAndNoVideoLeavesThePopupOpen) {
     EXPECT_TRUE(popup->isOpen) << "no advertising service: nothing is given and the popup stays";
     EXPECT_EQ(Save().GetItemAmount(item), before + 1);
 
-    popup->WinPrize(true);
+    ScriptedVideos videos;
+    auto installed = VelmorLib::Ads::RewardedVideos::Install(videos);
+    ASSERT_NO_FATAL_FAILURE(Tap(*popup->gameObject().Find("Panel/Accept")));
+    EXPECT_EQ(videos.placements, std::vector<std::string>{"powerup free offer"});
+    ASSERT_TRUE(videos.Close(false));
+    EXPECT_TRUE(popup->isOpen) << "a video closed early changes nothing";
+    EXPECT_EQ(Save().GetItemAmount(item), before + 1);
+
+    ASSERT_NO_FATAL_FAILURE(Tap(*popup->gameObject().Find("Panel/Accept")));
+    ASSERT_TRUE(videos.Close(true));
     ASSERT_TRUE(StepUntil([&] { return Shop().freeOfferCollected; }));
     EXPECT_TRUE(Shop().freeOfferMultiplied);
     EXPECT_EQ(Save().GetItemAmount(item), before + 1 + 3) << "the pack of three";
@@ -144,8 +153,8 @@ TEST_F(PowerupShopTest, BackLeavesEitherShopForTheMainMenu) {
     ASSERT_NO_FATAL_FAILURE(NewGame(0));
     for (const char* shop : {"Powerup Shop", "Skin Selection"}) {
         ASSERT_NO_FATAL_FAILURE(Open(shop));
-        ASSERT_NO_FATAL_FAILURE(Tap(shop == std::string("Powerup Shop") ? "Interface/Back"
-                                                                        : "Interface/Catalogue Panel/Back"));
+        ASSERT_NO_FATAL_FAILURE(
+            Tap(shop == std::string("Powerup Shop") ? "Interface/Back" : "Interface/Catalogue Panel/Back"));
         EXPECT_TRUE(StepUntil([&] { return engine().activeScene().name() == "Main Menu"; })) << shop;
     }
 }

@@ -7,7 +7,9 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 #include "backend/http/Server.h"
 #include "engine/content/SceneManager.h"
@@ -24,6 +26,7 @@
 #include "engine/ui/UiInput.h"
 #include "game/support/ShippedContentFixture.h"
 #include "online/PlayfabManager.h"
+#include "online/RewardedVideos.h"
 #include "persistence/save/KorvexSave.h"
 #include "persistence/save/SaveGameManager.h"
 #include "persistence/settings/GameSettings.h"
@@ -31,6 +34,30 @@
 #include "ui/popup/PopupManager.h"
 
 namespace korvex::test {
+
+/// The advertising service as the screens meet it, closed by the test: what a player does with
+/// the video is the test's to say.
+class ScriptedVideos : public VelmorLib::Ads::RewardedVideos {
+public:
+    bool loaded = true;
+    std::vector<std::string> placements;
+    bool IsRewardedLoaded() const override { return loaded; }
+    void ShowRewarded(std::string_view placement, std::function<void(bool)> closed) override {
+        placements.emplace_back(placement);
+        closed_ = std::move(closed);
+    }
+    /// Ends the video on show; false when none is.
+    bool Close(bool rewarded) {
+        if (!closed_) return false;
+        auto closed = std::move(closed_);
+        closed_ = nullptr;
+        closed(rewarded);
+        return true;
+    }
+
+private:
+    std::function<void(bool)> closed_;
+};
 
 /// The shipped shop scenes played through the touch path on a 1280x720 window, with the save
 /// and preferences in a fresh data folder and the facade on the embedded service there, as the

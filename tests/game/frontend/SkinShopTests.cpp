@@ -155,9 +155,17 @@ TEST_F(SkinShopTest, AnOfferedHatIsGivenForAVideoNotSoldAndItsRewardCostsNothing
     EXPECT_TRUE(Shown("Interface/Actions/Tooltip")) << "no advertising service: the player is told";
     EXPECT_FALSE(Save().HasItemInInventory(hat));
 
-    Shop().HatVideoRewarded();
+    ScriptedVideos videos;
+    auto installed = VelmorLib::Ads::RewardedVideos::Install(videos);
+    ASSERT_NO_FATAL_FAILURE(Tap("Interface/Actions/Watch Video"));
+    EXPECT_EQ(videos.placements, std::vector<std::string>{"hat_skin"});
+    ASSERT_TRUE(videos.Close(false));
+    EXPECT_FALSE(Save().HasItemInInventory(hat)) << "a video closed early gives nothing";
+
+    ASSERT_NO_FATAL_FAILURE(Tap("Interface/Actions/Watch Video"));
+    ASSERT_TRUE(videos.Close(true));
     EXPECT_TRUE(Save().HasItemInInventory(hat));
-    EXPECT_EQ(Save().currency, 5000);
+    EXPECT_EQ(Save().currency, 5000) << "the video pays for it";
     EXPECT_TRUE(Shown("Interface/Actions/Equip"));
     RestartSave();
     EXPECT_TRUE(Save().HasItemInInventory(hat)) << "saved at once";
