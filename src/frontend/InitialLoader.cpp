@@ -8,6 +8,7 @@
 #include "persistence/save/KorvexSave.h"
 #include "persistence/save/SaveGameManager.h"
 #include "persistence/settings/KorvexSettings.h"
+#include "race/LevelHandOver.h"
 #include "ui/popup/PopupManager.h"
 #include "ui/transition/Transition.h"
 
@@ -226,13 +227,22 @@ engine::Routine InitialLoader::SyncLocalData() {
 }
 
 void InitialLoader::LoadScene() {
-    const engine::Preferences& prefs = engine::Preferences::Get();
+    engine::Preferences& prefs = engine::Preferences::Get();
     const KorvexSettings* settings = KorvexSettings::GetDefaultSettings();
     const WorldSO* first = settings ? settings->GetWorld(0) : nullptr;
     for (int tutorial = 0; tutorial < 2; ++tutorial) {
         const char* done = tutorial == 0 ? "PlayedTutorial" : "PlayedTutorial2";
         if (prefs.GetInt(done, 0) != 0) continue;
+        // A tutorial course the save shows finished is played, whoever forgot to say so: the
+        // player is never sent back to a course already won at every start.
+        if (save && save->GetLevelData(0, tutorial).finished) {
+            prefs.SetInt(done, 1);
+            continue;
+        }
         if (!first || first->LevelCount() <= tutorial) break;
+        LevelHandOver::Challenge() = false;
+        LevelHandOver::WorldIndex() = 0;
+        LevelHandOver::LevelIndex() = tutorial;
         LoadInitialScene(first->levels[static_cast<size_t>(tutorial)]);
         return;
     }

@@ -9,6 +9,7 @@
 #include "engine/core/Time.h"
 #include "engine/platform/Log.h"
 #include "engine/ui/FormatPattern.h"
+#include "frontend/MultiplyPrizePopup.h"
 #include "online/PlayfabManager.h"
 #include "persistence/save/KorvexSave.h"
 #include "persistence/save/SaveGameManager.h"
@@ -238,32 +239,31 @@ engine::Routine MainMenuManager::LoginToLeaderboardRoutine() {
 }
 
 engine::Routine MainMenuManager::FreeTrophyPrizeRoutine() {
-    int prize = kFreeTrophyPrize;
-    if (!freeTrophyPopup.empty()) {
-        PopupWindow* window =
-            co_await PopupManager::Get().OpenPopupRoutine(freeTrophyPopup, PopupManager::kOrdinaryLayer);
-        if (auto* popup = dynamic_cast<VelmorLib::Popup::YesNoPopup*>(window))
-            if (engine::Label* label = popup->descText.Get())
-                label->text = engine::FormatPattern(label->text, {std::to_string(prize)});
-        if (window) {
-            engine::Ref<PopupWindow> open = window->RefTo<PopupWindow>();
-            // Named: a capturing lambda in the co_await expression itself is destroyed twice by GCC 12.
-            auto whileOpen = engine::WaitWhile([open] { return open.Get() && open.Get()->isOpen; });
-            co_await whileOpen;
-        }
+    // Shared with the popup's accept action, which may run after this frame is gone.
+    auto prize = std::make_shared<int>(kFreeTrophyPrize);
+    PopupWindow* window = co_await PopupManager::Get().OpenPopupRoutine(
+        std::string(MultiplyPrizePopup::kAddress), PopupManager::kOrdinaryLayer);
+    if (auto* popup = dynamic_cast<MultiplyPrizePopup*>(window)) {
+        popup->SetAmounts("+" + std::to_string(kFreeTrophyVideoPrize - kFreeTrophyPrize), kFreeTrophyPrize,
+                          kFreeTrophyVideoPrize);
+        popup->OnAccept = [prize] { *prize = kFreeTrophyVideoPrize; };
+        engine::Ref<PopupWindow> open = window->RefTo<PopupWindow>();
+        // Named: a capturing lambda in the co_await expression itself is destroyed twice by GCC 12.
+        auto whileOpen = engine::WaitWhile([open] { return open.Get() && open.Get()->isOpen; });
+        co_await whileOpen;
     }
     KorvexSave* save = saveGame();
     if (!save) co_return;
     save->SetData(kTimestampKey, std::to_string(VelmorLib::Playfab::ToTicks(Now())));
     const int before = save->currency;
-    save->AddToDefaultCurrency(prize);
+    save->AddToDefaultCurrency(*prize);
     // Paid and stamped on disk at once: quitting during the count-up must neither lose the prize
     // nor give it again.
     if (SaveGameManager* saves = SaveGameManager::Instance()) (void)saves->SaveGame();
 
     countingUp_ = true;
     const int after = save->currency;
-    const float duration = std::min(maxCoinAnimationTime, static_cast<float>(prize) / 60);
+    const float duration = std::min(maxCoinAnimationTime, static_cast<float>(*prize) / 60);
     for (float elapsed = 0; elapsed < duration; elapsed += engine::Time::Delta()) {
         shownCoins_ = before + static_cast<int>(static_cast<float>(after - before) * (elapsed / duration));
         if (engine::ParticleSystem* particles = trophyParticles.Get())

@@ -11,6 +11,7 @@
 #include "online/AppRestarter.h"
 #include "online/PlayerPrefsSync.h"
 #include "persistence/save/SaveSystem.h"
+#include "race/LevelHandOver.h"
 #include "support/LogCapture.h"
 #include "ui/audio/OSTManager.h"
 #include "ui/audio/SoundManager.h"
@@ -82,9 +83,11 @@ TEST_F(InitialLoaderTest, TheTutorialFlagsChooseWhereTheGameStarts) {
     struct Case {
         int first, second;
         std::string scene;
+        /// The course handed to the level, -1 for the menu.
+        int level;
     };
-    for (const Case& c : {Case{0, 0, FirstCourse(0)}, Case{1, 0, FirstCourse(1)}, Case{0, 1, FirstCourse(0)},
-                          Case{1, 1, InitialLoader::kMainMenuScene}}) {
+    for (const Case& c : {Case{0, 0, FirstCourse(0), 0}, Case{1, 0, FirstCourse(1), 1},
+                          Case{0, 1, FirstCourse(0), 0}, Case{1, 1, InitialLoader::kMainMenuScene, -1}}) {
         SCOPED_TRACE(std::to_string(c.first) + "/" + std::to_string(c.second));
         engine::Preferences::Get().SetInt("PlayedTutorial", c.first);
         engine::Preferences::Get().SetInt("PlayedTutorial2", c.second);
@@ -94,7 +97,24 @@ TEST_F(InitialLoaderTest, TheTutorialFlagsChooseWhereTheGameStarts) {
         else
             StartGame();
         ASSERT_TRUE(ReachScene(c.scene));
+        if (c.level < 0) continue;
+        EXPECT_FALSE(LevelHandOver::Challenge());
+        EXPECT_EQ(LevelHandOver::WorldIndex(), 0);
+        EXPECT_EQ(LevelHandOver::LevelIndex(), c.level);
+        // The next case starts from a level other than the one it expects.
+        LevelHandOver::LevelIndex() = 5;
     }
+}
+
+TEST_F(InitialLoaderTest, ATutorialCourseTheSaveShowsFinishedIsNotPlayedAgain) {
+    StartGame();
+    ASSERT_TRUE(ReachScene(FirstCourse(0)));
+    for (int level : {0, 1}) LiveSave()->GetLevelData(0, level).finished = true;
+    ASSERT_TRUE(VelmorLib::Saving::SaveGameManager::Instance()->SaveGame());
+    VelmorLib::Playfab::AppRestarter::Instance().Get()->RestartApp();
+    ASSERT_TRUE(ReachScene(InitialLoader::kMainMenuScene));
+    EXPECT_EQ(engine::Preferences::Get().GetInt("PlayedTutorial"), 1);
+    EXPECT_EQ(engine::Preferences::Get().GetInt("PlayedTutorial2"), 1);
 }
 
 TEST_F(InitialLoaderTest, ARestartFindsTheSaveAsItWasLeft) {

@@ -6,6 +6,7 @@
 #include "engine/content/SceneManager.h"
 #include "engine/ui/Button.h"
 #include "frontend/MainMenuManager.h"
+#include "frontend/MultiplyPrizePopup.h"
 #include "game/frontend/FrontendFixture.h"
 #include "persistence/save/SaveSystem.h"
 #include "support/LogCapture.h"
@@ -72,11 +73,12 @@ TEST_F(MainMenuTest, TheFreeTrophyPrizeIsPaidAndStampedOnDiskAtOnceThenWaitsHalf
     ASSERT_TRUE(Active("Interface/Free Trophies")) << "a fresh save has never collected it";
     const int before = LiveSave()->currency;
     Tap("Interface/Free Trophies");
-    VelmorLib::Popup::PopupWindow* popup = WaitForPopup("FreeTrophyPopup");
+    auto* popup = dynamic_cast<MultiplyPrizePopup*>(WaitForPopup(std::string(MultiplyPrizePopup::kAddress)));
     ASSERT_NE(popup, nullptr);
-    EXPECT_NE(dynamic_cast<VelmorLib::Popup::YesNoPopup*>(popup)->descText.Get()->text.find("50"),
-              std::string::npos);
-    TapIn(popup, "Panel/Accept");
+    EXPECT_EQ(popup->labelText.Get()->text, "Prêmio: 50 <sprite=3>");
+    EXPECT_EQ(popup->totalText.Get()->text, "Com o vídeo: 200 <sprite=3>");
+    // No video here: the player takes the base prize.
+    TapIn(popup, "Panel/Deny");
     ASSERT_TRUE(StepUntil([&] { return LiveSave()->currency == before + 50; }));
 
     // On disk before the count-up has ended: quitting now neither loses nor repeats the prize.
@@ -165,7 +167,7 @@ TEST_F(MainMenuTest, WithTheServiceDownTheChallengeSaysSoAndTheMenuGoesOn) {
         << "the loading popup goes";
     const int before = LiveSave()->currency;
     Tap("Interface/Free Trophies");
-    TapIn(WaitForPopup("FreeTrophyPopup"), "Panel/Accept");
+    TapIn(WaitForPopup(std::string(MultiplyPrizePopup::kAddress)), "Panel/Deny");
     EXPECT_TRUE(StepUntil([&] { return LiveSave()->currency == before + 50; }));
 }
 
