@@ -231,12 +231,7 @@ TEST_F(RouletteOverFixture, WithOneLevelEveryCardShowsItAndItStarts) {
     ASSERT_EQ(roulette_->availableLevels.size(), 1u);
     EXPECT_FALSE(notice_->activeSelf());
     for (auto& [card, level] : roulette_->randomizedLevels) EXPECT_EQ(level, 0) << card;
-    for (int i = 0; i < 6 * 60 && scene().name() != "one"; ++i) {
-        if (auto* transitions = VelmorLib::Transitions::TransitionManager::Instance().Get())
-            transitions->WaitForLoads();
-        engine().StepFrames(1);
-    }
-    EXPECT_EQ(scene().name(), "one") << "levels/beta/one.scene.json";
+    EXPECT_TRUE(WaitForScene("one")) << "levels/beta/one.scene.json";
     EXPECT_EQ(LevelHandOver::WorldIndex(), 1);
     EXPECT_EQ(LevelHandOver::LevelIndex(), 0);
 }
