@@ -78,7 +78,7 @@ void MainMenuManager::OnStart() {
 
 bool MainMenuManager::IsOnline() const {
     PlayfabManager* facade = Facade();
-    return facade && facade->HasInternetConnection();
+    return facade && facade->NetworkUsable();
 }
 
 void MainMenuManager::SetupChallenge() {
