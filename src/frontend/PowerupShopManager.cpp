@@ -236,6 +236,7 @@ engine::Routine PowerupShopManager::GetFreePowerupRoutine(std::string timeId, st
     auto open = engine::WaitWhile([popup] { return popup.Get() && popup.Get()->isOpen; });
     co_await open;
     freeOfferMultiplied = popup.Get() && popup.Get()->wasMultiplied;
+    if (freeOfferMultiplied) SendShopEvent("free_booster_rv");
     if (OfferCard* card = freeIAP.Get()) card->SetDisabled(true);
     SetShown(freebieAvailableIcon, false);
     SetShown(nextFreebieObject, true);
@@ -285,6 +286,9 @@ void PowerupShopManager::SnapToFree() {
 void PowerupShopManager::BackButtonClicked() {
     VelmorLib::Audio::SoundManager::PlaySFX("button_press");
     VelmorLib::Transitions::Transition::Goto("Main Menu");
+    SendShopEvent("booster_shop", {{"free_offer_available_start", freeOfferAtStart},
+                                   {"free_offer_collected", freeOfferCollected},
+                                   {"free_offer_multiplied", freeOfferMultiplied}});
 }
 
 }  // namespace korvex

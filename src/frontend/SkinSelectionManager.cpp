@@ -361,6 +361,7 @@ bool SkinSelectionManager::BuyInstantly(const StoreItem& item, bool free) {
 }
 
 void SkinSelectionManager::WatchAd() {
+    SendShopEvent("hat__skinshop_rv");
     VelmorLib::Ads::RewardedVideos* videos = VelmorLib::Ads::RewardedVideos::Current();
     if (!videos || !videos->IsRewardedLoaded()) {
         ShowTooltip("Nenhum vídeo disponível agora");
@@ -436,6 +437,9 @@ engine::Routine SkinSelectionManager::JumpRoutine() {
 void SkinSelectionManager::BackButtonClicked() {
     SoundManager::PlaySFX("button_press");
     VelmorLib::Transitions::Transition::Goto("Main Menu");
+    SendShopEvent("skin_inventory", {{"skin_changed", skinChanged},
+                                     {"new_skins_start", newSkinsAtStart},
+                                     {"new_skins_end", newSkinsAtEnd}});
 }
 
 }  // namespace korvex
