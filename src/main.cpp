@@ -190,13 +190,16 @@ int main(int argc, char** argv) {
     if (windowed) engine::OpenSdlAudio();
     engine::SceneManager scenes(eng);
     // A level started from here has no screen before it to hand over its place in the worlds or
-    // to load the save its result goes into.
-    const auto [world, level] = korvex::LevelPlaceInWorlds(opt.scene);
-    korvex::LevelHandOver::WorldIndex() = world;
-    korvex::LevelHandOver::LevelIndex() = level;
-    engine::GameObject::CreateIn("Save Game Manager")
-        .AddComponent<VelmorLib::Saving::SaveGameManager>()
-        ->LoadGame<korvex::KorvexSave>();
+    // to load the save its result goes into. The first scene does both itself, and must be the
+    // one to read the save: it tells the player when the file could not be read.
+    if (sceneGiven) {
+        const auto [world, level] = korvex::LevelPlaceInWorlds(opt.scene);
+        korvex::LevelHandOver::WorldIndex() = world;
+        korvex::LevelHandOver::LevelIndex() = level;
+        engine::GameObject::CreateIn("Save Game Manager")
+            .AddComponent<VelmorLib::Saving::SaveGameManager>()
+            ->LoadGame<korvex::KorvexSave>();
+    }
 
     auto rendering = std::make_unique<engine::RenderSystem>(std::move(renderer));
     rendering->view().centre = {0, 2};
@@ -280,6 +283,7 @@ int main(int argc, char** argv) {
     double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 
     PrintRace();
+    std::printf("scene: %s\n", eng.activeScene().name().c_str());
     // Objects report where they ended up from OnDestroy, so tear the scene down before printing.
     eng.SetActiveScene(std::make_unique<engine::Scene>("Empty"));
     std::printf("%llu frames (%llu drawn), %.2f s of game time, %.3f s wall%s\n",

@@ -8,6 +8,7 @@
 #include "persistence/save/KorvexSave.h"
 #include "persistence/save/SaveGameManager.h"
 #include "persistence/settings/KorvexSettings.h"
+#include "race/LevelHandOver.h"
 #include "ui/popup/PopupManager.h"
 #include "ui/transition/Transition.h"
 
@@ -125,7 +126,9 @@ engine::Routine InitialLoader::ShowNotice(std::string title, std::string text) {
     if (engine::Label* label = notice->titleText.Get()) label->text = title;
     if (engine::Label* label = notice->descText.Get()) label->text = text;
     engine::Ref<YesNoPopup> open = notice->RefTo<YesNoPopup>();
-    co_await engine::WaitWhile([open] { return open.Get() && open.Get()->isOpen; });
+    // Named: a capturing lambda in the co_await expression itself is destroyed twice by GCC 12.
+    auto whileOpen = engine::WaitWhile([open] { return open.Get() && open.Get()->isOpen; });
+    co_await whileOpen;
 }
 
 std::string InitialLoader::GetTimePlayedString(float t) {
@@ -186,7 +189,9 @@ engine::Routine InitialLoader::SyncLocalData() {
         if (engine::Label* label = question->descText.Get())
             label->text = "Gostaria de baixar seu progresso\n ou começar um novo jogo?";
         engine::Ref<YesNoPopup> open = question->RefTo<YesNoPopup>();
-        co_await engine::WaitWhile([open] { return open.Get() && open.Get()->isOpen; });
+        // Named: a capturing lambda in the co_await expression itself is destroyed twice by GCC 12.
+        auto whileOpen = engine::WaitWhile([open] { return open.Get() && open.Get()->isOpen; });
+        co_await whileOpen;
         if (YesNoPopup* closed = open.Get()) answer = closed->popupResponse;
     } else {
         engine::Log::Error("InitialLoader: no \"MessageYesNo\" popup; starting a new game");
@@ -222,13 +227,22 @@ engine::Routine InitialLoader::SyncLocalData() {
 }
 
 void InitialLoader::LoadScene() {
-    const engine::Preferences& prefs = engine::Preferences::Get();
+    engine::Preferences& prefs = engine::Preferences::Get();
     const KorvexSettings* settings = KorvexSettings::GetDefaultSettings();
     const WorldSO* first = settings ? settings->GetWorld(0) : nullptr;
     for (int tutorial = 0; tutorial < 2; ++tutorial) {
         const char* done = tutorial == 0 ? "PlayedTutorial" : "PlayedTutorial2";
         if (prefs.GetInt(done, 0) != 0) continue;
+        // A tutorial course the save shows finished is played, whoever forgot to say so: the
+        // player is never sent back to a course already won at every start.
+        if (save && save->GetLevelData(0, tutorial).finished) {
+            prefs.SetInt(done, 1);
+            continue;
+        }
         if (!first || first->LevelCount() <= tutorial) break;
+        LevelHandOver::Challenge() = false;
+        LevelHandOver::WorldIndex() = 0;
+        LevelHandOver::LevelIndex() = tutorial;
         LoadInitialScene(first->levels[static_cast<size_t>(tutorial)]);
         return;
     }

@@ -9,6 +9,7 @@
 #include "engine/core/Time.h"
 #include "engine/platform/Log.h"
 #include "engine/ui/FormatPattern.h"
+#include "frontend/MultiplyPrizePopup.h"
 #include "online/PlayfabManager.h"
 #include "persistence/save/KorvexSave.h"
 #include "persistence/save/SaveGameManager.h"
@@ -50,22 +51,28 @@ bool& MainMenuManager::ShowSkinTutorial() {
     return show;
 }
 
-std::chrono::system_clock::time_point MainMenuManager::Now() const {
+VelmorLib::Playfab::DateTime MainMenuManager::Now() const {
     if (PlayfabManager* facade = Facade(); facade && facade->utcNow) return facade->utcNow();
-    return std::chrono::system_clock::now();
+    // Microseconds: year 1 in nanoseconds is out of range, and a stamp of "0" means year 1.
+    return std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now());
+}
+
+KorvexSave* MainMenuManager::saveGame() const {
+    // Looked up each time: a restart or a cloud restore replaces the record under the menu.
+    SaveGameManager* saves = SaveGameManager::Instance();
+    return saves ? dynamic_cast<KorvexSave*>(saves->saveGame.get()) : nullptr;
 }
 
 void MainMenuManager::OnStart() {
-    if (SaveGameManager* saves = SaveGameManager::Instance())
-        saveGame = dynamic_cast<KorvexSave*>(saves->saveGame.get());
-    if (!saveGame) engine::Log::Error("MainMenuManager: no save is loaded; the menu shows an empty balance");
+    if (!saveGame())
+        engine::Log::Error("MainMenuManager: no save is loaded; the menu shows an empty balance");
     if (engine::Label* label = coinText.Get()) coinTextPattern = label->text;
-    shownCoins_ = saveGame ? saveGame->currency : 0;
+    shownCoins_ = saveGame() ? saveGame()->currency : 0;
 #ifdef NDEBUG
     if (engine::GameObject* debug = debugButtons.Get()) debug->SetActive(false);
 #endif
     SetupChallenge();
-    if (saveGame && saveGame->GetData("DisplayName", "").empty() && !nicknamePopup.empty())
+    if (saveGame() && saveGame()->GetData("DisplayName", "").empty() && !nicknamePopup.empty())
         PopupManager::Get().OpenPopup(nicknamePopup, PopupManager::kOrdinaryLayer);
 }
 
@@ -82,8 +89,8 @@ void MainMenuManager::SetupChallenge() {
 }
 
 bool MainMenuManager::IsFreeTrophyAvailable() const {
-    if (!saveGame) return false;
-    const auto last = VelmorLib::Playfab::FromTicks(StoredTicks(*saveGame));
+    if (!saveGame()) return false;
+    const auto last = VelmorLib::Playfab::FromTicks(StoredTicks(*saveGame()));
     return Now() - last >= kFreeTrophyInterval;
 }
 
@@ -91,7 +98,7 @@ void MainMenuManager::OnFrame() {
     SetupChallenge();
     tooltipTimer -= engine::Time::Delta();
     if (engine::GameObject* tip = tooltip.Get()) tip->SetActive(tooltipTimer > 0);
-    if (saveGame && !countingUp_) shownCoins_ = saveGame->currency;
+    if (const KorvexSave* save = saveGame(); save && !countingUp_) shownCoins_ = save->currency;
     if (engine::Label* label = coinText.Get())
         label->text = engine::FormatPattern(coinTextPattern, {std::to_string(shownCoins_)});
     if (engine::GameObject* button = freeTrophyButton.Get())
@@ -192,11 +199,13 @@ void MainMenuManager::ToggleSimulatedOffline() {
 
 engine::Routine MainMenuManager::LoginToLeaderboardRoutine() {
     PlayfabManager* facade = Facade();
-    if (!facade || !saveGame) co_return;
+    KorvexSave* save = saveGame();
+    if (!facade || !save) co_return;
     std::map<std::string, std::string> appearance = {
-        {"head_skin_equipped", saveGame->GetData("head_skin_equipped", "stickman_head")},
-        {"body_skin_equipped", saveGame->GetData("body_skin_equipped", "stickman_body")},
-        {"trail_equipped", saveGame->GetData("trail_equipped", "default_trail")}};
+        {"head_skin_equipped", save->GetData("head_skin_equipped", "stickman_head")},
+        {"body_skin_equipped", save->GetData("body_skin_equipped", "stickman_body")},
+        {"trail_equipped", save->GetData("trail_equipped", "default_trail")}};
+    const std::string nicknameText = save->GetData("DisplayName", "");
     if (facade->loggedPlayerId.empty()) {
         std::vector<engine::Routine> login;
         login.push_back(facade->PlayfabLogin(facade->deviceUniqueIdentifier, [](const auto&) {}));
@@ -208,7 +217,7 @@ engine::Routine MainMenuManager::LoginToLeaderboardRoutine() {
             setup.push_back(facade->GetDailyChallengeData());
             setup.push_back(facade->RetrieveLeaderboardChallenge());
             // The service refuses what it cannot show; a name it would refuse is not sent at all.
-            const auto nickname = korvex::backend::CheckDisplayName(saveGame->GetData("DisplayName", ""));
+            const auto nickname = korvex::backend::CheckDisplayName(nicknameText);
             if (nickname.error.empty())
                 setup.push_back(facade->ChangeDisplayName(nickname.name));
             else
@@ -230,30 +239,31 @@ engine::Routine MainMenuManager::LoginToLeaderboardRoutine() {
 }
 
 engine::Routine MainMenuManager::FreeTrophyPrizeRoutine() {
-    int prize = kFreeTrophyPrize;
-    if (!freeTrophyPopup.empty()) {
-        PopupWindow* window =
-            co_await PopupManager::Get().OpenPopupRoutine(freeTrophyPopup, PopupManager::kOrdinaryLayer);
-        if (auto* popup = dynamic_cast<VelmorLib::Popup::YesNoPopup*>(window))
-            if (engine::Label* label = popup->descText.Get())
-                label->text = engine::FormatPattern(label->text, {std::to_string(prize)});
-        if (window) {
-            engine::Ref<PopupWindow> open = window->RefTo<PopupWindow>();
-            co_await engine::WaitWhile([open] { return open.Get() && open.Get()->isOpen; });
-        }
+    // Shared with the popup's accept action, which may run after this frame is gone.
+    auto prize = std::make_shared<int>(kFreeTrophyPrize);
+    PopupWindow* window = co_await PopupManager::Get().OpenPopupRoutine(
+        std::string(MultiplyPrizePopup::kAddress), PopupManager::kOrdinaryLayer);
+    if (auto* popup = dynamic_cast<MultiplyPrizePopup*>(window)) {
+        popup->SetAmounts("+" + std::to_string(kFreeTrophyVideoPrize - kFreeTrophyPrize), kFreeTrophyPrize,
+                          kFreeTrophyVideoPrize);
+        popup->OnAccept = [prize] { *prize = kFreeTrophyVideoPrize; };
+        engine::Ref<PopupWindow> open = window->RefTo<PopupWindow>();
+        // Named: a capturing lambda in the co_await expression itself is destroyed twice by GCC 12.
+        auto whileOpen = engine::WaitWhile([open] { return open.Get() && open.Get()->isOpen; });
+        co_await whileOpen;
     }
-    if (!saveGame) co_return;
-    saveGame->SetData(kTimestampKey, std::to_string(VelmorLib::Playfab::ToTicks(
-                                         std::chrono::time_point_cast<std::chrono::microseconds>(Now()))));
-    const int before = saveGame->currency;
-    saveGame->AddToDefaultCurrency(prize);
+    KorvexSave* save = saveGame();
+    if (!save) co_return;
+    save->SetData(kTimestampKey, std::to_string(VelmorLib::Playfab::ToTicks(Now())));
+    const int before = save->currency;
+    save->AddToDefaultCurrency(*prize);
     // Paid and stamped on disk at once: quitting during the count-up must neither lose the prize
     // nor give it again.
     if (SaveGameManager* saves = SaveGameManager::Instance()) (void)saves->SaveGame();
 
     countingUp_ = true;
-    const int after = saveGame->currency;
-    const float duration = std::min(maxCoinAnimationTime, static_cast<float>(prize) / 60);
+    const int after = save->currency;
+    const float duration = std::min(maxCoinAnimationTime, static_cast<float>(*prize) / 60);
     for (float elapsed = 0; elapsed < duration; elapsed += engine::Time::Delta()) {
         shownCoins_ = before + static_cast<int>(static_cast<float>(after - before) * (elapsed / duration));
         if (engine::ParticleSystem* particles = trophyParticles.Get())

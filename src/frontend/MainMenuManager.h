@@ -12,6 +12,7 @@
 #include "engine/particles/ParticleSystem.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Label.h"
+#include "online/BackendRecords.h"
 
 namespace korvex {
 
@@ -27,6 +28,8 @@ public:
     static constexpr const char* kLeaderboardScene = "Leaderboard";
     static constexpr const char* kProgressTrailScene = "Progress Trail";
     static constexpr int kFreeTrophyPrize = 50;
+    /// The free prize after a rewarded video.
+    static constexpr int kFreeTrophyVideoPrize = 200;
     static constexpr std::chrono::minutes kFreeTrophyInterval{30};
 
     /// A skin prize was won since the last visit: the skin tutorial is shown once.
@@ -51,18 +54,18 @@ public:
     /// Buttons for developers; removed in release builds.
     engine::Ref<engine::GameObject> debugButtons;
     /// Popup addresses; an empty one is skipped.
-    std::string freeTrophyPopup = "FreeTrophyPopup";
     std::string settingsPopup;
     std::string nicknamePopup;
     std::string debugSettingsPopup;
     ENGINE_FIELDS(MainMenuManager, maxCoinAnimationTime, coinText, challengeButton, challengeOverlay,
                   timeHolder, timeText, tooltip, tooltipText, freeTrophyButton, trophyParticles, debugButtons,
-                  freeTrophyPopup, settingsPopup, nicknamePopup, debugSettingsPopup)
+                  settingsPopup, nicknamePopup, debugSettingsPopup)
     ENGINE_METHODS(MainMenuManager, NormalModePressed, PlayLeaderboardPressed, DailyChallengeEventClick,
                    OpenSkinSelect, OpenPowerupShop, ClickOnTrail, OpenSettings, OpenFreeTrophyPopup,
                    OpenFeedbackPopup, OpenDebugSettongs, ToggleSimulatedOffline)
 
-    KorvexSave* saveGame = nullptr;
+    /// The player's save; null before one is loaded.
+    KorvexSave* saveGame() const;
     std::string coinTextPattern;
 
     void NormalModePressed();
@@ -100,7 +103,7 @@ protected:
 private:
     void SetupChallenge();
     void ShowTooltip(std::string_view text);
-    std::chrono::system_clock::time_point Now() const;
+    VelmorLib::Playfab::DateTime Now() const;
 
     int shownCoins_ = 0;
     bool countingUp_ = false;

@@ -31,10 +31,12 @@ engine::Routine RemoteConfig::Fetch(float maxCacheAgeSeconds) {
     request.authorized = false;
     client_->Send(std::move(request), [answer](BackendAnswer a) { *answer = std::move(a); });
     BackendClient* client = client_.get();
-    co_await engine::WaitUntil([client, answer] {
+    // Named: a capturing lambda in the co_await expression itself is destroyed twice by GCC 12.
+    auto answered = engine::WaitUntil([client, answer] {
         client->Pump();
         return answer->has_value();
     });
+    co_await answered;
     if ((*answer)->error) {
         engine::Log::Warning("Configuração remota não obtida: " + (*answer)->error->message);
         co_return;

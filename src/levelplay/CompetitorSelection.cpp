@@ -20,13 +20,6 @@ std::string ValueOr(const PlayerData& data, const std::string& key, std::string_
     return value ? *value : std::string(fallback);
 }
 
-int32_t Stat(const std::string* text) {
-    int32_t value = 0;
-    if (!text) return 0;
-    auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), value);
-    return error == std::errc() && end == text->data() + text->size() ? value : 0;
-}
-
 // One stored copy of a run: the plain keys or the "Y_" ones.
 std::optional<ChallengeRun> StoredRun(const PlayerData& data, const std::string& prefix, int32_t version,
                                       std::string_view levelId) {
@@ -41,11 +34,18 @@ std::optional<ChallengeRun> StoredRun(const PlayerData& data, const std::string&
     if (!bytes) return std::nullopt;
     ChallengeRun run;
     run.recording = std::move(*bytes);
-    run.bestStat = Stat(Value(data, prefix + "challenge_time"));
+    const std::string* time = Value(data, prefix + "challenge_time");
+    run.bestStat = time ? DecimalOr(*time, 0) : 0;
     return run;
 }
 
 }  // namespace
+
+int32_t DecimalOr(std::string_view text, int32_t fallback) {
+    int32_t value = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc() && end == text.data() + text.size() ? value : fallback;
+}
 
 std::vector<std::string> ChallengeRunKeys() {
     return {"head_skin_equipped",    "body_skin_equipped",   "trail_equipped",  "challenge_level_id",

@@ -13,6 +13,9 @@ namespace korvex {
 
 using PlayerData = std::map<std::string, VelmorLib::Playfab::UserDataRecord>;
 
+/// A decimal integer stored as text (player data, level data); `fallback` for anything else.
+int32_t DecimalOr(std::string_view text, int32_t fallback);
+
 /// The player-data keys a competitor's run is read from.
 std::vector<std::string> ChallengeRunKeys();
 

@@ -38,12 +38,6 @@ std::string FloatText(float value) {
     return error == std::errc() ? std::string(buffer, end) : std::string("0");
 }
 
-int ParseInt(const std::string& text, int fallback) {
-    int value = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return error == std::errc() && end == text.data() + text.size() ? value : fallback;
-}
-
 void SaveLiveRecord() {
     if (auto* manager = VelmorLib::Saving::SaveGameManager::Instance()) (void)manager->SaveGame();
 }
@@ -104,6 +98,7 @@ engine::Routine UnifiedGameController::FinishAnimation(float finishTime) {
         lastPlayerEntry ? KorvexSettings::StatToSeconds(lastPlayerEntry->statValue) : levelFinishTime;
 
     float slowed = 0;
+    slowMotion_ = true;
     while (slowed < kSlowMotionSeconds) {
         const float dt = engine::Time::RealDelta();
         const float scale = engine::Time::Scale();
@@ -112,6 +107,7 @@ engine::Routine UnifiedGameController::FinishAnimation(float finishTime) {
         co_await engine::NextFrame();
     }
     engine::Time::SetScale(1);
+    slowMotion_ = false;
 
     if (links.hudSetVisible) links.hudSetVisible(false);
     if (game) co_await game->EndgameDialog();
@@ -154,7 +150,7 @@ engine::Routine UnifiedGameController::FinishAnimation(float finishTime) {
                                             {"ads_watched_event", prefs.GetInt("AdsPlayed", 0)},
                                             {"currency_count", coins}});
     if (!Challenge() && !spectator && saveGame) {
-        const int runs = ParseInt(saveGame->GetData(RunsKey(), "0"), 0);
+        const int runs = DecimalOr(saveGame->GetData(RunsKey(), "0"), 0);
         links.SendEvent("level_complete", {{"level_count", std::to_string(prefs.GetInt("StartedLevels", 0))},
                                            {"level_name", levelId},
                                            {"level_world", WorldIndex()},
@@ -193,7 +189,7 @@ void UnifiedGameController::UnlockNextLevel() {
     saveGame->RegisterLevelData(world, level);
     VelmorLib::Saving::LevelData data = saveGame->GetLevelData(world, level);
     data.finished = true;
-    const int position = std::min(ParseInt(data.GetData("Position", "10"), 10), rank);
+    const int position = std::min(DecimalOr(data.GetData("Position", "10"), 10), rank);
     data.SetData("Position", std::to_string(position));
     for (size_t i = 0; i < data.ranking.size(); ++i)
         data.ranking[i] = data.ranking[i] || game->collectedStars[i];

@@ -1,13 +1,13 @@
 // The start-up half of the level controller: the hand-over, the competitors, the race start.
 #include "levelplay/UnifiedGameController.h"
 
-#include <charconv>
 #include <memory>
 
 #include "competitors/MPBoss.h"
 #include "competitors/MPDummy.h"
 #include "competitors/RecordingAsset.h"
 #include "engine/core/Context.h"
+#include "engine/core/Time.h"
 #include "engine/platform/Log.h"
 #include "engine/platform/Preferences.h"
 #include "hud/HUD.h"
@@ -34,12 +34,6 @@ namespace {
 struct Statics {
     engine::Ref<UnifiedGameController> ST;
 };
-
-int ParseInt(const std::string& text, int fallback) {
-    int value = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return error == std::errc() && end == text.data() + text.size() ? value : fallback;
-}
 
 KorvexSave* LiveSave() {
     auto* manager = VelmorLib::Saving::SaveGameManager::Instance();
@@ -72,6 +66,8 @@ void UnifiedGameController::OnDisable() {
 
 void UnifiedGameController::OnDestroy() {
     if (ST() == this) ST().Reset();
+    // Left in the middle of the finish's slow motion: the next scene runs at full speed.
+    if (slowMotion_) engine::Time::SetScale(1);
     LevelHandOver::LevelSceneEnded();
 }
 
@@ -108,7 +104,7 @@ engine::Routine UnifiedGameController::Initialize() {
     bestTime = -1;
     if (saveGame) {
         if (auto stored = saveGame->GetData(BestKey())) {
-            const int stat = ParseInt(*stored, 0);
+            const int stat = DecimalOr(*stored, 0);
             if (stat > 0) bestTime = KorvexSettings::StatToSeconds(stat);
         }
     }
@@ -362,7 +358,7 @@ void UnifiedGameController::OnRaceStart() {
         links.SendEvent("challenge_start", {{"level_name", levelId}});
         return;
     }
-    const int runs = saveGame ? ParseInt(saveGame->GetData(RunsKey(), "0"), 0) : 0;
+    const int runs = saveGame ? DecimalOr(saveGame->GetData(RunsKey(), "0"), 0) : 0;
     links.SendEvent("level_started", {{"level_count", std::to_string(prefs.GetInt("StartedLevels", 0))},
                                       {"level_name", levelId},
                                       {"level_world", WorldIndex()},

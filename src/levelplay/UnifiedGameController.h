@@ -180,6 +180,7 @@ private:
     bool spectating_ = false;
     bool leaving_ = false;
     bool finishing_ = false;
+    bool slowMotion_ = false;
 };
 
 }  // namespace korvex

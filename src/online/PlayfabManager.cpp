@@ -77,6 +77,9 @@ bool IsLoopbackUrl(std::string_view url) {
 
 }  // namespace
 
+PlayfabManager::PlayfabManager() = default;
+PlayfabManager::~PlayfabManager() = default;
+
 void PlayfabManager::OnCreate() {
     if (!engine::ClaimSingleton(Instance(), *this)) return;
     if (deviceUniqueIdentifier.empty()) deviceUniqueIdentifier = DeviceUniqueIdentifier();

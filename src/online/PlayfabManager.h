@@ -52,6 +52,9 @@ using FacadeEvent = std::vector<std::function<void(Args...)>>;
 class PlayfabManager : public engine::Component {
 public:
     static engine::Ref<PlayfabManager>& Instance();
+    // Out of line: the embedded service's type is complete only there.
+    PlayfabManager();
+    ~PlayfabManager() override;
     static constexpr const char* kChallengeStatistic = "Korvex Daily Challenge";
     static constexpr const char* kCurrency = "CT";
     /// How long the start-up login may take, in real seconds.

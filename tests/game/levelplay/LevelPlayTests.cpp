@@ -13,6 +13,7 @@
 #include "persistence/save/SaveSystem.h"
 #include "persistence/settings/KorvexSettings.h"
 #include "race/RaceChannels.h"
+#include "support/LogCapture.h"
 
 namespace korvex::test {
 namespace {
@@ -134,6 +135,16 @@ TEST_F(LevelPlayTest, RestartRacesTheLevelAgainAndKeepsTheBestOfEveryRun) {
     EXPECT_EQ(save().GetData("vale_bosque_runs", ""), "2");
 }
 
+TEST_F(LevelPlayTest, LeavingDuringTheSlowMotionLeavesTheGameAtFullSpeed) {
+    LevelHandOver::WorldIndex() = 0;
+    LevelHandOver::LevelIndex() = 4;
+    ASSERT_NO_FATAL_FAILURE(Open(kBosque));
+    ASSERT_TRUE(Play([] { return Game::ST()->IsLevelFinished() && engine::Time::Scale() < 0.9f; }));
+    VelmorLib::Transitions::Transition::Goto(kCascata);
+    ASSERT_TRUE(AwaitScene(kCascata));
+    EXPECT_EQ(engine::Time::Scale(), 1);
+}
+
 class DailyChallengeTest : public LevelPlayTest {
 protected:
     /// Moves the service's days on until today's level has a shipped scene; its scene.
@@ -146,6 +157,22 @@ protected:
         }
         return {};
     }
+    /// Rivals "rival-0".. on today's board, the first finishing at `seconds` and each next one 5 s
+    /// later, on a day whose level ships a scene; that scene.
+    std::string SeedBoard(int count, double seconds) {
+        const backend::test::Player first = service().Login("rival-0");
+        const std::string scene = ReachAShippedLevel(first);
+        EXPECT_FALSE(scene.empty());
+        for (int i = 0; i < count; ++i) {
+            const backend::test::Player rival =
+                i == 0 ? first : service().Login("rival-" + std::to_string(i));
+            EXPECT_EQ(SubmitChallenge(service(), rival, seconds + 5 * i).status, 200);
+            rivals.push_back(rival.id);
+        }
+        return scene;
+    }
+    std::vector<std::string> rivals;
+
     /// The facade as the daily screen leaves it: logged in, today's challenge known.
     void EnterTheChallenge() {
         Login("me");
@@ -163,15 +190,8 @@ protected:
 };
 
 TEST_F(DailyChallengeTest, RacesTheBoardsGhostsAndPutsTheRunOnTheBoard) {
-    const backend::test::Player first = service().Login("rival-0");
-    const std::string scene = ReachAShippedLevel(first);
+    const std::string scene = SeedBoard(3, 60);
     ASSERT_FALSE(scene.empty());
-    std::vector<std::string> rivals;
-    for (int i = 0; i < 3; ++i) {
-        const backend::test::Player rival = i == 0 ? first : service().Login("rival-" + std::to_string(i));
-        ASSERT_EQ(SubmitChallenge(service(), rival, 60 + 5 * i).status, 200);
-        rivals.push_back(rival.id);
-    }
     ASSERT_NO_FATAL_FAILURE(EnterTheChallenge());
 
     LevelHandOver::Challenge() = true;
@@ -210,10 +230,8 @@ TEST_F(DailyChallengeTest, RacesTheBoardsGhostsAndPutsTheRunOnTheBoard) {
 }
 
 TEST_F(DailyChallengeTest, ARunIsNotWrittenOverDataThatCouldNotBeRead) {
-    const backend::test::Player rival = service().Login("rival-0");
-    const std::string scene = ReachAShippedLevel(rival);
+    const std::string scene = SeedBoard(1, 60);
     ASSERT_FALSE(scene.empty());
-    ASSERT_EQ(SubmitChallenge(service(), rival, 60).status, 200);
     ASSERT_NO_FATAL_FAILURE(EnterTheChallenge());
     LevelHandOver::Challenge() = true;
     ASSERT_NO_FATAL_FAILURE(Open(scene));
@@ -223,6 +241,8 @@ TEST_F(DailyChallengeTest, ARunIsNotWrittenOverDataThatCouldNotBeRead) {
     service().Stop();
     ASSERT_TRUE(Play([&] { return OpenPopup("Connection Fail Popup") != nullptr; }))
         << "the failed submission offered no retry";
+    // Not the write's own failure: nothing was sent after the read failed.
+    EXPECT_EQ(OpenPopup("Connection Fail Accept Only"), nullptr);
     service().Start();
     backend::test::Response before =
         service().Get("/v1/players/" + facade().loggedPlayerId + "/data", Me().ticket);
@@ -240,24 +260,67 @@ TEST_F(DailyChallengeTest, ARunIsNotWrittenOverDataThatCouldNotBeRead) {
               controller()->finishedRecording());
 }
 
-TEST_F(DailyChallengeTest, AWatchedBoardEntryIsReplayedAndLeadsBackToTheBoard) {
-    const backend::test::Player rival = service().Login("rival-0");
-    const std::string scene = ReachAShippedLevel(rival);
+TEST_F(DailyChallengeTest, ARivalWhoseRunDoesNotPlayIsLeftOutAndTheCountdownGoesOn) {
+    const std::string scene = SeedBoard(2, 60);
     ASSERT_FALSE(scene.empty());
-    ASSERT_EQ(SubmitChallenge(service(), rival, 30).status, 200);
+    // The second rival's stored run stops being a recording after its time was taken.
+    const backend::test::Player broken = service().Login("rival-1");
+    backend::test::Response overwritten = service().Post(
+        "/v1/me/data", {{"data", {{"challenge_recording", "bm90IGEgcnVu"}}}, {"permission", "public"}},
+        broken.ticket);
+    ASSERT_EQ(overwritten.status, 200) << overwritten;
     ASSERT_NO_FATAL_FAILURE(EnterTheChallenge());
 
-    ASSERT_TRUE(StartSpectating(rival.id, facade().dailyChallengeVersion));
+    LevelHandOver::Challenge() = true;
+    ASSERT_NO_FATAL_FAILURE(Open(scene));
+    ASSERT_TRUE(Play([] { return Game::isRunning(); }, 3000))
+        << "the countdown waited for a run that never plays";
+    std::vector<MPDummy*> ghosts = Ghosts();
+    ASSERT_EQ(ghosts.size(), 1u);
+    EXPECT_EQ(ghosts[0]->playfabId, rivals[0]);
+    EXPECT_EQ(controller()->loadedCompetitors, controller()->competitorCount);
+    // Found out while fetching, not when the ghost is made.
+    EXPECT_EQ(controller()->competitorEntries.size(), 1u);
+}
+
+TEST_F(DailyChallengeTest, WithoutTheBoardTheChallengeLeavesForTheMenuInsteadOfWaiting) {
+    const std::string scene = SeedBoard(1, 60);
+    ASSERT_FALSE(scene.empty());
+    ASSERT_NO_FATAL_FAILURE(EnterTheChallenge());
+    service().Stop();
+    LogCapture log;
+    LevelHandOver::Challenge() = true;
+    ASSERT_NO_FATAL_FAILURE(Open(scene));
+    ASSERT_TRUE(Play([&] { return OpenPopup("Connection Fail Popup") != nullptr; })) << "no way out offered";
+    OpenPopup("Connection Fail Popup")->NoClicked();
+    auto leftForTheMenu = [&] {
+        for (const std::string& line : log.Texts(engine::LogLevel::Info))
+            if (line.find("Main Menu") != std::string::npos) return true;
+        for (const std::string& line : log.Problems())
+            if (line.find("Main Menu") != std::string::npos) return true;
+        return false;
+    };
+    ASSERT_TRUE(Play(leftForTheMenu, 600)) << ::testing::PrintToString(log.Problems());
+    EXPECT_FALSE(Game::isRunning());
+    service().Start();
+}
+
+TEST_F(DailyChallengeTest, AWatchedBoardEntryIsReplayedAndLeadsBackToTheBoard) {
+    const std::string scene = SeedBoard(1, 30);
+    ASSERT_FALSE(scene.empty());
+    ASSERT_NO_FATAL_FAILURE(EnterTheChallenge());
+
+    ASSERT_TRUE(StartSpectating(rivals[0], facade().dailyChallengeVersion));
     ASSERT_TRUE(AwaitScene(scene));
     ASSERT_TRUE(Play([] { return Game::isRunning(); }, 3000)) << "the replay never started";
     Game& game = *Game::ST().Get();
     EXPECT_FALSE(game.mainPlayer->gameObject().activeInHierarchy());
     MPDummy* watched = controller()->spectatingPlayer.Get();
     ASSERT_NE(watched, nullptr);
-    EXPECT_EQ(watched->playfabId, rival.id);
+    EXPECT_EQ(watched->playfabId, rivals[0]);
     EXPECT_EQ(game.mainCamera->follow.Get(), &watched->transform());
     ASSERT_TRUE(controller()->lastPlayerEntry.has_value());
-    EXPECT_EQ(controller()->lastPlayerEntry->playFabId, rival.id);
+    EXPECT_EQ(controller()->lastPlayerEntry->playFabId, rivals[0]);
 
     ASSERT_TRUE(Play([&] { return engine().activeScene().path() == "scenes/leaderboard"; }))
         << "the replay did not lead back to the board";
@@ -265,10 +328,8 @@ TEST_F(DailyChallengeTest, AWatchedBoardEntryIsReplayedAndLeadsBackToTheBoard) {
 }
 
 TEST_F(DailyChallengeTest, AReplayWithoutItsRunGoesBackToTheBoard) {
-    const backend::test::Player rival = service().Login("rival-0");
-    const std::string scene = ReachAShippedLevel(rival);
+    const std::string scene = SeedBoard(1, 30);
     ASSERT_FALSE(scene.empty());
-    ASSERT_EQ(SubmitChallenge(service(), rival, 30).status, 200);
     ASSERT_NO_FATAL_FAILURE(EnterTheChallenge());
 
     // A player on no board: nothing to replay, and the race must not start without it.
