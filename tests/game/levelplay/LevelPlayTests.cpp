@@ -310,6 +310,8 @@ TEST_F(DailyChallengeTest, AWatchedBoardEntryIsReplayedAndLeadsBackToTheBoard) {
     ASSERT_FALSE(scene.empty());
     ASSERT_NO_FATAL_FAILURE(EnterTheChallenge());
 
+    int shownRank = 0;
+    Keep(RaceChannels::Get().hudUpdateRank.Subscribe([&](int rank, bool) { shownRank = rank; }));
     ASSERT_TRUE(StartSpectating(rivals[0], facade().dailyChallengeVersion));
     ASSERT_TRUE(AwaitScene(scene));
     ASSERT_TRUE(Play([] { return Game::isRunning(); }, 3000)) << "the replay never started";
@@ -321,6 +323,8 @@ TEST_F(DailyChallengeTest, AWatchedBoardEntryIsReplayedAndLeadsBackToTheBoard) {
     EXPECT_EQ(game.mainCamera->follow.Get(), &watched->transform());
     ASSERT_TRUE(controller()->lastPlayerEntry.has_value());
     EXPECT_EQ(controller()->lastPlayerEntry->playFabId, rivals[0]);
+    // The HUD shows the watched runner's place; alone on the course it leads.
+    EXPECT_EQ(shownRank, 1);
 
     ASSERT_TRUE(Play([&] { return engine().activeScene().path() == "scenes/leaderboard"; }))
         << "the replay did not lead back to the board";
