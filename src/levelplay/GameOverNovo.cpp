@@ -297,7 +297,7 @@ void GameOverNovo::OpenFeedbackPopup() {
 void GameOverNovo::Restart() {
     if (challengeMode) {
         const PlayfabManager* facade = PlayfabManager::Instance().Get();
-        if (facade && facade->dailyChallenge && !facade->dailyChallenge->scene.empty()) {
+        if (facade && LevelSceneExists(facade->dailyChallenge)) {
             LevelHandOver::Challenge() = true;
             LevelHandOver::PreventChallengeReset() = true;
             engine::Log::Info("Setting UGC Challenge to true");

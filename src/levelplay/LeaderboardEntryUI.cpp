@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/content/SceneManager.h"
 #include "engine/ui/RichText.h"
 #include "online/PlayfabManager.h"
 #include "persistence/settings/NormalLevelSO.h"
@@ -64,6 +65,10 @@ void LeaderboardEntryUI::PlaySpectator() {
     StartSpectating(playfabId, leaderboardVersion);
 }
 
+bool LevelSceneExists(const NormalLevelSO* level) {
+    return level && !level->scene.empty() && engine::SceneManager::ResolveScene(level->scene).ok();
+}
+
 bool StartSpectating(const std::string& playfabId, int32_t version) {
     const PlayfabManager* facade = PlayfabManager::Instance().Get();
     if (!facade) return false;
@@ -72,7 +77,7 @@ bool StartSpectating(const std::string& playfabId, int32_t version) {
         level = facade->dailyChallenge;
     else if (version + 1 == facade->dailyChallengeVersion)
         level = facade->yesterdayDailyChallenge;
-    if (!level || level->scene.empty()) return false;
+    if (!LevelSceneExists(level)) return false;
     LevelHandOver::SpectatorMode() = true;
     LevelHandOver::SpectatedPlayerID() = playfabId;
     LevelHandOver::SpectatedLeaderboardVersion() = version;

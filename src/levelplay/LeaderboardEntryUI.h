@@ -13,6 +13,8 @@
 
 namespace korvex {
 
+struct NormalLevelSO;
+
 /// One row of a daily board: rank, name and time, the player's own marker, the rank change of
 /// the last run and the way to watch the run. Shared by the board screen and the challenge
 /// results. Redrawn every frame from its data members.
@@ -66,6 +68,9 @@ protected:
     void OnLateFrame() override;
 };
 
+/// Whether `level` names a scene that can be loaded; a level of the settings whose scene is
+/// not shipped cannot be raced.
+bool LevelSceneExists(const NormalLevelSO* level);
 /// Sets the replay hand-over and leaves for the level of the board `version` belongs to.
 /// Nothing is set when no such level is known: a hand-over for a scene that never loads would
 /// turn the next normal race into a replay. Whether a scene change was started.

@@ -195,7 +195,7 @@ engine::Routine LeaderboardManager::StartUp() {
     co_await ForceLeaderboardRefreshRoutine();
     SnapToTop();
     // A level the settings do not know cannot be loaded: the board stays, the race does not.
-    Interactable(playButton, dailyLevel != nullptr && !dailyLevel->scene.empty());
+    Interactable(playButton, LevelSceneExists(dailyLevel));
     ready = true;
     co_await OpenYesterdayPrize();
 }
@@ -403,7 +403,7 @@ void LeaderboardManager::CountDistinctDay() {
 }
 
 void LeaderboardManager::Next() {
-    if (!dailyLevel || dailyLevel->scene.empty()) return;
+    if (!LevelSceneExists(dailyLevel)) return;
     CountDistinctDay();
     // A replay watched before must not turn this race into one.
     LevelHandOver::SpectatorMode() = false;

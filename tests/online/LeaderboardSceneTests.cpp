@@ -217,18 +217,22 @@ TEST_F(LeaderboardSceneTest, PlayCountsDistinctDaysAndNeverStartsAReplay) {
     }
 }
 
-TEST_F(LeaderboardSceneTest, ATodaysLevelTheGameLacksDisablesPlay) {
-    ASSERT_EQ(service()
-                  .Admin("PUT", "/v1/admin/title-data",
-                         {{"data", {{"minigame", nlohmann::json{{"name", "no_such_level"}}.dump()}}}})
-                  .status,
-              200);
-    Login("board-unknown-level");
-    LeaderboardManager& screen = OpenBoard();
-    EXPECT_EQ(screen.dailyLevel, nullptr);
-    EXPECT_FALSE(screen.playButton->interactable);
-    screen.Next();
-    EXPECT_FALSE(LevelHandOver::Challenge()) << "nothing was handed over for a scene that cannot load";
+TEST_F(LeaderboardSceneTest, ATodaysLevelTheGameCannotLoadDisablesPlay) {
+    // An id the settings lack, and one whose scene is not shipped.
+    for (const char* level : {"no_such_level", "gelo_lago"}) {
+        SCOPED_TRACE(level);
+        ASSERT_EQ(service()
+                      .Admin("PUT", "/v1/admin/title-data",
+                             {{"data", {{"minigame", nlohmann::json{{"name", level}}.dump()}}}})
+                      .status,
+                  200);
+        facade().dailyChallenge = nullptr;
+        Login(std::string("board-level-") + level);
+        LeaderboardManager& screen = OpenBoard();
+        EXPECT_FALSE(screen.playButton->interactable);
+        screen.Next();
+        EXPECT_FALSE(LevelHandOver::Challenge()) << "nothing was handed over for a scene that cannot load";
+    }
 }
 
 }  // namespace
