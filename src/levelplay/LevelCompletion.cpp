@@ -261,7 +261,8 @@ engine::Task<bool> UnifiedGameController::SwapYesterdayLeaderboard(std::map<std:
 }
 
 engine::Routine UnifiedGameController::WaitForGameoverPopup() {
-    co_await engine::WaitUntil([this] { return static_cast<bool>(gameOver); });
+    // Waited for on the facade too, which outlives the level.
+    co_await engine::WaitUntil([self = RefTo<UnifiedGameController>()] { return !self || self->gameOver; });
 }
 
 engine::Routine UnifiedGameController::FetchFinalChallengeLeaderboard() {
