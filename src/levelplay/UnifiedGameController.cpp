@@ -218,10 +218,7 @@ engine::Routine UnifiedGameController::Fetch(engine::Ref<UnifiedGameController> 
     UnifiedGameController* controller = self.Get();
     if (!controller) co_return;
     if (!data) {
-        facade->ThrowRequestError(RequestError{0, "", "Error retrieving User Data"},
-                                  [self, playfabId, challengeVersion, entry, counted] {
-                                      return Fetch(self, playfabId, challengeVersion, entry, counted);
-                                  });
+        RetryFetchLater(self, playfabId, challengeVersion, entry, counted);
         // Counted now, so a fetch the player gives up on never holds the countdown.
         controller->CountFetched(*counted);
         *counted = true;
@@ -242,13 +239,25 @@ engine::Routine UnifiedGameController::Fetch(engine::Ref<UnifiedGameController> 
     *counted = true;
 }
 
+void UnifiedGameController::RetryFetchLater(engine::Ref<UnifiedGameController> self, std::string playfabId,
+                                            int challengeVersion, LeaderboardEntry entry,
+                                            std::shared_ptr<bool> counted) {
+    PlayfabManager* facade = PlayfabManager::Instance().Get();
+    if (!facade) return;
+    facade->ThrowRequestError(RequestError{0, "", "Error retrieving User Data"},
+                              [self, playfabId, challengeVersion, entry, counted] {
+                                  return Fetch(self, playfabId, challengeVersion, entry, counted);
+                              });
+}
+
 void UnifiedGameController::CountFetched(bool counted) {
     if (!counted) ++loadedCompetitors;
 }
 
 engine::Routine UnifiedGameController::WaitForCompetitorsLoad() {
     // A retried fetch may still bring its run after every fetch was counted.
-    co_await engine::WaitUntil([this] { return CompetitorsLoaded() && gatheringEnded_; });
+    auto loaded = engine::WaitUntil([this] { return CompetitorsLoaded() && gatheringEnded_; });
+    co_await loaded;
     std::vector<engine::Ref<PlayerEntity>> ghosts;
     int index = 0;
     for (const EntryWithRecord& found : competitorEntries)
