@@ -259,9 +259,8 @@ engine::Routine UnifiedGameController::WaitForCompetitorsLoad() {
     auto loaded = engine::WaitUntil([this] { return CompetitorsLoaded() && gatheringEnded_; });
     co_await loaded;
     std::vector<engine::Ref<PlayerEntity>> ghosts;
-    int index = 0;
     for (const EntryWithRecord& found : competitorEntries)
-        if (found.boss || !found.record.empty()) MakeGhost(found, index++, ghosts);
+        if (found.boss || !found.record.empty()) MakeGhost(found, ghosts);
     if (Game* game = Game::ST().Get()) game->SetCompetitors(ghosts);
     if (engine::GameObject* waiting = waitForCompetitorsObject.Get()) waiting->SetActive(false);
     // A replay without the run it was opened for has nothing to show.
@@ -271,7 +270,7 @@ engine::Routine UnifiedGameController::WaitForCompetitorsLoad() {
     }
 }
 
-void UnifiedGameController::MakeGhost(const EntryWithRecord& found, int index,
+void UnifiedGameController::MakeGhost(const EntryWithRecord& found,
                                       std::vector<engine::Ref<PlayerEntity>>& ghosts) {
     const std::string name = found.entry ? found.entry->displayName : found.playerName;
     MPDummy* ghost = nullptr;
@@ -285,7 +284,6 @@ void UnifiedGameController::MakeGhost(const EntryWithRecord& found, int index,
         ghost = MPDummy::CreateDummy(runner, found.record, 0, false, 0, 0, true, name);
     }
     if (!ghost) return;
-    (void)index;
     if (engine::Label* label = ghost->nameTop.Get()) label->gameObject().SetActive(true);
     ghost->SetSkin(found.hatSkin, found.bodySkin, found.trail);
     if (found.bestStat > 0) ghost->SetFinishTime(KorvexSettings::StatToSeconds(found.bestStat));

@@ -168,7 +168,7 @@ private:
     static engine::Routine Fetch(engine::Ref<UnifiedGameController> self, std::string playfabId,
                                  int challengeVersion, VelmorLib::Playfab::LeaderboardEntry entry,
                                  std::shared_ptr<bool> counted);
-    void MakeGhost(const EntryWithRecord& found, int index, std::vector<engine::Ref<PlayerEntity>>& ghosts);
+    void MakeGhost(const EntryWithRecord& found, std::vector<engine::Ref<PlayerEntity>>& ghosts);
     void ReplayEnded();
     void ChangeScene(const std::string& scene);
     void AddLateFinisher(PlayerEntity& runner);
