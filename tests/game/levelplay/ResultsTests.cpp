@@ -85,10 +85,12 @@ TEST_F(ResultsRulesTest, TheMultiplierComesFromTheChallengeTableOrTheLevelsWorld
         int32_t rank;
         int32_t multiplier;
     };
-    // Shipped: the challenge [3, 2, 2, 2], world 1 [2, 2, 2, 0], world 3 [3, 2, 2, 0].
+    // Shipped: the challenge [3, 2, 2, 2], worlds 1 and 2 [2, 2, 2, 0] (world 3, with its own
+    // [3, 2, 2, 0], is listed once its courses exist).
     const std::vector<Case> cases = {
-        {true, 0, 0, 3},  {true, 0, 1, 2},  {true, 2, 3, 2},  {true, 0, 9, 2},  {true, 0, -1, 3},
-        {false, 0, 0, 2}, {false, 0, 3, 0}, {false, 0, 7, 0}, {false, 2, 0, 3}, {false, 99, 0, 1},
+        {true, 0, 0, 3},  {true, 0, 1, 2},  {true, 1, 3, 2},   {true, 0, 9, 2},
+        {true, 0, -1, 3}, {false, 0, 0, 2}, {false, 0, 3, 0},  {false, 0, 7, 0},
+        {false, 1, 0, 2}, {false, 1, 3, 0}, {false, 99, 0, 1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(TrophyMultiplier(c.challenge, c.world, c.rank), c.multiplier)
