@@ -495,7 +495,7 @@ extern "C" const char* __lsan_default_suppressions() {
 }
 #endif
 
-Result<std::unique_ptr<Renderer>> CreateHeadlessRenderer(int width, int height) {
+Result<std::unique_ptr<Renderer>> CreateSdlOffscreenRenderer(int width, int height) {
     return SdlRenderer::Headless(width, height);
 }
 
