@@ -15,10 +15,6 @@
 namespace engine {
 namespace {
 
-int PixelSizeOf(float size) {
-    return std::max(1, static_cast<int>(std::lround(size)));
-}
-
 // 26.6 fixed point to whole pixels, rounding up as the line metrics do.
 int CeilPixels(FT_Pos v) {
     return static_cast<int>((v + 63) & -64) / 64;
@@ -138,7 +134,7 @@ struct FontRaster::State {
     Sized* Face(FontHandle handle, float size) {
         auto it = fonts.find(handle.id);
         if (it == fonts.end()) return nullptr;
-        const int pixels = PixelSizeOf(size);
+        const int pixels = TextPixelSize(size);
         auto& sizes = it->second.sizes;
         if (auto found = sizes.find(pixels); found != sizes.end()) return &found->second;
         FT_Face face = nullptr;
