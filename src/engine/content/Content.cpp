@@ -234,23 +234,33 @@ std::vector<std::string> Content::FindByLabel(std::string_view label) {
     return found;
 }
 
-Result<const ObjectTemplate*> Content::LoadTemplate(std::string_view address) {
-    Store& s = TheStore();
-    std::lock_guard lock(s.mutex);
-    auto file = Resolve(address);
-    if (!file) return Failure(file.error());
-    if (auto it = s.templates.find(file.value().address); it != s.templates.end()) return it->second.get();
-    if (s.templatesBuilding.count(file.value().address))
-        return Failure(file.value().display + ": the template contains an instance of itself");
-    auto doc = ReadJson(file.value());
+namespace {
+
+// The template of a resolved file, built on first use; the caller holds the store's lock.
+Result<const ObjectTemplate*> TemplateOf(Store& s, const Content::File& file) {
+    if (auto it = s.templates.find(file.address); it != s.templates.end()) return it->second.get();
+    if (s.templatesBuilding.count(file.address))
+        return Failure(file.display + ": the template contains an instance of itself");
+    auto doc = Content::ReadJson(file);
     if (!doc) return Failure(doc.error());
-    s.templatesBuilding.insert(file.value().address);
-    auto built = detail::BuildTemplate(file.value(), doc.value());
-    s.templatesBuilding.erase(file.value().address);
+    s.templatesBuilding.insert(file.address);
+    auto built = detail::BuildTemplate(file, doc.value());
+    s.templatesBuilding.erase(file.address);
     if (!built) return Failure(built.error());
     std::shared_ptr<const ObjectTemplate> shared = std::move(built.value());
-    s.templates.emplace(file.value().address, shared);
+    s.templates.emplace(file.address, shared);
     return shared.get();
+}
+
+}  // namespace
+
+Result<const ObjectTemplate*> Content::LoadTemplate(std::string_view address) {
+    Store& s = TheStore();
+    // Resolved before the lock is taken, so the file system is not asked under it.
+    auto file = Resolve(address);
+    if (!file) return Failure(file.error());
+    std::lock_guard lock(s.mutex);
+    return TemplateOf(s, file.value());
 }
 
 Result<const ObjectTemplate*> ObjectTemplateRef::Get() const {
@@ -263,18 +273,18 @@ namespace detail {
 
 Result<const ObjectTemplate*> LoadTemplateForRef(std::string_view address) {
     Store& s = TheStore();
-    std::lock_guard lock(s.mutex);
     auto file = Content::Resolve(address);
     if (!file) return Failure(file.error());
+    std::lock_guard lock(s.mutex);
     if (s.templatesBuilding.count(file.value().address)) return static_cast<const ObjectTemplate*>(nullptr);
-    return Content::LoadTemplate(address);
+    return TemplateOf(s, file.value());
 }
 
 Result<const void*> LoadAsset(std::string_view address, const AssetKind& kind) {
     Store& s = TheStore();
-    std::lock_guard lock(s.mutex);
     auto file = Content::Resolve(address);
     if (!file) return Failure(file.error());
+    std::lock_guard lock(s.mutex);
     const std::string& key = file.value().address;
     if (auto it = s.assets.find(key); it != s.assets.end()) {
         if (it->second.type != kind.type)
