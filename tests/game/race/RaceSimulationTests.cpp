@@ -1,4 +1,3 @@
-#include "race/RaceBatch.h"
 #include "race/RaceSimulation.h"
 
 #include <gmock/gmock.h>
@@ -15,6 +14,7 @@
 
 #include "race/Game.h"
 #include "race/MapProgress.h"
+#include "race/RaceBatch.h"
 #include "race/StartPistol.h"
 #include "support/CaseName.h"
 #include "support/TestCourses.h"
