@@ -8,6 +8,7 @@
 #include "engine/content/SceneManager.h"
 #include "engine/core/Time.h"
 #include "engine/platform/Log.h"
+#include "engine/platform/Preferences.h"
 #include "engine/ui/FormatPattern.h"
 #include "frontend/MultiplyPrizePopup.h"
 #include "online/PlayfabManager.h"
@@ -16,6 +17,7 @@
 #include "ui/audio/SoundManager.h"
 #include "ui/popup/PopupManager.h"
 #include "ui/transition/Transition.h"
+#include "ui/widgets/PopLog.h"
 
 namespace korvex {
 
@@ -74,6 +76,49 @@ void MainMenuManager::OnStart() {
     SetupChallenge();
     if (saveGame() && saveGame()->GetData("DisplayName", "").empty() && !nicknamePopup.empty())
         PopupManager::Get().OpenPopup(nicknamePopup, PopupManager::kOrdinaryLayer);
+    StartRoutine(EnjoymentQuestion());
+}
+
+engine::Routine MainMenuManager::EnjoymentQuestion() {
+    PlayfabManager* facade = Facade();
+    const KorvexSave* save = saveGame();
+    if (!facade || !save || save->timePlayed <= kRatingAfterSeconds) co_return;
+    if (engine::Preferences::Get().GetInt(kRatingOpenedKey, 0) != 0 || facade->ratingOpenedInSession)
+        co_return;
+    facade->ratingOpenedInSession = true;
+    PopupWindow* window =
+        co_await PopupManager::Get().OpenPopupRoutine("MessageYesNo", PopupManager::kOrdinaryLayer);
+    auto* question = dynamic_cast<VelmorLib::Popup::YesNoPopup*>(window);
+    if (!question) co_return;
+    if (engine::Label* label = question->titleText.Get()) label->text = "Está gostando do jogo?";
+    if (engine::Label* label = question->descText.Get()) label->text = "Conte pra gente o que está achando!";
+    engine::Ref<VelmorLib::Popup::YesNoPopup> open = question->RefTo<VelmorLib::Popup::YesNoPopup>();
+    // Named: a capturing lambda in the co_await expression itself is destroyed twice by GCC 12.
+    auto whileOpen = engine::WaitWhile([open] { return open.Get() && open.Get()->isOpen; });
+    co_await whileOpen;
+    const auto answer = open.Get() ? open.Get()->popupResponse : VelmorLib::Popup::YesNoPopupResponse::Cancel;
+    if (answer == VelmorLib::Popup::YesNoPopupResponse::Yes) {
+        co_await RatingRoutine();
+    } else if (answer == VelmorLib::Popup::YesNoPopupResponse::No) {
+        PopupWindow* feedback =
+            co_await PopupManager::Get().OpenPopupRoutine("FastFeedbackPopup", PopupManager::kOrdinaryLayer);
+        if (!feedback) co_return;
+        engine::Ref<PopupWindow> form = feedback->RefTo<PopupWindow>();
+        auto whileForm = engine::WaitWhile([form] { return form.Get() && form.Get()->isOpen; });
+        co_await whileForm;
+    }
+}
+
+engine::Routine MainMenuManager::RatingRoutine() {
+    // No in-app review service here: the store's page is where a review is left.
+    PlayfabManager* facade = Facade();
+    if (facade && facade->OpenStorePage()) {
+        engine::Preferences::Get().SetInt(kRatingOpenedKey, 1);
+    } else {
+        // Asked again in a later process.
+        VelmorLib::Logs::PopLog::Log("ReviewUnavailable", VelmorLib::Logs::Colors::Red);
+    }
+    co_return;
 }
 
 bool MainMenuManager::IsOnline() const {
