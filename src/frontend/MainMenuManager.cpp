@@ -11,6 +11,8 @@
 #include "engine/platform/Preferences.h"
 #include "engine/ui/FormatPattern.h"
 #include "frontend/MultiplyPrizePopup.h"
+#include "online/AnalyticsManager.h"
+#include "online/MobileAdManager.h"
 #include "online/PlayfabManager.h"
 #include "persistence/save/KorvexSave.h"
 #include "persistence/save/SaveGameManager.h"
@@ -36,6 +38,12 @@ constexpr const char* kServiceDownTooltip = "Desafio diário indisponível: sem 
 
 PlayfabManager* Facade() {
     return PlayfabManager::Instance().Get();
+}
+
+void SendEvent(const std::string& name,
+               std::vector<VelmorLib::Analytics::AnalyticsManager::EventParameters> parameters = {}) {
+    if (auto* analytics = VelmorLib::Analytics::AnalyticsManager::Instance().Get())
+        analytics->SendEvent(name, parameters);
 }
 
 int64_t StoredTicks(KorvexSave& save) {
@@ -98,8 +106,10 @@ engine::Routine MainMenuManager::EnjoymentQuestion() {
     co_await whileOpen;
     const auto answer = open.Get() ? open.Get()->popupResponse : VelmorLib::Popup::YesNoPopupResponse::Cancel;
     if (answer == VelmorLib::Popup::YesNoPopupResponse::Yes) {
+        SendEvent("enjoying_popup", {{"enjoying", "S"}});
         co_await RatingRoutine();
     } else if (answer == VelmorLib::Popup::YesNoPopupResponse::No) {
+        SendEvent("enjoying_popup", {{"enjoying", "N"}});
         PopupWindow* feedback =
             co_await PopupManager::Get().OpenPopupRoutine("FastFeedbackPopup", PopupManager::kOrdinaryLayer);
         if (!feedback) co_return;
@@ -123,7 +133,8 @@ engine::Routine MainMenuManager::RatingRoutine() {
 
 bool MainMenuManager::IsOnline() const {
     PlayfabManager* facade = Facade();
-    return facade && facade->HasInternetConnection();
+    const VelmorLib::Ads::MobileAdManager* ads = VelmorLib::Ads::MobileAdManager::Instance().Get();
+    return facade && facade->NetworkUsable() && !(ads && ads->simulateInternetLoss);
 }
 
 void MainMenuManager::SetupChallenge() {
@@ -198,11 +209,13 @@ void MainMenuManager::DailyChallengeEventClick() {
 void MainMenuManager::OpenSkinSelect() {
     SoundManager::PlaySFX("button_press");
     Goto(kSkinSelectionScene);
+    SendEvent("skin_inv_open");
 }
 
 void MainMenuManager::OpenPowerupShop() {
     SoundManager::PlaySFX("button_press");
     Goto(kPowerupShopScene);
+    SendEvent("booster_shop_open");
 }
 
 void MainMenuManager::ClickOnTrail() {
@@ -238,6 +251,9 @@ void MainMenuManager::OpenDebugSettongs() {
 
 void MainMenuManager::ToggleSimulatedOffline() {
 #ifndef NDEBUG
+    // Both switches: the menu reads the advertising one, the requests the facade's.
+    if (auto* ads = VelmorLib::Ads::MobileAdManager::Instance().Get())
+        ads->simulateInternetLoss = !ads->simulateInternetLoss;
     if (PlayfabManager* facade = Facade()) facade->simulateInternetLoss = !facade->simulateInternetLoss;
 #endif
 }
@@ -279,6 +295,7 @@ engine::Routine MainMenuManager::LoginToLeaderboardRoutine() {
         ShowTooltip(kServiceDownTooltip);
         co_return;
     }
+    SendEvent("leaderboard_menu");
     SoundManager::PlaySFX("button_press");
     Goto(kLeaderboardScene);
 }
@@ -286,12 +303,16 @@ engine::Routine MainMenuManager::LoginToLeaderboardRoutine() {
 engine::Routine MainMenuManager::FreeTrophyPrizeRoutine() {
     // Shared with the popup's accept action, which may run after this frame is gone.
     auto prize = std::make_shared<int>(kFreeTrophyPrize);
+    SendEvent("free_coins_open");
     PopupWindow* window = co_await PopupManager::Get().OpenPopupRoutine(
         std::string(MultiplyPrizePopup::kAddress), PopupManager::kOrdinaryLayer);
     if (auto* popup = dynamic_cast<MultiplyPrizePopup*>(window)) {
         popup->SetAmounts("+" + std::to_string(kFreeTrophyVideoPrize - kFreeTrophyPrize), kFreeTrophyPrize,
                           kFreeTrophyVideoPrize);
-        popup->OnAccept = [prize] { *prize = kFreeTrophyVideoPrize; };
+        popup->OnAccept = [prize] {
+            SendEvent("free_trophy_rv");
+            *prize = kFreeTrophyVideoPrize;
+        };
         engine::Ref<PopupWindow> open = window->RefTo<PopupWindow>();
         // Named: a capturing lambda in the co_await expression itself is destroyed twice by GCC 12.
         auto whileOpen = engine::WaitWhile([open] { return open.Get() && open.Get()->isOpen; });

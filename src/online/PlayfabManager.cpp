@@ -18,8 +18,11 @@
 #include "engine/platform/OpenUrl.h"
 #include "engine/ui/FormatPattern.h"
 #include "engine/ui/Label.h"
+#include "online/AnalyticsManager.h"
 #include "online/AppRestarter.h"
 #include "online/DeviceIdentifier.h"
+#include "online/FeedbackPopup.h"
+#include "online/HouseAds.h"
 #include "online/PlayerPrefsSync.h"
 #include "online/RequestShapes.h"
 #include "persistence/save/SaveGameManager.h"
@@ -114,10 +117,16 @@ BackendClient& PlayfabManager::Client() {
         options.database = engine::DataFolder() / "backend.db";
         options.contentDir = engine::Content::Root();
         options.config.threads = 8;
+        // A player alone on this service races the bots' runs of the daily level.
+        options.config.rivalRuns = true;
+        options.clock = embeddedServiceClock;
         korvex::backend::ReadConfigEnvironment(options.config);
+        // The service inside the game takes the game's feedback with a token of this run's own.
+        if (options.config.feedbackToken.empty()) options.config.feedbackToken = NewRequestId();
         auto started = korvex::backend::Server::Start(options);
         if (started) {
             embedded_ = std::move(started.value());
+            embeddedFeedbackToken_ = options.config.feedbackToken;
             url = embedded_->url();
             engine::Log::Info("Backend embutido em " + url);
         } else {
@@ -273,13 +282,13 @@ engine::Routine PlayfabManager::RequestConcurrently(std::function<void()> retryC
     }
 }
 
-bool PlayfabManager::HasInternetConnection() const {
-    bool local = embedded_ || backendUrl.empty() || IsLoopbackUrl(backendUrl);
+bool PlayfabManager::NetworkUsable() const {
+    const bool local = embedded_ || backendUrl.empty() || IsLoopbackUrl(backendUrl);
     return !simulateInternetLoss && (local || AnyNetworkInterfaceUp());
 }
 
 bool PlayfabManager::CheckForInternetConnection() {
-    if (HasInternetConnection()) return true;
+    if (NetworkUsable()) return true;
     PopupManager::Get().OpenPopup("Connection Fail Accept Only", PopupManager::kOrdinaryLayer);
     return false;
 }
@@ -559,6 +568,12 @@ void RegisterOnlineComponents(engine::ComponentRegistry& registry) {
     registry.Register<VelmorLib::Playfab::PlayfabManager>("PlayfabManager");
     registry.Register<VelmorLib::Playfab::PlayerPrefsSync>("PlayerPrefsSync");
     registry.Register<VelmorLib::Playfab::AppRestarter>("AppRestarter");
+    registry.Register<VelmorLib::Analytics::AnalyticsManager>("AnalyticsManager");
+    registry.Register<VelmorLib::Ads::MobileAdManager>("MobileAdManager");
+    registry.Register<VelmorLib::Ads::HouseAdAdapter>("HouseAdAdapter");
+    registry.Register<VelmorLib::Ads::AdsMiddleware>("AdsMiddleware");
+    registry.Register<VelmorLib::Ads::HouseAdPopup>("HouseAdPopup");
+    registry.Register<VelmorLib::Playfab::FeedbackPopup>("FeedbackPopup");
 }
 
 }  // namespace korvex

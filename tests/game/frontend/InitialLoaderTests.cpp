@@ -8,7 +8,9 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Scene.h"
 #include "game/frontend/FrontendFixture.h"
+#include "online/AnalyticsManager.h"
 #include "online/AppRestarter.h"
+#include "online/MobileAdManager.h"
 #include "online/PlayerPrefsSync.h"
 #include "persistence/save/SaveSystem.h"
 #include "race/LevelHandOver.h"
@@ -76,7 +78,16 @@ TEST_F(InitialLoaderTest, FirstStartMakesTheManagersAndANewGameAndGoesToTheFirst
     ASSERT_TRUE(onDisk) << onDisk.error();
     EXPECT_TRUE(save->Equals(*onDisk.value()));
     EXPECT_FALSE(Logged(log, "Baixar progresso")) << "no question";
+
+    // The player's properties go to analytics when it next asks for them.
+    auto* analytics = VelmorLib::Analytics::AnalyticsManager::Instance().Get();
+    ASSERT_NE(analytics, nullptr);
+    ASSERT_TRUE(StepUntil([] { return engine::Time::GameTime() > 6; }));
+    analytics->UpdateUserProperties();
+    EXPECT_EQ(analytics->UserProperties().at("sessions"), "1");
+    EXPECT_EQ(analytics->UserProperties().at("time_played"), "<3min");
     EXPECT_TRUE(Logged(log, "== User Properties ==\n\ttime_played = <3min\n"));
+    EXPECT_NE(VelmorLib::Ads::MobileAdManager::Instance().Get(), nullptr);
 }
 
 TEST_F(InitialLoaderTest, TheTutorialFlagsChooseWhereTheGameStarts) {

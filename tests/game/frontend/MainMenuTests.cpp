@@ -8,6 +8,7 @@
 #include "frontend/MainMenuManager.h"
 #include "frontend/MultiplyPrizePopup.h"
 #include "game/frontend/FrontendFixture.h"
+#include "online/MobileAdManager.h"
 #include "persistence/save/SaveSystem.h"
 #include "support/LogCapture.h"
 
@@ -174,7 +175,7 @@ TEST_F(MainMenuTest, WithTheServiceDownTheChallengeSaysSoAndTheMenuGoesOn) {
 
 TEST_F(MainMenuTest, WithoutANetworkTheChallengeIsCoveredAndATapExplainsWhy) {
     OpenMenu("");
-    facade_->simulateInternetLoss = true;
+    VelmorLib::Ads::MobileAdManager::Instance()->simulateInternetLoss = true;
     engine().StepFrames(1);
     EXPECT_FALSE(menu_->challengeButton.Get()->interactable);
     EXPECT_TRUE(Active("Interface/Buttons/Daily Challenge/Offline"));
