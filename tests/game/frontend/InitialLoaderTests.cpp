@@ -261,19 +261,38 @@ TEST_F(CloudDownloadTest, AGarbledCloudCopyOfThePreferencesLeavesTheLocalOnes) {
     EXPECT_EQ(LiveSave()->currency, trophies_) << "the rest of the download went on";
 }
 
-TEST_F(InitialLoaderTest, ADamagedSaveIsToldBeforeTheGameGoesOn) {
-    std::filesystem::create_directories(SaveSystem::SavePath().parent_path());
-    std::ofstream(SaveSystem::SavePath(), std::ios::binary) << "not a save at all";
-    StartGame();
-    VelmorLib::Popup::PopupWindow* notice = WaitForPopup("Connection Fail Accept Only");
-    ASSERT_NE(notice, nullptr);
-    EXPECT_EQ(dynamic_cast<VelmorLib::Popup::YesNoPopup*>(notice)->titleText.Get()->text,
-              "Progresso perdido");
-    EXPECT_FALSE(VelmorLib::Transitions::Transition::ST().Get()) << "the game waits for the player";
-    TapIn(notice, "Panel/Accept");
-    ASSERT_TRUE(ReachScene(FirstCourse(0)));
-    ASSERT_NE(LiveSave(), nullptr);
-    EXPECT_EQ(LiveSave()->GetData("body_skin_equipped", ""), "stickman_body");
+class DamagedSaveTest : public InitialLoaderTest {
+protected:
+    /// save.dat unreadable, with or without a good backup beside it; the first start from there.
+    void StartOnDamagedSave(bool goodBackup, const std::string& title, int currency) {
+        std::filesystem::create_directories(SaveSystem::SavePath().parent_path());
+        if (goodBackup) {
+            KorvexSave kept;
+            kept.Initialize();
+            kept.currency = 77;
+            kept.SetData("body_skin_equipped", "stickman_body");
+            ASSERT_TRUE(SaveSystem::WriteFile(SaveSystem::BackupPath(), kept));
+        }
+        std::ofstream(SaveSystem::SavePath(), std::ios::binary) << "not a save at all";
+        StartGame();
+        VelmorLib::Popup::PopupWindow* notice = WaitForPopup("Connection Fail Accept Only");
+        ASSERT_NE(notice, nullptr);
+        EXPECT_EQ(dynamic_cast<VelmorLib::Popup::YesNoPopup*>(notice)->titleText.Get()->text, title);
+        EXPECT_FALSE(VelmorLib::Transitions::Transition::ST().Get()) << "the game waits for the player";
+        TapIn(notice, "Panel/Accept");
+        ASSERT_TRUE(ReachScene(FirstCourse(0)));
+        ASSERT_NE(LiveSave(), nullptr);
+        EXPECT_EQ(LiveSave()->currency, currency);
+        EXPECT_EQ(LiveSave()->GetData("body_skin_equipped", ""), "stickman_body");
+    }
+};
+
+TEST_F(DamagedSaveTest, ALostSaveIsToldAndANewGameBegins) {
+    StartOnDamagedSave(false, "Progresso perdido", 0);
+}
+
+TEST_F(DamagedSaveTest, ASaveTakenFromItsBackupIsToldAndKept) {
+    StartOnDamagedSave(true, "Progresso recuperado", 77);
 }
 
 TEST(InitialLoaderPlayTime, BucketsAtTheirEdges) {
