@@ -96,9 +96,11 @@ namespace {
 // instead of a broken picture. The alpha is left to whoever fades the image.
 void ShowPicture(engine::UiImage* image, const std::string& address, engine::Color tint) {
     if (!image) return;
-    if (!address.empty() && image->sprite != address && engine::Content::Exists(address))
+    if (!address.empty() && engine::Content::Exists(address)) {
         image->sprite = address;
-    if (image->sprite == address && !address.empty()) return;
+        return;
+    }
+    image->sprite.clear();
     image->color = {tint.r, tint.g, tint.b, image->color.a};
 }
 
@@ -107,7 +109,9 @@ void ShowPicture(engine::UiImage* image, const std::string& address, engine::Col
 // --- WorldUI -------------------------------------------------------------------------------------
 
 void WorldUI::OnFrame() {
-    if (!world) return;
+    // The pictures are looked up when the world changes, not with a file check every frame.
+    if (!world || world == shown_) return;
+    shown_ = world;
     ShowPicture(icon.Get(), world->worldCover, world->textColor);
     // Darker behind the cards, so their titles read on it.
     const engine::Color dim{world->textColor.r * 0.45f, world->textColor.g * 0.45f,

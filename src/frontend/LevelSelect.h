@@ -88,6 +88,9 @@ public:
 
 protected:
     void OnFrame() override;
+
+private:
+    const WorldSO* shown_ = nullptr;
 };
 
 /// The level grid of one world.

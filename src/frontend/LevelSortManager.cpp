@@ -107,11 +107,12 @@ void LevelSortManager::Prepare() {
     for (const NormalLevelSO* level : availableLevels) bestTimes.push_back(BestTimeOf(*level, save));
 
     const int landing = LandingCard();
-    // Past the landing card the strip still shows the groups after it: they need cards too.
-    lastCard_ =
-        std::max(2 * landing + 1, (RouletteStrip::GroupAt(positionFactor) + 3) * RouletteStrip::kGroupCards);
+    // Landed, the strip still shows the two groups after the landing one: on a short strip
+    // they lie past 2K + 1 and need cards too.
+    const int landingGroup = RouletteStrip::GroupAt(positionCurve.Evaluate(1) * positionFactor);
+    const int lastCard = std::max(2 * landing + 1, (landingGroup + 3) * RouletteStrip::kGroupCards - 1);
     randomizedLevels =
-        RouletteStrip::DrawCards(static_cast<int>(availableLevels.size()), lastCard_, engine::Rng());
+        RouletteStrip::DrawCards(static_cast<int>(availableLevels.size()), lastCard, engine::Rng());
 
     const std::string unlocked = prefs.GetString(kNewlyUnlockedKey);
     if (!unlocked.empty()) {

@@ -100,7 +100,6 @@ private:
     void ShowDetails(const NormalLevelSO& level, float best);
     void Start(const NormalLevelSO& level);
 
-    int lastCard_ = 0;
     // The card under the pointer last frame: a new one clicks past it.
     int shownCard_ = std::numeric_limits<int>::min();
 };

@@ -132,9 +132,11 @@ engine::Routine MainMenuManager::RatingRoutine() {
 }
 
 bool MainMenuManager::IsOnline() const {
+    // The advertising facade's check folds in its offline switch over the facade's reachability.
+    if (const auto* ads = VelmorLib::Ads::MobileAdManager::Instance().Get())
+        return ads->GetInternetConnection();
     PlayfabManager* facade = Facade();
-    const VelmorLib::Ads::MobileAdManager* ads = VelmorLib::Ads::MobileAdManager::Instance().Get();
-    return facade && facade->NetworkUsable() && !(ads && ads->simulateInternetLoss);
+    return facade && facade->NetworkUsable();
 }
 
 void MainMenuManager::SetupChallenge() {

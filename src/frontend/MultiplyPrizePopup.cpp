@@ -3,8 +3,7 @@
 #include <string>
 
 #include "engine/ui/FormatPattern.h"
-#include "online/PlayfabManager.h"
-#include "online/RewardedVideos.h"
+#include "online/MobileAdManager.h"
 #include "ui/audio/SoundManager.h"
 #include "ui/popup/PopupManager.h"
 
@@ -31,25 +30,28 @@ void MultiplyPrizePopup::SetAmounts(std::string_view multiplier, int prize, int 
 void MultiplyPrizePopup::AcceptButtonClick() {
     if (watching_) return;
     using VelmorLib::Popup::PopupManager;
-    VelmorLib::Ads::RewardedVideos* videos = VelmorLib::Ads::RewardedVideos::Current();
-    const auto* facade = VelmorLib::Playfab::PlayfabManager::Instance().Get();
-    const bool offline = facade && facade->simulateInternetLoss;
-    // Without a video the player keeps the choice of the base prize: the popup stays open.
-    if (offline || !videos || !videos->IsRewardedLoaded()) {
+    VelmorLib::Ads::MobileAdManager* ads = VelmorLib::Ads::MobileAdManager::Instance().Get();
+    // Without a video to show the player keeps the choice of the base prize: the popup stays open.
+    if (!ads || !ads->GetInternetConnection() || !ads->IsRewardedLoaded()) {
         PopupManager::Get().OpenPopup("Connection Fail Accept Only", PopupManager::kOrdinaryLayer);
         return;
     }
     watching_ = true;
     engine::Ref<MultiplyPrizePopup> self = RefTo<MultiplyPrizePopup>();
-    videos->ShowRewarded(kPlacement, [self](bool rewarded) {
-        MultiplyPrizePopup* popup = self.Get();
-        if (!popup) return;
-        popup->watching_ = false;
-        if (!rewarded) return;
-        popup->ClosePopup();
-        if (popup->OnAccept) popup->OnAccept();
-        VelmorLib::Audio::SoundManager::PlaySFX("prize_multiply_ok");
-    });
+    auto over = [self] {
+        if (MultiplyPrizePopup* popup = self.Get()) popup->watching_ = false;
+    };
+    ads->RequestRewarded(
+        std::string(kPlacement), over,
+        [self] {
+            MultiplyPrizePopup* popup = self.Get();
+            if (!popup) return;
+            popup->watching_ = false;
+            popup->ClosePopup();
+            if (popup->OnAccept) popup->OnAccept();
+            VelmorLib::Audio::SoundManager::PlaySFX("prize_multiply_ok");
+        },
+        over);
 }
 
 void MultiplyPrizePopup::DenyButton() {

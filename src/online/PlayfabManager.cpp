@@ -25,6 +25,7 @@
 #include "online/HouseAds.h"
 #include "online/PlayerPrefsSync.h"
 #include "online/RequestShapes.h"
+#include "online/SettingsPopups.h"
 #include "persistence/save/SaveGameManager.h"
 #include "ui/popup/PopupManager.h"
 #include "ui/widgets/PopLog.h"
@@ -574,6 +575,8 @@ void RegisterOnlineComponents(engine::ComponentRegistry& registry) {
     registry.Register<VelmorLib::Ads::AdsMiddleware>("AdsMiddleware");
     registry.Register<VelmorLib::Ads::HouseAdPopup>("HouseAdPopup");
     registry.Register<VelmorLib::Playfab::FeedbackPopup>("FeedbackPopup");
+    registry.Register<VelmorLib::Playfab::SettingsPopup>("SettingsPopup");
+    registry.Register<VelmorLib::Playfab::NicknamePopup>("NicknamePopup");
 }
 
 }  // namespace korvex

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -40,12 +41,12 @@ protected:
         LevelHandOver::SpectatorMode() = true;
         LevelHandOver::WorldIndex() = -7;
         LevelHandOver::LevelIndex() = -7;
-        for (const char* key : kPreferences) engine::Preferences::Get().DeleteKey(key);
+        ForgetPreferences();
     }
     void TearDown() override {
         if (auto* transitions = VelmorLib::Transitions::TransitionManager::Instance().Get())
             transitions->WaitForLoads();
-        for (const char* key : kPreferences) engine::Preferences::Get().DeleteKey(key);
+        ForgetPreferences();
         DrawnSceneFixture::TearDown();
     }
 
@@ -74,18 +75,39 @@ protected:
         return component;
     }
 
-    /// Frames until a race controller is live (a level scene came), at most `frames`.
-    bool WaitForRace(int frames = 600) {
-        for (int i = 0; i < frames && !Game::ST().Get(); ++i) {
+    /// Frames, letting scene loads finish, until `done` holds (at most `frames`); whether it does.
+    template <typename Done>
+    bool StepUntil(Done done, int frames = 600) {
+        for (int i = 0; i < frames && !done(); ++i) {
             if (auto* transitions = VelmorLib::Transitions::TransitionManager::Instance().Get())
                 transitions->WaitForLoads();
             engine().StepFrames(1);
         }
-        return Game::ST().Get() != nullptr;
+        return done();
+    }
+    /// Until a race controller is live: a level scene came.
+    bool WaitForRace() {
+        return StepUntil([] { return Game::ST().Get() != nullptr; });
+    }
+    bool WaitForScene(const std::string& name) {
+        return StepUntil([&] { return scene().name() == name; });
     }
 
     static constexpr const char* kPreferences[] = {"LastNormalLevelPlayed", "NewlyUnlockedLevel",
                                                    "RiggedLevel"};
+
+    /// The roulette's keys of the process-wide store, removed and written back where the store
+    /// lives: that may be a folder an earlier test made and removed, and it must not fail at exit.
+    static void ForgetPreferences() {
+        engine::Preferences& prefs = engine::Preferences::Get();
+        for (const char* key : kPreferences) prefs.DeleteKey(key);
+        if (!prefs.IsDirty() || prefs.Path().empty()) return;
+        const std::filesystem::path folder = prefs.Path().parent_path();
+        const bool made = std::filesystem::create_directories(folder);
+        prefs.Save();
+        std::error_code ignored;
+        if (made) std::filesystem::remove_all(folder, ignored);
+    }
 
     VelmorLib::Saving::SaveGameManager* manager_ = nullptr;
 };

@@ -153,6 +153,15 @@ TEST_F(LevelSelectScreen, OpensOnTheAskedWorldOnceAndPagesBetweenWorldsAndLevels
     EXPECT_EQ(screen_->levelCaroussel->GetSelectedValue(), 0);
 }
 
+TEST_F(LevelSelectScreen, TheBackButtonLeadsToTheMainMenu) {
+    Open();
+    auto* back = scene().Find("Interface/Top/Back");
+    ASSERT_NE(back, nullptr);
+    Tap(*back);
+    EXPECT_TRUE(WaitForScene("Main Menu")) << scene().name();
+    EXPECT_EQ(LevelHandOver::WorldIndex(), -7) << "no level was started";
+}
+
 TEST_F(LevelSelectScreen, PagesFadeWithoutOvershootOnALongFrame) {
     Open();
     // A frame of a whole second: the unclamped rule would move 30 times the gap.

@@ -62,16 +62,13 @@ TEST(RouletteStrip, NeighbouringCardsDifferWheneverTheyCan) {
     EXPECT_TRUE(RouletteStrip::DrawCards(0, 10, again).empty());
 }
 
-/// Levels made in code over the shipped content's scenes.
+/// Levels made in code.
 class RouletteLevels : public ::testing::Test {
 protected:
-    void SetUp() override { engine::Content::SetRoot(KORVEX_CONTENT_DIR); }
-
-    NormalLevelSO& Add(std::string id, bool free, std::string scene = "levels/world1/level3.scene.json") {
+    NormalLevelSO& Add(std::string id, bool free) {
         auto& level = levels_.emplace_back(std::make_unique<NormalLevelSO>());
         level->levelId = std::move(id);
         level->freeFromStart = free;
-        level->scene = std::move(scene);
         settings_.levels.emplace_back("", level.get());
         return *level;
     }
@@ -87,11 +84,11 @@ protected:
     KorvexSave save_;
 };
 
-TEST_F(RouletteLevels, DrawsFreeAndOwnedLevelsWithSceneButNotTheLastPlayed) {
+TEST_F(RouletteLevels, DrawsFreeAndOwnedLevelsButNotTheLastPlayed) {
     Add("free", true);
     Add("owned", false);
     Add("not_owned", false);
-    Add("free_too", true, "levels/world2/level1.scene.json");
+    Add("free_too", true);
     save_.AddItemToInventory("owned", 1);
 
     struct Case {
@@ -227,16 +224,15 @@ TEST_F(RouletteOverFixture, WithNoLevelItSaysSoAndStartsNothing) {
 
 TEST_F(RouletteOverFixture, WithOneLevelEveryCardShowsItAndItStarts) {
     Save().AddItemToInventory("beta_one", 1);
+    // A short strip: it lands on card 2, and still shows the two groups after its own.
+    roulette_->positionFactor = 800;
     engine().StepFrames(1);
     ASSERT_EQ(roulette_->availableLevels.size(), 1u);
     EXPECT_FALSE(notice_->activeSelf());
+    EXPECT_EQ(roulette_->LandingCard(), 2);
+    for (int card = -5; card <= 11; ++card) EXPECT_NE(roulette_->LevelOfCard(card), nullptr) << card;
     for (auto& [card, level] : roulette_->randomizedLevels) EXPECT_EQ(level, 0) << card;
-    for (int i = 0; i < 6 * 60 && scene().name() != "one"; ++i) {
-        if (auto* transitions = VelmorLib::Transitions::TransitionManager::Instance().Get())
-            transitions->WaitForLoads();
-        engine().StepFrames(1);
-    }
-    EXPECT_EQ(scene().name(), "one") << "levels/beta/one.scene.json";
+    EXPECT_TRUE(WaitForScene("one")) << "levels/beta/one.scene.json";
     EXPECT_EQ(LevelHandOver::WorldIndex(), 1);
     EXPECT_EQ(LevelHandOver::LevelIndex(), 0);
 }

@@ -25,10 +25,12 @@ protected:
         facade_ = &MakeFacade(url);
         FinishTutorials();
         StartGame();
+        // Named before the menu opens, which asks a player without a name for one.
+        ASSERT_TRUE(StepUntil([] { return LiveSave() != nullptr; }));
+        LiveSave()->SetData("DisplayName", nickname);
         ASSERT_TRUE(ReachScene(InitialLoader::kMainMenuScene));
         menu_ = engine::FindObjectOfType<MainMenuManager>();
         ASSERT_NE(menu_, nullptr);
-        LiveSave()->SetData("DisplayName", nickname);
     }
     bool Active(const std::string& path) {
         engine::GameObject* object = scene().Find(path);
@@ -236,6 +238,16 @@ TEST_F(MainMenuTest, TheEnjoymentQuestionComesAfterTenMinutesOncePerProcess) {
         engine().StepFrames(60);
         EXPECT_EQ(Shown("MessageYesNo"), nullptr);
     }
+}
+
+TEST_F(MainMenuTest, APlayerWithoutANicknameIsAskedForOneAndTheSettingsOpen) {
+    OpenMenu(StoppedService(), "");
+    VelmorLib::Popup::PopupWindow* nickname = WaitForPopup("NicknamePopup");
+    ASSERT_NE(nickname, nullptr);
+    nickname->ClosePopup();
+    ASSERT_TRUE(StepUntil([] { return VelmorLib::Popup::PopupManager::Instance()->loadedPopups().empty(); }));
+    Tap("Interface/Settings");
+    EXPECT_NE(WaitForPopup("SettingsPopup"), nullptr);
 }
 
 }  // namespace

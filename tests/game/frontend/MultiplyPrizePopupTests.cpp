@@ -5,11 +5,16 @@
 
 #include "frontend/MultiplyPrizePopup.h"
 #include "game/frontend/FrontendScreenFixture.h"
+#include "online/HouseAds.h"
+#include "online/MobileAdManager.h"
 #include "ui/popup/PopupManager.h"
 
 namespace korvex::test {
 namespace {
 
+using VelmorLib::Ads::HouseAdAdapter;
+using VelmorLib::Ads::HouseAdPopup;
+using VelmorLib::Ads::MobileAdManager;
 using VelmorLib::Popup::PopupManager;
 using VelmorLib::Popup::PopupWindow;
 
@@ -18,6 +23,9 @@ protected:
     void SetUp() override {
         FrontendScreenFixture::SetUp();
         if (HasFatalFailure()) return;
+        Open();
+    }
+    void Open() {
         PopupManager::Get().OpenPopup(
             std::string(MultiplyPrizePopup::kAddress), PopupManager::kOrdinaryLayer,
             [this](PopupWindow* opened) { popup_ = dynamic_cast<MultiplyPrizePopup*>(opened); });
@@ -33,10 +41,10 @@ protected:
         EXPECT_NE(object, nullptr) << path;
         return object ? *object : popup_->gameObject();
     }
-    bool Loaded(std::string_view name) const {
+    PopupWindow* Loaded(std::string_view name) const {
         for (const auto& loaded : PopupManager::Instance()->loadedPopups())
-            if (loaded && loaded->gameObject().name() == name && loaded->isOpen) return true;
-        return false;
+            if (loaded && loaded->gameObject().name() == name && loaded->isOpen) return loaded.Get();
+        return nullptr;
     }
 
     MultiplyPrizePopup* popup_ = nullptr;
@@ -52,7 +60,7 @@ TEST_F(MultiplyPrize, TheOpenerFillsEachLabelsPattern) {
 TEST_F(MultiplyPrize, WithoutAVideoAcceptingSaysSoAndKeepsTheChoiceOpen) {
     Tap(Child("Panel/Accept"));
     engine().StepFrames(30);
-    EXPECT_TRUE(Loaded("Connection Fail Accept Only"));
+    EXPECT_NE(Loaded("Connection Fail Accept Only"), nullptr);
     EXPECT_TRUE(popup_->isOpen);
     EXPECT_EQ(accepted_, 0);
 }
@@ -62,6 +70,75 @@ TEST_F(MultiplyPrize, DenyingClosesWithTheBasePrize) {
     Tap(Child("Panel/Deny"));
     engine().StepFrames(60);
     EXPECT_TRUE(!open || !open->isOpen);
+    EXPECT_EQ(accepted_, 0);
+}
+
+/// The game's own house adverts as the rewarded videos, two seconds long.
+class MultiplyPrizeWithAdverts : public MultiplyPrize {
+protected:
+    void SetUp() override {
+        FrontendScreenFixture::SetUp();
+        if (HasFatalFailure()) return;
+        adapter_ = Spawn("Ads Adapter").AddComponent<HouseAdAdapter>();
+        adapter_->rewardedSeconds = 2;
+        ads_ = Spawn("Ads").AddComponent<MobileAdManager>();
+        engine().StepFrames(1);
+        ASSERT_EQ(ads_->mobileAd, adapter_);
+        Open();
+    }
+    HouseAdPopup* Advert() {
+        StepUntil([this] { return dynamic_cast<HouseAdPopup*>(Loaded("HouseAdvert")) != nullptr; }, 60);
+        return dynamic_cast<HouseAdPopup*>(Loaded("HouseAdvert"));
+    }
+
+    HouseAdAdapter* adapter_ = nullptr;
+    MobileAdManager* ads_ = nullptr;
+};
+
+TEST_F(MultiplyPrizeWithAdverts, AVideoWatchedToTheEndEarnsTheLargerPrize) {
+    engine::Ref<PopupWindow> open = popup_->RefTo<PopupWindow>();
+    Tap(Child("Panel/Accept"));
+    ASSERT_NE(Advert(), nullptr);
+    // Under the card the popup's own button cannot be tapped; asked again, it starts no second video.
+    popup_->AcceptButtonClick();
+    engine().StepFrames(30);
+    EXPECT_EQ(PopupManager::Instance()->loadedPopups().size(), 2u) << "this popup and one advert";
+    EXPECT_EQ(accepted_, 0) << "nothing until the video ends";
+    EXPECT_TRUE(popup_->isOpen);
+    engine().StepFrames(3 * 60);
+    EXPECT_EQ(accepted_, 1);
+    EXPECT_TRUE(!open || !open->isOpen);
+}
+
+TEST_F(MultiplyPrizeWithAdverts, AVideoLeftEarlyKeepsTheChoiceOpen) {
+    Tap(Child("Panel/Accept"));
+    HouseAdPopup* advert = Advert();
+    ASSERT_NE(advert, nullptr);
+    advert->SkipClicked();
+    engine().StepFrames(3 * 60);
+    EXPECT_EQ(accepted_, 0);
+    EXPECT_TRUE(popup_->isOpen);
+    // The choice is still the player's: the base prize.
+    engine::Ref<PopupWindow> open = popup_->RefTo<PopupWindow>();
+    Tap(Child("Panel/Deny"));
+    engine().StepFrames(60);
+    EXPECT_TRUE(!open || !open->isOpen);
+    EXPECT_EQ(accepted_, 0);
+}
+
+TEST_F(MultiplyPrizeWithAdverts, OfflineOrWithoutFillNoVideoStarts) {
+    for (bool offline : {true, false}) {
+        SCOPED_TRACE(offline ? "offline" : "no advert to show");
+        ads_->simulateInternetLoss = offline;
+        adapter_->fill = offline;
+        Tap(Child("Panel/Accept"));
+        engine().StepFrames(30);
+        EXPECT_NE(Loaded("Connection Fail Accept Only"), nullptr);
+        EXPECT_EQ(Loaded("HouseAdvert"), nullptr);
+        EXPECT_TRUE(popup_->isOpen);
+        if (PopupWindow* fail = Loaded("Connection Fail Accept Only")) fail->ClosePopup();
+        engine().StepFrames(30);
+    }
     EXPECT_EQ(accepted_, 0);
 }
 
