@@ -13,6 +13,7 @@
 #include "frontend/MenuSave.h"
 #include "frontend/ShopStores.h"
 #include "online/PlayfabManager.h"
+#include "online/RewardedVideos.h"
 #include "persistence/save/KorvexSave.h"
 #include "persistence/settings/KorvexSettings.h"
 #include "ui/audio/SoundManager.h"
@@ -97,11 +98,24 @@ void OfferCard::ButtonClick() {
 // MultiplyPowerupPopup
 
 void MultiplyPowerupPopup::AcceptButton() {
-    if (tell) tell(kNoVideo);
+    if (watching_) return;
+    VelmorLib::Ads::RewardedVideos* videos = VelmorLib::Ads::RewardedVideos::Current();
+    if (!videos || !videos->IsRewardedLoaded()) {
+        if (tell) tell(kNoVideo);
+        return;
+    }
+    watching_ = true;
+    // A video closed early changes nothing: the popup stays open for another try or the single item.
+    videos->ShowRewarded("powerup free offer", [self = RefTo<MultiplyPowerupPopup>()](bool rewarded) {
+        MultiplyPowerupPopup* popup = self.Get();
+        if (!popup) return;
+        popup->watching_ = false;
+        if (rewarded) popup->WinPrize(true);
+    });
 }
 
 void MultiplyPowerupPopup::DeclineButton() {
-    WinPrize(false);
+    if (!watching_) WinPrize(false);
 }
 
 void MultiplyPowerupPopup::WinPrize(bool multiplied) {
@@ -222,6 +236,7 @@ engine::Routine PowerupShopManager::GetFreePowerupRoutine(std::string timeId, st
     auto open = engine::WaitWhile([popup] { return popup.Get() && popup.Get()->isOpen; });
     co_await open;
     freeOfferMultiplied = popup.Get() && popup.Get()->wasMultiplied;
+    if (freeOfferMultiplied) SendShopEvent("free_booster_rv");
     if (OfferCard* card = freeIAP.Get()) card->SetDisabled(true);
     SetShown(freebieAvailableIcon, false);
     SetShown(nextFreebieObject, true);
@@ -271,6 +286,9 @@ void PowerupShopManager::SnapToFree() {
 void PowerupShopManager::BackButtonClicked() {
     VelmorLib::Audio::SoundManager::PlaySFX("button_press");
     VelmorLib::Transitions::Transition::Goto("Main Menu");
+    SendShopEvent("booster_shop", {{"free_offer_available_start", freeOfferAtStart},
+                                   {"free_offer_collected", freeOfferCollected},
+                                   {"free_offer_multiplied", freeOfferMultiplied}});
 }
 
 }  // namespace korvex

@@ -71,12 +71,14 @@ public:
     /// Set by the shop: where "no video" is told.
     std::function<void(const std::string&)> tell;
 
-    /// Asks for the rewarded video. No advertising service is in the game yet: the player is
-    /// told that no video is available and the popup stays open.
+    /// Asks for the rewarded video; without one the player is told so and the popup stays open.
     void AcceptButton();
     void DeclineButton();
     /// Closes, and gives the pack (`multiplied`) or the single item, saved at once.
     void WinPrize(bool multiplied);
+
+private:
+    bool watching_ = false;
 };
 
 /// The "Powerup Shop" scene: free packs and offers, and the free powerup of each 8-hour window.

@@ -41,6 +41,12 @@ std::vector<StoreItem> ShopStore(std::string_view storeId) {
     return items;
 }
 
+void SendShopEvent(const std::string& name,
+                   const std::vector<VelmorLib::Analytics::AnalyticsManager::EventParameters>& parameters) {
+    if (auto* analytics = VelmorLib::Analytics::AnalyticsManager::Instance().Get())
+        analytics->SendEvent(name, parameters);
+}
+
 void SaveShopNow() {
     if (auto* manager = VelmorLib::Saving::SaveGameManager::Instance())
         if (auto saved = manager->SaveGame(); !saved) engine::Log::Error("Loja: " + saved.error());

@@ -15,6 +15,7 @@
 #include "frontend/ShopOrder.h"
 #include "frontend/ShopStores.h"
 #include "online/PlayfabManager.h"
+#include "online/RewardedVideos.h"
 #include "persistence/save/KorvexSave.h"
 #include "persistence/settings/KorvexCatalog.h"
 #include "persistence/settings/KorvexSettings.h"
@@ -360,7 +361,16 @@ bool SkinSelectionManager::BuyInstantly(const StoreItem& item, bool free) {
 }
 
 void SkinSelectionManager::WatchAd() {
-    ShowTooltip("Nenhum vídeo disponível agora");
+    SendShopEvent("hat__skinshop_rv");
+    VelmorLib::Ads::RewardedVideos* videos = VelmorLib::Ads::RewardedVideos::Current();
+    if (!videos || !videos->IsRewardedLoaded()) {
+        ShowTooltip("Nenhum vídeo disponível agora");
+        return;
+    }
+    // The reward goes to the hat previewed when it arrives, which HatVideoRewarded checks again.
+    videos->ShowRewarded("hat_skin", [self = RefTo<SkinSelectionManager>()](bool rewarded) {
+        if (SkinSelectionManager* shop = self.Get(); shop && rewarded) shop->HatVideoRewarded();
+    });
 }
 
 void SkinSelectionManager::HatVideoRewarded() {
@@ -427,6 +437,9 @@ engine::Routine SkinSelectionManager::JumpRoutine() {
 void SkinSelectionManager::BackButtonClicked() {
     SoundManager::PlaySFX("button_press");
     VelmorLib::Transitions::Transition::Goto("Main Menu");
+    SendShopEvent("skin_inventory", {{"skin_changed", skinChanged},
+                                     {"new_skins_start", newSkinsAtStart},
+                                     {"new_skins_end", newSkinsAtEnd}});
 }
 
 }  // namespace korvex

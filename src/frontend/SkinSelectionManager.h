@@ -108,8 +108,7 @@ public:
     void SetTrailCatalog();
     void EquipItem();
     void BuyItem();
-    /// Asks for the rewarded video of an offered hat. No advertising service is in the game yet:
-    /// the player is told that no video is available.
+    /// Asks for the rewarded video of an offered hat; without one the player is told so.
     void WatchAd();
     /// What the rewarded video's reward gives: the previewed offered hat, without charging
     /// trophies, saved at once.

@@ -23,6 +23,7 @@
 #include "ui/audio/SoundManager.h"
 #include "ui/popup/PopupManager.h"
 #include "ui/transition/Transition.h"
+#include "ui/widgets/WidgetUtils.h"
 
 namespace korvex {
 
@@ -34,7 +35,7 @@ using VelmorLib::Transitions::Transition;
 namespace {
 
 void Show(const engine::Ref<engine::GameObject>& object, bool shown) {
-    if (engine::GameObject* o = object.Get()) o->SetActive(shown);
+    VelmorLib::UI::Show(object.Get(), shown);
 }
 
 constexpr const char* kDefaultHat = "stickman_head";
@@ -160,6 +161,8 @@ engine::Routine GameOverNovo::SetCompetitorsRank(std::vector<CompetitorRunData> 
     if (const Game* race = Game::ST().Get()) raceStars = race->GetCollectedStars();
     for (size_t i = 0; i < runs.size() && i < static_cast<size_t>(kCards); ++i)
         PlaceCard(i, runs[i], winTrophies);
+    // The cards have no entry animation of their own to carry the swoosh.
+    if (!currentPodium.empty()) CardSwoosh();
     Show(buttonGroup, false);
     co_await TrophyAnimationRoutine();
 }

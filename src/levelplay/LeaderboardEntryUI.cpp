@@ -4,6 +4,7 @@
 
 #include "engine/content/SceneManager.h"
 #include "engine/ui/RichText.h"
+#include "levelplay/ScreenEvents.h"
 #include "online/PlayfabManager.h"
 #include "persistence/settings/NormalLevelSO.h"
 #include "race/LevelHandOver.h"
@@ -49,6 +50,8 @@ void LeaderboardEntryUI::Redraw() {
     if (engine::Label* label = nameText.Get()) label->text = engine::EscapeRichText(playerName);
     if (engine::Label* label = timeText.Get()) label->text = TimeText(rank, timeInSeconds);
     if (engine::UiImage* image = rankImage.Get()) {
+        // An unranked row has no place to have kept or changed.
+        image->gameObject().SetActive(rank >= 0);
         if (rankDif == 1) image->sprite = rank_up;
         if (rankDif == -1) image->sprite = rank_down;
         if (rankDif == 0) image->sprite = rank_same;
@@ -62,7 +65,7 @@ void LeaderboardEntryUI::PlaySpectator() {
     PlayfabManager* facade = PlayfabManager::Instance().Get();
     if (!facade || !facade->CheckForInternetConnection()) return;
     VelmorLib::Audio::SoundManager::PlaySFX("leaderboard_replay");
-    StartSpectating(playfabId, leaderboardVersion);
+    if (StartSpectating(playfabId, leaderboardVersion)) SendScreenEvent("replay_view");
 }
 
 bool LevelSceneExists(const NormalLevelSO* level) {

@@ -8,12 +8,14 @@
 
 #include "engine/content/ObjectTemplate.h"
 #include "engine/core/Engine.h"
+#include "engine/input/Input.h"
 #include "engine/platform/Log.h"
 #include "engine/platform/Preferences.h"
 #include "engine/ui/FormatPattern.h"
 #include "engine/ui/RectNode.h"
 #include "levelplay/LeaderboardEntryUI.h"
 #include "levelplay/LevelPlayScenes.h"
+#include "levelplay/ScreenEvents.h"
 #include "online/DeviceIdentifier.h"
 #include "online/PlayfabManager.h"
 #include "persistence/save/KorvexSave.h"
@@ -24,6 +26,7 @@
 #include "ui/audio/SoundManager.h"
 #include "ui/popup/PopupManager.h"
 #include "ui/transition/Transition.h"
+#include "ui/widgets/WidgetUtils.h"
 
 namespace korvex {
 
@@ -43,9 +46,7 @@ PlayfabManager* Facade() {
     return PlayfabManager::Instance().Get();
 }
 
-void Show(engine::GameObject* object, bool shown) {
-    if (object) object->SetActive(shown);
-}
+using VelmorLib::UI::Show;
 
 template <typename T>
 void Show(const engine::Ref<T>& component, bool shown) {
@@ -64,6 +65,14 @@ const std::vector<LeaderboardEntry>* TopSlice(const PlayfabManager& facade, bool
 const std::vector<LeaderboardEntry>* AroundSlice(const PlayfabManager& facade, bool yesterday) {
     return yesterday ? facade.GetYesterdayLeaderboardEntriesAround()
                      : facade.GetTodayLeaderboardEntriesAround();
+}
+
+bool AnyPopupOpen() {
+    const PopupManager* popups = PopupManager::Instance().Get();
+    if (!popups) return false;
+    return std::any_of(
+        popups->loadedPopups().begin(), popups->loadedPopups().end(),
+        [](const engine::Ref<PopupWindow>& popup) { return popup.Get() && popup.Get()->isOpen; });
 }
 
 std::tm LocalDate(DateTime moment) {
@@ -370,13 +379,17 @@ void LeaderboardManager::OnFrame() {
     Show(findMeButton,
          !showingAroundMe && AllLeaderboardsFetched() && AroundSlice(*facade, showingYesterday));
     if (LeaderboardEntryUI* card = meEntryUI.Get()) card->playerName = DisplayName();
+    // The device's back key (Escape) leaves, unless a popup above the screen takes it.
+    if (ready && engine::Input::GetButtonDown("Cancel") && !AnyPopupOpen()) BackButtonPressed();
 }
 
 std::string LeaderboardManager::DisplayName() {
     if (saveGame)
         if (auto name = saveGame->GetData("DisplayName"); name && !name->empty()) return *name;
     const PlayfabManager* facade = Facade();
-    return facade ? facade->loggedPlayerDisplayName : std::string();
+    if (facade && !facade->loggedPlayerDisplayName.empty()) return facade->loggedPlayerDisplayName;
+    // A player who never chose a nickname still knows the card is theirs.
+    return "Você";
 }
 
 void LeaderboardManager::CountDistinctDay() {
@@ -398,7 +411,10 @@ void LeaderboardManager::CountDistinctDay() {
             counted = true;
         }
     }
-    if (counted) saveGame->SetData("distinctDaysPlayed", std::to_string(days));
+    if (counted) {
+        saveGame->SetData("distinctDaysPlayed", std::to_string(days));
+        SendScreenEvent("distinct_challenge_access", {{"distinct_days", days}});
+    }
     saveGame->SetData("lastChallengePlayed", std::to_string(VelmorLib::Playfab::ToTicks(now)));
 }
 

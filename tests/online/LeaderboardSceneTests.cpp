@@ -1,5 +1,6 @@
 // The daily board screen as the game loads it, filled from the real service on loopback.
 #include <algorithm>
+#include <fstream>
 #include <memory>
 
 #include "GameRegistration.h"
@@ -7,6 +8,7 @@
 #include "engine/platform/DataFolder.h"
 #include "levelplay/LeaderboardEntryUI.h"
 #include "levelplay/LeaderboardManager.h"
+#include "online/AnalyticsManager.h"
 #include "online/OnlineFixture.h"
 #include "persistence/save/KorvexSave.h"
 #include "persistence/save/SaveGameManager.h"
@@ -197,6 +199,7 @@ TEST_F(LeaderboardSceneTest, AFailedRefreshThatIsCancelledSetsNoReadiness) {
 }
 
 TEST_F(LeaderboardSceneTest, PlayCountsDistinctDaysAndNeverStartsAReplay) {
+    Spawn("Analytics").AddComponent<VelmorLib::Analytics::AnalyticsManager>();
     Login("board-play");
     LeaderboardManager& screen = OpenBoard();
     ASSERT_TRUE(screen.playButton->interactable);
@@ -215,6 +218,15 @@ TEST_F(LeaderboardSceneTest, PlayCountsDistinctDaysAndNeverStartsAReplay) {
         EXPECT_TRUE(LevelHandOver::Challenge());
         EXPECT_FALSE(LevelHandOver::SpectatorMode()) << "a replay watched before must not take over the race";
     }
+    // One event a new day: the first play and the next day's.
+    std::vector<std::string> counted;
+    std::ifstream log(engine::DataFolder() / "analytics.jsonl");
+    for (std::string line; std::getline(log, line);) {
+        auto event = nlohmann::json::parse(line, nullptr, false);
+        if (event.value("name", "") == "distinct_challenge_access")
+            counted.push_back(event["parameters"].value("distinct_days", ""));
+    }
+    EXPECT_EQ(counted, (std::vector<std::string>{"1", "2"}));
 }
 
 TEST_F(LeaderboardSceneTest, ATodaysLevelTheGameCannotLoadDisablesPlay) {

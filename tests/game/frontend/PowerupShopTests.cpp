@@ -3,12 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
 #include <set>
 #include <string>
 
 #include "frontend/FreeOfferWindow.h"
 #include "game/frontend/ShopSceneFixture.h"
+#include "online/AnalyticsManager.h"
+
+#include <nlohmann/json.hpp>
 
 namespace korvex::test {
 namespace {
@@ -105,7 +109,16 @@ TEST_F(PowerupShopTest, AVideoRewardGivesThePackAndNoVideoLeavesThePopupOpen) {
     EXPECT_TRUE(popup->isOpen) << "no advertising service: nothing is given and the popup stays";
     EXPECT_EQ(Save().GetItemAmount(item), before + 1);
 
-    popup->WinPrize(true);
+    ScriptedVideos videos;
+    auto installed = VelmorLib::Ads::RewardedVideos::Install(videos);
+    ASSERT_NO_FATAL_FAILURE(Tap(*popup->gameObject().Find("Panel/Accept")));
+    EXPECT_EQ(videos.placements, std::vector<std::string>{"powerup free offer"});
+    ASSERT_TRUE(videos.Close(false));
+    EXPECT_TRUE(popup->isOpen) << "a video closed early changes nothing";
+    EXPECT_EQ(Save().GetItemAmount(item), before + 1);
+
+    ASSERT_NO_FATAL_FAILURE(Tap(*popup->gameObject().Find("Panel/Accept")));
+    ASSERT_TRUE(videos.Close(true));
     ASSERT_TRUE(StepUntil([&] { return Shop().freeOfferCollected; }));
     EXPECT_TRUE(Shop().freeOfferMultiplied);
     EXPECT_EQ(Save().GetItemAmount(item), before + 1 + 3) << "the pack of three";
@@ -138,6 +151,58 @@ TEST_F(PowerupShopTest, TheSectionIndicatorFollowsTheScroll) {
         for (int i = 0; i < 3; ++i)
             EXPECT_EQ(Shown("Interface/Indicators/Indicator " + std::to_string(i)), i == shown) << x;
     }
+}
+
+TEST_F(PowerupShopTest, BackLeavesEitherShopForTheMainMenu) {
+    ASSERT_NO_FATAL_FAILURE(NewGame(0));
+    for (const char* shop : {"Powerup Shop", "Skin Selection"}) {
+        ASSERT_NO_FATAL_FAILURE(Open(shop));
+        ASSERT_NO_FATAL_FAILURE(
+            Tap(shop == std::string("Powerup Shop") ? "Interface/Back" : "Interface/Catalogue Panel/Back"));
+        EXPECT_TRUE(StepUntil([&] { return engine().activeScene().name() == "Main Menu"; })) << shop;
+    }
+}
+
+// The last line of analytics.jsonl that names `event`, or null.
+nlohmann::json LastEvent(const std::string& event) {
+    std::ifstream in(VelmorLib::Analytics::AnalyticsManager::LogFile());
+    nlohmann::json found;
+    for (std::string line; std::getline(in, line);) {
+        nlohmann::json read = nlohmann::json::parse(line, nullptr, false);
+        if (read.is_object() && read.value("name", "") == event) found = read;
+    }
+    return found;
+}
+
+TEST_F(PowerupShopTest, LeavingEitherShopTellsAnalyticsWhatHappenedThere) {
+    engine::GameObject::CreateIn("Analytics").AddComponent<VelmorLib::Analytics::AnalyticsManager>();
+    ASSERT_NO_FATAL_FAILURE(NewGame(0));
+    ASSERT_NO_FATAL_FAILURE(Open("Powerup Shop"));
+    Shop().freeIAP->ButtonClick();
+    MultiplyPowerupPopup* popup = OpenMultiply();
+    ASSERT_NE(popup, nullptr);
+    popup->DeclineButton();
+    ASSERT_TRUE(StepUntil([&] {
+        return Shop().freeOfferCollected && engine::FindObjectsOfType<MultiplyPowerupPopup>(true).empty();
+    }));
+    ASSERT_NO_FATAL_FAILURE(Tap("Interface/Back"));
+    const nlohmann::json shop = LastEvent("booster_shop");
+    ASSERT_TRUE(shop.is_object()) << "booster_shop";
+    EXPECT_EQ(shop["parameters"], (nlohmann::json{{"free_offer_available_start", "True"},
+                                                  {"free_offer_collected", "True"},
+                                                  {"free_offer_multiplied", "False"}}));
+    EXPECT_TRUE(LastEvent("free_booster_rv").is_null()) << "nothing was multiplied";
+
+    ASSERT_TRUE(StepUntil([&] { return engine().activeScene().name() == "Main Menu"; }));
+    Save().AddItemToInventory("ninja_head", 1);
+    ASSERT_NO_FATAL_FAILURE(Open("Skin Selection"));
+    ASSERT_NO_FATAL_FAILURE(Tap("Interface/Catalogue Panel/Hats/Content/ninja_head"));
+    ASSERT_NO_FATAL_FAILURE(Tap("Interface/Actions/Equip"));
+    ASSERT_NO_FATAL_FAILURE(Tap("Interface/Catalogue Panel/Back"));
+    const nlohmann::json skins = LastEvent("skin_inventory");
+    ASSERT_TRUE(skins.is_object()) << "skin_inventory";
+    EXPECT_EQ(skins["parameters"],
+              (nlohmann::json{{"skin_changed", "True"}, {"new_skins_start", "1"}, {"new_skins_end", "0"}}));
 }
 
 TEST(FreeOfferChoice, UnownedItemsWeighTheSameAndTheChoiceHoldsThroughAWindow) {

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 #include "backend/http/Server.h"
 #include "engine/content/SceneManager.h"
@@ -23,6 +26,7 @@
 #include "engine/ui/UiInput.h"
 #include "game/support/ShippedContentFixture.h"
 #include "online/PlayfabManager.h"
+#include "online/RewardedVideos.h"
 #include "persistence/save/KorvexSave.h"
 #include "persistence/save/SaveGameManager.h"
 #include "persistence/settings/GameSettings.h"
@@ -30,6 +34,30 @@
 #include "ui/popup/PopupManager.h"
 
 namespace korvex::test {
+
+/// The advertising service as the screens meet it, closed by the test: what a player does with
+/// the video is the test's to say.
+class ScriptedVideos : public VelmorLib::Ads::RewardedVideos {
+public:
+    bool loaded = true;
+    std::vector<std::string> placements;
+    bool IsRewardedLoaded() const override { return loaded; }
+    void ShowRewarded(std::string_view placement, std::function<void(bool)> closed) override {
+        placements.emplace_back(placement);
+        closed_ = std::move(closed);
+    }
+    /// Ends the video on show; false when none is.
+    bool Close(bool rewarded) {
+        if (!closed_) return false;
+        auto closed = std::move(closed_);
+        closed_ = nullptr;
+        closed(rewarded);
+        return true;
+    }
+
+private:
+    std::function<void(bool)> closed_;
+};
 
 /// The shipped shop scenes played through the touch path on a 1280x720 window, with the save
 /// and preferences in a fresh data folder and the facade on the embedded service there, as the
@@ -40,7 +68,13 @@ protected:
         ShippedContentFixture::SetUp();
         // Loaded before any save is touched, as at start-up: they tell the save what a bundle holds.
         ASSERT_TRUE(LoadGameSettings().ok());
-        engine::SetDataFolderOverride(data_.path());
+        // A folder of its own per test, all under one that lives as long as the process: the
+        // process-wide preferences stay on the folder they were first loaded from.
+        static TempFolder root;
+        static int tests = 0;
+        data_ = root / ("test-" + std::to_string(++tests));
+        std::filesystem::create_directories(data_);
+        engine::SetDataFolderOverride(data_);
         engine::Preferences::Get().DeleteAll();
         engine::Input::Reset();
         engine::UiInput::Reset();
@@ -50,8 +84,6 @@ protected:
         StartManagers();
     }
     void TearDown() override {
-        // Written while the data folder still exists (it goes with the fixture).
-        engine::Preferences::Get().Save();
         engine().SetActiveScene(std::make_unique<engine::Scene>("Empty"));
         engine().StepFrames(1);
         engine().RemoveSystem(&input_);
@@ -140,7 +172,7 @@ protected:
             StepUntil([] { return engine::FindObjectsOfType<VelmorLib::Popup::YesNoPopup>(true).empty(); }));
     }
 
-    TempFolder data_;
+    std::filesystem::path data_;
     engine::InputSystem input_{engine::InputSystemDef{}};
     std::unique_ptr<engine::SceneManager> scenes_;
     VelmorLib::Saving::SaveGameManager* saves_ = nullptr;

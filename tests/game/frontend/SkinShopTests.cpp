@@ -9,6 +9,7 @@
 #include "engine/platform/Preferences.h"
 #include "engine/ui/Label.h"
 #include "engine/ui/UiImage.h"
+#include "frontend/MainMenuManager.h"
 #include "game/frontend/ShopSceneFixture.h"
 #include "hud/HUD.h"
 #include "persistence/settings/KorvexSettings.h"
@@ -154,9 +155,17 @@ TEST_F(SkinShopTest, AnOfferedHatIsGivenForAVideoNotSoldAndItsRewardCostsNothing
     EXPECT_TRUE(Shown("Interface/Actions/Tooltip")) << "no advertising service: the player is told";
     EXPECT_FALSE(Save().HasItemInInventory(hat));
 
-    Shop().HatVideoRewarded();
+    ScriptedVideos videos;
+    auto installed = VelmorLib::Ads::RewardedVideos::Install(videos);
+    ASSERT_NO_FATAL_FAILURE(Tap("Interface/Actions/Watch Video"));
+    EXPECT_EQ(videos.placements, std::vector<std::string>{"hat_skin"});
+    ASSERT_TRUE(videos.Close(false));
+    EXPECT_FALSE(Save().HasItemInInventory(hat)) << "a video closed early gives nothing";
+
+    ASSERT_NO_FATAL_FAILURE(Tap("Interface/Actions/Watch Video"));
+    ASSERT_TRUE(videos.Close(true));
     EXPECT_TRUE(Save().HasItemInInventory(hat));
-    EXPECT_EQ(Save().currency, 5000);
+    EXPECT_EQ(Save().currency, 5000) << "the video pays for it";
     EXPECT_TRUE(Shown("Interface/Actions/Equip"));
     RestartSave();
     EXPECT_TRUE(Save().HasItemInInventory(hat)) << "saved at once";
@@ -200,6 +209,48 @@ TEST_F(SkinShopTest, TabsShowOneCatalogueAndTheButtonsFollowIt) {
     ASSERT_NO_FATAL_FAILURE(Tap("Interface/Actions/Equip"));
     EXPECT_EQ(Save().GetData("trail_equipped", ""), "fire_trail");
     EXPECT_EQ(Save().GetData("head_skin_equipped", "stickman_head"), "stickman_head");
+}
+
+TEST_F(SkinShopTest, WithoutAConnectionEquippingOnlyTellsThePlayer) {
+    ASSERT_NO_FATAL_FAILURE(NewGame(0));
+    Save().AddItemToInventory("ninja_head", 1);
+    ASSERT_NO_FATAL_FAILURE(Open("Skin Selection"));
+    ASSERT_NO_FATAL_FAILURE(Tap(Card("Hats", "ninja_head")));
+    facade_->simulateInternetLoss = true;
+    ASSERT_NO_FATAL_FAILURE(Tap("Interface/Actions/Equip"));
+    EXPECT_EQ(Save().GetData("head_skin_equipped", "stickman_head"), "stickman_head");
+    EXPECT_TRUE(StepUntil([] {
+        for (auto* popup : engine::FindObjectsOfType<VelmorLib::Popup::YesNoPopup>())
+            if (popup->isOpen && popup->gameObject().name() == "Connection Fail Accept Only") return true;
+        return false;
+    }));
+    EXPECT_FALSE(Shop().skinChanged);
+}
+
+TEST_F(SkinShopTest, TheTutorialOpensOnceAfterASkinPrize) {
+    ASSERT_NO_FATAL_FAILURE(NewGame(0));
+    MainMenuManager::ShowSkinTutorial() = true;
+    ASSERT_NO_FATAL_FAILURE(Open("Skin Selection"));
+    auto tutorialOpen = [] {
+        for (auto* popup : engine::FindObjectsOfType<VelmorLib::Popup::PopupWindow>())
+            if (popup->isOpen && popup->gameObject().name() == "Skin Tutorial") return true;
+        return false;
+    };
+    EXPECT_TRUE(StepUntil(tutorialOpen));
+    EXPECT_FALSE(MainMenuManager::ShowSkinTutorial());
+    EXPECT_EQ(engine::Preferences::Get().GetInt("SkinTutorial2"), 1);
+    engine().StepFrames(30);
+    engine::GameObject* ok = nullptr;
+    for (auto* popup : engine::FindObjectsOfType<VelmorLib::Popup::PopupWindow>())
+        if (popup->gameObject().name() == "Skin Tutorial") ok = popup->gameObject().Find("Panel/OK");
+    ASSERT_NE(ok, nullptr);
+    ASSERT_NO_FATAL_FAILURE(Tap(*ok));
+    ASSERT_TRUE(StepUntil([&] { return !tutorialOpen(); }));
+
+    MainMenuManager::ShowSkinTutorial() = true;
+    ASSERT_NO_FATAL_FAILURE(Open("Skin Selection"));
+    engine().StepFrames(30);
+    EXPECT_FALSE(tutorialOpen()) << "once per player, whatever the menu asks";
 }
 
 }  // namespace
