@@ -242,12 +242,12 @@ TEST_F(MainMenuTest, TheEnjoymentQuestionComesAfterTenMinutesOncePerProcess) {
 
 TEST_F(MainMenuTest, APlayerWithoutANicknameIsAskedForOneAndTheSettingsOpen) {
     OpenMenu(StoppedService(), "");
-    VelmorLib::Popup::PopupWindow* nickname = WaitForPopup("NicknamePopup");
+    VelmorLib::Popup::PopupWindow* nickname = WaitForPopup("Nickname Popup");
     ASSERT_NE(nickname, nullptr);
     nickname->ClosePopup();
     ASSERT_TRUE(StepUntil([] { return VelmorLib::Popup::PopupManager::Instance()->loadedPopups().empty(); }));
     Tap("Interface/Settings");
-    EXPECT_NE(WaitForPopup("SettingsPopup"), nullptr);
+    EXPECT_NE(WaitForPopup("Settings Popup"), nullptr);
 }
 
 }  // namespace
