@@ -34,7 +34,7 @@ protected:
     FeedbackPopup* Open() {
         FeedbackPopup* popup = nullptr;
         VelmorLib::Popup::PopupManager::Get().OpenPopup(
-            "Feedback Popup", 50, [&](VelmorLib::Popup::PopupWindow* w) {
+            "FastFeedbackPopup", 50, [&](VelmorLib::Popup::PopupWindow* w) {
                 popup = dynamic_cast<FeedbackPopup*>(w);
                 if (!popup)
                     ADD_FAILURE() << "opened " << (w ? w->gameObject().name() : std::string("nothing"));
