@@ -23,6 +23,7 @@
 #include "race/RaceChannels.h"
 #include "race/Stickman.h"
 #include "race/terrain/CullingGroup.h"
+#include "ui/popup/PausePopup.h"
 #include "ui/transition/Transition.h"
 
 namespace korvex {
@@ -72,6 +73,9 @@ void UnifiedGameController::OnEnable() {
                 std::visit([&](const auto& v) { values.emplace_back(p.name, v); }, p.value);
             analytics->SendEvent(name, values);
         }));
+    // A restart from the pause window races the same mode again.
+    channels_.push_back(VelmorLib::Popup::PausePopup::RestartRequested().Subscribe(
+        [] { LevelHandOver::PreventChallengeReset() = true; }));
     channels_.push_back(links.isRewardedLoaded.Provide([] {
         const VelmorLib::Ads::RewardedVideos* videos = VelmorLib::Ads::RewardedVideos::Current();
         return videos && videos->IsRewardedLoaded();

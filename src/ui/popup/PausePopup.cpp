@@ -1,8 +1,12 @@
 #include "ui/popup/PausePopup.h"
 
+#include "engine/core/Context.h"
+#include "engine/core/Engine.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
 #include "ui/audio/SoundManager.h"
+#include "ui/popup/PopupManager.h"
+#include "ui/transition/Transition.h"
 
 namespace VelmorLib::Popup {
 
@@ -27,6 +31,46 @@ void PausePopup::PauseClose() {
     ClosePopup();
     Resume();
     Audio::SoundManager::PlaySFX("pause_toggle");
+}
+
+namespace {
+
+struct Statics {
+    engine::Event<> restartRequested;
+};
+
+}  // namespace
+
+engine::Event<>& PausePopup::RestartRequested() {
+    return engine::EngineState<Statics>().restartRequested;
+}
+
+void PausePopup::RestartClicked() {
+    RestartRequested()();
+    LeaveFor(engine::Engine::Current().activeScene().path());
+}
+
+void PausePopup::HomeClicked() {
+    LeaveFor("Main Menu");
+}
+
+void PausePopup::LeaveFor(const std::string& scene) {
+    // Whatever the window found, the next scene runs at full speed.
+    holding_ = false;
+    engine::Time::SetScale(1);
+    if (!scene.empty()) Transitions::Transition::Goto(scene);
+    ClosePopup();
+    Audio::SoundManager::PlaySFX("button_press");
+}
+
+void PausePopup::OpenSettingsPopup() {
+    Audio::SoundManager::PlaySFX("button_press");
+    // Above this window.
+    PopupManager::Get().OpenPopup(settingsPopup, 100);
+}
+
+void PausePopup::OpenFeedback() {
+    PopupManager::Get().OpenPopup("FastFeedbackPopup", PopupManager::kOrdinaryLayer);
 }
 
 void PausePopup::Resume() {

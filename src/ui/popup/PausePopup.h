@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "engine/content/ComponentRegistry.h"
+#include "engine/core/Channel.h"
 #include "ui/popup/PopupWindow.h"
 
 namespace VelmorLib::Popup {
@@ -12,11 +13,24 @@ namespace VelmorLib::Popup {
 /// "Cancel" (Escape, the back key) closes it as its own button does.
 class PausePopup : public PopupWindow {
 public:
-    ENGINE_FIELDS(PausePopup, animator, backgroundImage)
-    ENGINE_METHODS(PausePopup, PauseClose, ClosePopup, OnBeginShow, OnEndShow, OnBeginClose, OnEndClose)
+    /// Opened above the pause window.
+    std::string settingsPopup = "Settings Popup";
+    ENGINE_FIELDS(PausePopup, animator, backgroundImage, settingsPopup)
+    ENGINE_METHODS(PausePopup, PauseClose, RestartClicked, HomeClicked, OpenSettingsPopup, OpenFeedback,
+                   ClosePopup, OnBeginShow, OnEndShow, OnBeginClose, OnEndClose)
+
+    /// Raised before a restart from the pause window reloads the scene: level play keeps the
+    /// daily challenge for the next load of the level.
+    static engine::Event<>& RestartRequested();
 
     /// Closes the window and lets the game run again.
     void PauseClose();
+    /// The same level again, at full speed.
+    void RestartClicked();
+    /// To the main menu, at full speed.
+    void HomeClicked();
+    void OpenSettingsPopup();
+    void OpenFeedback();
     bool Holding() const { return holding_; }
 
 protected:
@@ -26,6 +40,7 @@ protected:
 
 private:
     void Resume();
+    void LeaveFor(const std::string& scene);
 
     float resumeScale_ = 1;
     bool holding_ = false;

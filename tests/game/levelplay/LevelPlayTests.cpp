@@ -16,6 +16,8 @@
 #include "persistence/settings/KorvexSettings.h"
 #include "race/RaceChannels.h"
 #include "support/LogCapture.h"
+#include "ui/popup/PausePopup.h"
+#include "ui/popup/PopupManager.h"
 
 namespace korvex::test {
 namespace {
@@ -146,6 +148,43 @@ TEST_F(LevelPlayTest, RestartRacesTheLevelAgainAndKeepsTheBestOfEveryRun) {
     EXPECT_FLOAT_EQ(std::stof(level.GetData("BestTime", "-1")), KorvexSettings::StatToSeconds(earlier));
     EXPECT_EQ(save().GetData("best_vale_bosque", ""), std::to_string(earlier));
     EXPECT_EQ(save().GetData("vale_bosque_runs", ""), "2");
+}
+
+// The pause window's ways out: the same level again in the same mode, or the menu, never frozen.
+TEST_F(LevelPlayTest, ThePauseWindowRestartsTheLevelInItsModeOrLeavesForTheMenuAtFullSpeed) {
+    LevelHandOver::WorldIndex() = 0;
+    LevelHandOver::LevelIndex() = 3;
+    ASSERT_NO_FATAL_FAILURE(Open(kCascata));
+    ASSERT_TRUE(PlayUntil([] { return Game::isRunning(); }));
+    auto paused = [this]() -> VelmorLib::Popup::PausePopup* {
+        VelmorLib::Popup::PopupManager::Get().OpenPopup("Pause Popup", 50);
+        VelmorLib::Popup::PausePopup* popup = nullptr;
+        StepUntil(
+            [&] {
+                return (popup = engine::FindObjectOfType<VelmorLib::Popup::PausePopup>()) && popup->isOpen;
+            },
+            600);
+        Frame();  // its first frame stops the race
+        return popup;
+    };
+    VelmorLib::Popup::PausePopup* popup = paused();
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(engine::Time::Scale(), 0);
+    const Game* before = Game::ST().Get();
+    bool kept = false;
+    Keep(VelmorLib::Popup::PausePopup::RestartRequested().Subscribe(
+        [&] { kept = LevelHandOver::PreventChallengeReset(); }));
+    popup->RestartClicked();
+    EXPECT_EQ(engine::Time::Scale(), 1);
+    ASSERT_TRUE(AwaitNewRace(before));
+    EXPECT_TRUE(Running(kCascata)) << "the same level again";
+    EXPECT_TRUE(kept) << "the level controller keeps the mode for the reload";
+
+    popup = paused();
+    ASSERT_NE(popup, nullptr);
+    popup->HomeClicked();
+    EXPECT_EQ(engine::Time::Scale(), 1);
+    EXPECT_TRUE(PlayUntil([this] { return engine().activeScene().name() == "Main Menu"; }));
 }
 
 TEST_F(LevelPlayTest, LeavingDuringTheSlowMotionLeavesTheGameAtFullSpeed) {
