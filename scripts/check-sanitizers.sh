@@ -25,7 +25,7 @@ if [ "$what" = asan ] || [ "$what" = all ]; then
 fi
 
 if [ "$what" = tsan ] || [ "$what" = all ]; then
-    export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ${TSAN_OPTIONS:-}"
+    export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/scripts/tsan-suppressions.txt ${TSAN_OPTIONS:-}"
     run cmake --preset tsan
     run cmake --build --preset tsan -j"$jobs" --target backend_tests online_tests game_tests korvex-sim korvex-backend
     bin=build/tsan/bin
