@@ -1078,8 +1078,9 @@ Result<SeedResult> SqliteStorage::SeedPlayers(const std::vector<SeedPlayer>& pla
             }
             for (const ScoreUpdate& score : seed.scores)
                 result.scores.emplace_back(
-                    player.key, KeepBest(db, ids[score.statistic], score.statistic, versions[score.statistic],
-                                         player.key, score.value, nowMs));
+                    player.key, KeepBest(db, ids[score.statistic], score.statistic,
+                                         seed.version.value_or(versions[score.statistic]), player.key,
+                                         score.value, nowMs));
             result.players.push_back(std::move(player));
         }
         return result;

@@ -171,6 +171,8 @@ struct SeedPlayer {
     std::string customId;
     std::string displayName;
     std::vector<ScoreUpdate> scores;
+    /// The version the scores go to; each statistic's current one when empty.
+    std::optional<int32_t> version;
 };
 
 struct SeedResult {

@@ -111,6 +111,9 @@ BackendClient& PlayfabManager::Client() {
         options.database = engine::DataFolder() / "backend.db";
         options.contentDir = engine::Content::Root();
         options.config.threads = 8;
+        // A player alone on this service races the bots' runs of the daily level.
+        options.config.rivalRuns = true;
+        options.clock = embeddedServiceClock;
         korvex::backend::ReadConfigEnvironment(options.config);
         auto started = korvex::backend::Server::Start(options);
         if (started) {

@@ -25,8 +25,9 @@ class ComponentRegistry;
 namespace korvex {
 struct NormalLevelSO;
 namespace backend {
+class Clock;
 class Server;
-}
+}  // namespace backend
 }  // namespace korvex
 
 namespace VelmorLib::Playfab {
@@ -130,6 +131,9 @@ public:
     std::function<DateTime()> utcNow = [] {
         return std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now());
     };
+    /// The embedded service's clock; the system clock when null. Tests set one to fix the day.
+    /// Must outlive the facade.
+    const korvex::backend::Clock* embeddedServiceClock = nullptr;
     /// Opens an address outside the game (the store page).
     std::function<void(const std::string&)> openUrl;
 

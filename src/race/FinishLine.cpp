@@ -38,9 +38,24 @@ float FinishLine::Past(const Approach& approach) const {
     const engine::Transform& line = box->transform();
     const float forward = line.lossyScale().x < 0 ? -1.0f : 1.0f;
     const float centre = line.position().x + box->offset.x * line.lossyScale().x;
-    const float nearSide = centre - forward * std::fabs(box->size.x * line.lossyScale().x) / 2;
+    const float nearSide = centre - forward * Width() / 2;
     const float front = approach.runner->transform().position().x + forward * approach.reach;
     return (front - nearSide) * forward;
+}
+
+float FinishLine::Reach(const Stickman& runner) {
+    const auto* capsule = runner.gameObject().GetComponentInChildren<engine::CapsuleCollider>();
+    return capsule ? std::fabs(capsule->size.x * capsule->transform().lossyScale().x) / 2 : 0.0f;
+}
+
+float FinishLine::DistancePast(Stickman& runner) const {
+    Approach approach{runner.RefTo<Stickman>()};
+    approach.reach = Reach(runner);
+    return Past(approach);
+}
+
+float FinishLine::Width() const {
+    return std::fabs(box->size.x * box->transform().lossyScale().x);
 }
 
 void FinishLine::Track() {
@@ -49,8 +64,7 @@ void FinishLine::Track() {
         auto* runner = dynamic_cast<Stickman*>(ref.Get());
         if (!runner) continue;
         Approach approach{runner->RefTo<Stickman>()};
-        if (const auto* capsule = runner->gameObject().GetComponentInChildren<engine::CapsuleCollider>())
-            approach.reach = std::fabs(capsule->size.x * capsule->transform().lossyScale().x) / 2;
+        approach.reach = Reach(*runner);
         approach.past = Past(approach);
         approach.behind = approach.past < 0;
         approaches_.push_back(approach);
@@ -67,7 +81,7 @@ void FinishLine::OnFrame() {
         lastRaceTime_ = now;
         return;
     }
-    const float width = std::fabs(box->size.x * box->transform().lossyScale().x);
+    const float width = Width();
     for (Approach& approach : approaches_) {
         Stickman* runner = approach.runner.Get();
         if (!runner || runner->hasFinished || !runner->gameObject().activeInHierarchy()) continue;

@@ -34,6 +34,10 @@ public:
     void OpenDoor();
     /// Makes the gate solid again.
     void CloseDoor();
+    /// How far `runner`'s front is past the line along the course (negative before it).
+    float DistancePast(Stickman& runner) const;
+    /// The way back a runner must go behind the line to count again.
+    float Width() const;
 
 protected:
     void OnCreate() override;
@@ -50,6 +54,7 @@ private:
     };
     /// How far `approach`'s runner is past the line now, along the course.
     float Past(const Approach& approach) const;
+    static float Reach(const Stickman& runner);
     void Track();
 
     std::vector<Approach> approaches_;

@@ -354,6 +354,7 @@ engine::Result<SimReport> RunRaceSimulation(const SimOptions& options) {
             tracking = true;
         }
         events.AfterFrame(*game, raceTime, report.events);
+        if (options.afterFrame) options.afterFrame(*game);
         // A bots-only show stands the player's runner down; then the bots alone end the race.
         const bool playerDone = game->IsLevelFinished() || !player->gameObject().activeInHierarchy();
         if (Game::isRunning() && playerDone && AllFinished(game->rankedPlayers)) break;

@@ -50,6 +50,9 @@ struct SimOptions {
     /// Runs once the level is loaded, before its first frame (competitors, a recorder); a
     /// failure ends the simulation with its reason.
     std::function<engine::Result<void>(Game& game)> prepare;
+    /// Runs after every frame of the race loop (the wait for the course map not counted), for
+    /// onlookers that check the race as it goes.
+    std::function<void(Game& game)> afterFrame;
     /// Runs when the race loop ends, while the scene still stands.
     std::function<void(Game& game, SimReport& report)> finish;
 };
