@@ -952,13 +952,15 @@ int Soak(const Options& options, double minutes, double period, double allowedGr
             return 2;
         }
         const korvex::backend::LevelOutline* level = ShippedChallenge(service.port(), adminKey, content);
-        const std::string storeId = content.stores.empty() ? std::string("none") : content.stores.front().storeId;
+        const std::string storeId =
+            content.stores.empty() ? std::string("none") : content.stores.front().storeId;
         const int clients = options.clients;
         std::vector<SoakPlayer> players(static_cast<size_t>(clients));
         std::vector<std::string> playerIds(static_cast<size_t>(clients));
         std::vector<std::mutex> bucketMutexes(static_cast<size_t>(clients));
         std::vector<std::vector<SoakBucket>> buckets(static_cast<size_t>(clients));
-        const auto periodLength = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(period));
+        const auto periodLength =
+            std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(period));
         const int periods = std::max(1, static_cast<int>(std::ceil(minutes * 60 / period - 1e-9)));
         std::atomic<int> ready{0};
         std::atomic<bool> go{false}, stop{false};
@@ -979,7 +981,8 @@ int Soak(const Options& options, double minutes, double period, double allowedGr
                     client.Get(std::string(kChallengePath) + "?count=1", &board);
                     client.Get("/v1/title-data?keys=minigame", &title);
                     mine.version = board.value("version", 0);
-                    mine.level = json::parse(title["data"].value("minigame", "{}"), nullptr, false).value("name", "");
+                    mine.level =
+                        json::parse(title["data"].value("minigame", "{}"), nullptr, false).value("name", "");
                     playerIds[me] = client.playerId;
                 }
                 ChallengeRuns recordings(level, options.sampleInterval);
@@ -1028,12 +1031,13 @@ int Soak(const Options& options, double minutes, double period, double allowedGr
                                              {"challenge_version", std::to_string(mine.version)},
                                              {"challenge_level_id", mine.level},
                                              {"challenge_recording", recordings.For(claimed)}};
-                                status = send("POST", "/v1/me/data", {{"data", data}, {"permission", "public"}},
-                                              nullptr);
+                                status = send("POST", "/v1/me/data",
+                                              {{"data", data}, {"permission", "public"}}, nullptr);
                             }
                             if (call == kSoakSubmitTime && (!write || status == 200))
                                 status = send("POST", "/v1/me/statistics",
-                                              {{"statistics", {{{"name", kChallenge}, {"value", value}}}}}, nullptr);
+                                              {{"statistics", {{{"name", kChallenge}, {"value", value}}}}},
+                                              nullptr);
                             break;
                         }
                         case kSoakAdd:
@@ -1079,9 +1083,10 @@ int Soak(const Options& options, double minutes, double period, double allowedGr
                                 status = client.Get("/v1/me/inventory");
                                 break;
                             }
-                            status = send("POST", "/v1/me/consume",
-                                          {{"instanceId", mine.instanceId}, {"count", 1}, {"requestId", requestId()}},
-                                          &answer);
+                            status = send(
+                                "POST", "/v1/me/consume",
+                                {{"instanceId", mine.instanceId}, {"count", 1}, {"requestId", requestId()}},
+                                &answer);
                             if (status == 200) mine.uses = answer.value("remainingUses", int64_t{0});
                             break;
                         case kSoakPlayer:
@@ -1091,14 +1096,16 @@ int Soak(const Options& options, double minutes, double period, double allowedGr
                             status = client.Get("/v1/players/" + otherPlayer() + "/data?keys=challenge_time");
                             break;
                         case kSoakAround:
-                            status = client.Get(std::string(kChallengePath) + "/around/" + otherPlayer() + "?count=20");
+                            status = client.Get(std::string(kChallengePath) + "/around/" + otherPlayer() +
+                                                "?count=20");
                             break;
                         case kSoakTop:
                             status = client.Get(std::string(kChallengePath) + "?count=100");
                             break;
                         case kSoakFeedback: {
                             auto sent = client.http.Get(
-                                "/feedback/send_feedback?rate_type=0&game_id=soak&game_version=1&message=soak%20" +
+                                "/feedback/"
+                                "send_feedback?rate_type=0&game_id=soak&game_version=1&message=soak%20" +
                                     std::to_string(c),
                                 {{"X-Feedback-Token", feedbackToken}});
                             status = sent ? sent->status : 0;
@@ -1156,7 +1163,8 @@ int Soak(const Options& options, double minutes, double period, double allowedGr
                 std::lock_guard lock(bucketMutexes[c]);
                 if (buckets[c].size() <= static_cast<size_t>(p)) continue;
                 SoakBucket& bucket = buckets[c][static_cast<size_t>(p)];
-                merged.latencies.insert(merged.latencies.end(), bucket.latencies.begin(), bucket.latencies.end());
+                merged.latencies.insert(merged.latencies.end(), bucket.latencies.begin(),
+                                        bucket.latencies.end());
                 for (size_t k = 0; k < kSoakCallCount; ++k) {
                     merged.calls[k] += bucket.calls[k];
                     merged.errors[k] += bucket.errors[k];
@@ -1173,8 +1181,8 @@ int Soak(const Options& options, double minutes, double period, double allowedGr
             }
             totalErrors += periodErrors;
             residentMiB.push_back(static_cast<double>(service.ResidentKiB()) / 1024.0);
-            std::printf("%7d %9.0f %9zu %7zu %8.2f %8.2f %8.2f %12.1f\n", p + 1, period * (p + 1), periodCalls,
-                        periodErrors, Percentile(merged.latencies, 0.50) * 1e3,
+            std::printf("%7d %9.0f %9zu %7zu %8.2f %8.2f %8.2f %12.1f\n", p + 1, period * (p + 1),
+                        periodCalls, periodErrors, Percentile(merged.latencies, 0.50) * 1e3,
                         Percentile(merged.latencies, 0.99) * 1e3,
                         merged.latencies.empty() ? 0.0 : merged.latencies.back() * 1e3, residentMiB.back());
             std::fflush(stdout);
