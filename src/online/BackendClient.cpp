@@ -2,11 +2,13 @@
 
 #include <fcntl.h>
 #include <httplib.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 
 namespace VelmorLib::Playfab {
@@ -170,6 +172,12 @@ bool BackendClient::AwaitingNetwork() {
 }
 
 void BackendClient::Work(Worker& worker) {
+    // The library writes without MSG_NOSIGNAL: a write to a peer that went away, or to a socket
+    // cut off, must fail here, not end the game with SIGPIPE.
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
     std::deque<std::unique_ptr<Job>>& queue = worker.downloads ? downloads_ : queue_;
     for (;;) {
         std::unique_ptr<Job> job;
