@@ -33,7 +33,7 @@
 #include "engine/content/Content.h"
 #include "engine/core/Engine.h"
 #include "engine/platform/Log.h"
-#include "hud/LevelModules.h"
+#include "levelplay/LevelPlayRegistration.h"
 #include "race/RaceSimulation.h"
 #include "race/Stickman.h"
 
@@ -196,7 +196,7 @@ int main(int argc, char** argv) {
                 recorded = recorder->StopAndReturnBase64();
         };
 
-    if (auto init = korvex::InitLevelModules(); !init) return Fail(init.error());
+    if (auto init = korvex::InitLevelPlayModules(); !init) return Fail(init.error());
     if (batch) {
         std::vector<korvex::SimOptions> all(races.size(), options);
         for (size_t i = 0; i < races.size(); ++i) {

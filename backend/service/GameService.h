@@ -95,6 +95,8 @@ public:
     Result<Reply> SeedPlayers(const Call& call);
 
     Result<Reply> SendFeedback(const Call& call);
+    Result<Reply> RecordAnalytics(const Call& call);
+    Result<Reply> CountAnalytics(const Call& call);
     Result<Reply> SuggestNames(const Call& call);
 
 private:

@@ -187,6 +187,14 @@ bool Content::Exists(std::string_view address) {
     return Resolve(address).ok();
 }
 
+bool Content::FileExists(std::string_view path) {
+    if (path.empty()) return false;
+    std::filesystem::path file(path);
+    if (file.is_relative()) file = Root() / file;
+    std::error_code ec;
+    return std::filesystem::is_regular_file(file, ec);
+}
+
 Result<json> Content::ReadJson(const File& file) {
     std::ifstream in(file.path, std::ios::binary);
     if (!in) return Failure(file.display + ": cannot be read");

@@ -45,6 +45,9 @@ public:
 
     static Result<File> Resolve(std::string_view address);
     static bool Exists(std::string_view address);
+    /// Whether a plain file (an image, a sound) is at `path`, relative to the root unless absolute.
+    /// Art named in settings may not be shipped yet: callers keep their template's look without it.
+    static bool FileExists(std::string_view path);
     /// The file's JSON (comments allowed); the error names the file and the line.
     static Result<nlohmann::json> ReadJson(const File& file);
     /// Aliases carrying `label` in addresses.json, in name order.

@@ -150,7 +150,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(BadLevel{"", 10, "no level given"},
                       BadLevel{"levels/test/missing.scene.json", 10,
                                "no level \"levels/test/missing.scene.json\""},
-                      BadLevel{"vale_ponte", 10, "which does not exist"},
+                      // A level id whose scene is missing cannot get this far: the settings refuse it.
+                      BadLevel{"no_such_level", 10, "neither a scene under the content root nor a level id"},
                       BadLevel{"settings/physics", 10, "failed to load"},
                       BadLevel{"levels/test/no_game.scene.json", 10, "has no race controller"},
                       BadLevel{"levels/test/straight.scene.json", 0, "more than 0"},

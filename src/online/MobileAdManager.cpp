@@ -1,0 +1,107 @@
+#include "online/MobileAdManager.h"
+
+#include <chrono>
+#include <ctime>
+
+#include "engine/core/Context.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Singleton.h"
+#include "engine/platform/Preferences.h"
+#include "online/AnalyticsManager.h"
+#include "online/BackendRecords.h"
+#include "online/PlayfabManager.h"
+#include "persistence/settings/KorvexSettings.h"
+
+namespace VelmorLib::Ads {
+namespace {
+
+struct Statics {
+    engine::Ref<MobileAdManager> instance;
+};
+
+}  // namespace
+
+engine::Ref<MobileAdManager>& MobileAdManager::Instance() {
+    return engine::EngineState<Statics>().instance;
+}
+
+int64_t MobileAdManager::LocalTicksNow() {
+    const auto now = std::chrono::system_clock::now();
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    const auto utc = std::chrono::time_point_cast<std::chrono::microseconds>(now);
+    return VelmorLib::Playfab::ToTicks(utc) + static_cast<int64_t>(local.tm_gmtoff) * 10'000'000;
+}
+
+void MobileAdManager::OnCreate() {
+    if (!engine::ClaimSingleton(Instance(), *this)) return;
+    if (!nowTicks) nowTicks = &LocalTicksNow;
+}
+
+void MobileAdManager::OnStart() {
+    // Found once: an adapter that comes later is not used.
+    for (engine::Component* component : engine::FindObjectsOfType<engine::Component>(true))
+        if (auto* ad = dynamic_cast<IMobileAd*>(component)) {
+            mobileAd = ad;
+            break;
+        }
+}
+
+void MobileAdManager::OnDestroy() {
+    if (Instance().Get() == this) Instance().Reset();
+}
+
+void MobileAdManager::RequestRewarded(const std::string& tag, AdCallback onClosed, AdCallback onReward,
+                                      AdCallback onDisplayError) {
+    if (!mobileAd) return;
+    mobileAd->RequestRewarded(tag, std::move(onClosed), std::move(onReward), std::move(onDisplayError));
+    const korvex::KorvexSettings* settings = korvex::KorvexSettings::GetDefaultSettings();
+    if (settings && settings->interstitialTimerResetsAfterRewarded) LastAdPlayed = nowTicks();
+    CountAds();
+}
+
+void MobileAdManager::RequestInterstitial(const std::string& tag, AdCallback onClosed,
+                                          AdCallback onDisplayError) {
+    if (!mobileAd) return;
+    mobileAd->RequestInterstitial(tag, std::move(onClosed), std::move(onDisplayError));
+    LastAdPlayed = nowTicks();
+    CountAds();
+}
+
+bool MobileAdManager::IsRewardedLoaded() {
+    return mobileAd && (mobileAd->IsRewardedLoaded() || forceAdEnabled);
+}
+
+bool MobileAdManager::IsInterstitialLoaded() {
+    return mobileAd && (mobileAd->IsInterstitialLoaded() || forceAdEnabled);
+}
+
+void MobileAdManager::SetCOPPAAgeCheck(bool check) {
+    if (mobileAd) mobileAd->SetCOPPAAgeCheck(check);
+}
+
+void MobileAdManager::SetGDPRConsent(bool check) {
+    if (mobileAd) mobileAd->SetGDPRConsent(check);
+}
+
+bool MobileAdManager::GetInternetConnection() const {
+    if (simulateInternetLoss) return false;
+    const VelmorLib::Playfab::PlayfabManager* facade = VelmorLib::Playfab::PlayfabManager::Instance().Get();
+    return !facade || facade->NetworkUsable();
+}
+
+void MobileAdManager::CountAds() {
+    engine::Preferences& prefs = engine::Preferences::Get();
+    const int count = prefs.GetInt("AdsPlayed", 0) + 1;
+    prefs.SetInt("AdsPlayed", count);
+    const char* milestone = count == 10   ? "ads_10"
+                            : count == 20 ? "ads_20"
+                            : count == 50 ? "ads_50"
+                                          : nullptr;
+    if (!milestone) return;
+    if (auto* analytics = VelmorLib::Analytics::AnalyticsManager::Instance().Get())
+        analytics->SendEvent(milestone);
+}
+
+}  // namespace VelmorLib::Ads
