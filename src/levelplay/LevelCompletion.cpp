@@ -125,14 +125,7 @@ engine::Routine UnifiedGameController::FinishAnimation(float finishTime) {
 
     podium = game->CalculatePlayersRank(std::min(previousTime, levelFinishTime), 4, true,
                                         forceTrophyWin ? forcedTrophyCount : -1);
-    for (const auto& ref : game->competitors) {
-        PlayerEntity* runner = ref.Get();
-        if (!runner || runner->hasFinished) continue;
-        results->HoldUntilClosed(
-            runner->OnPlayerFinished.Subscribe([self = RefTo<UnifiedGameController>(), who = ref] {
-                if (self && who) self->AddLateFinisher(*who.Get());
-            }));
-    }
+    WatchLateFinishers(*results, *game);
     const engine::Ref<GameOverNovo> popup = results->RefTo<GameOverNovo>();
     co_await results->SetCompetitorsRank(podium, true);
     if (!popup) co_return;
@@ -161,6 +154,34 @@ engine::Routine UnifiedGameController::FinishAnimation(float finishTime) {
         saveGame->SetData(RunsKey(), std::to_string(runs + 1));
         SaveLiveRecord();
     }
+}
+
+// Not a routine: GCC 12 destroys a capturing lambda temporary in a coroutine twice.
+void UnifiedGameController::WatchLateFinishers(GameOverNovo& results, Game& game) {
+    for (const auto& ref : game.competitors) {
+        PlayerEntity* runner = ref.Get();
+        if (!runner || runner->hasFinished) continue;
+        results.HoldUntilClosed(
+            runner->OnPlayerFinished.Subscribe([self = RefTo<UnifiedGameController>(), who = ref] {
+                if (self && who) self->AddLateFinisher(*who.Get());
+            }));
+    }
+}
+
+void UnifiedGameController::RetrySubmissionLater(std::string recording64) {
+    PlayfabManager* facade = PlayfabManager::Instance().Get();
+    if (!facade) return;
+    facade->ThrowRequestError(RequestError{0, "", "Error retrieving User Data"},
+                              [self = RefTo<UnifiedGameController>(), recording64]() -> engine::Routine {
+                                  if (!self) return {};
+                                  return self->ProceedToFinishLevelAndSendLeaderboard(recording64);
+                              });
+}
+
+void UnifiedGameController::OfferLeaderboardRetry(GameOverNovo& results) {
+    results.ShowLeaderboardError([self = RefTo<UnifiedGameController>()] {
+        if (self) self->StartRoutine(self->FetchFinalChallengeLeaderboard());
+    });
 }
 
 void UnifiedGameController::AddLateFinisher(PlayerEntity& runner) {
@@ -213,13 +234,7 @@ engine::Routine UnifiedGameController::ProceedToFinishLevelAndSendLeaderboard(st
         if (!self) co_return;
         if (!sent) {
             // The whole submission again: a run is never written over data it has not read.
-            if (PlayfabManager* facade = PlayfabManager::Instance().Get())
-                facade->ThrowRequestError(
-                    RequestError{0, "", "Error retrieving User Data"},
-                    [self, recording64]() -> engine::Routine {
-                        if (!self) return {};
-                        return self->ProceedToFinishLevelAndSendLeaderboard(recording64);
-                    });
+            RetrySubmissionLater(recording64);
             co_return;
         }
     }
@@ -260,8 +275,14 @@ engine::Task<bool> UnifiedGameController::SwapYesterdayLeaderboard(std::map<std:
     co_return true;
 }
 
+std::function<bool()> UnifiedGameController::GameoverOpened() {
+    return [self = RefTo<UnifiedGameController>()] { return !self || self->gameOver; };
+}
+
 engine::Routine UnifiedGameController::WaitForGameoverPopup() {
-    co_await engine::WaitUntil([this] { return static_cast<bool>(gameOver); });
+    // Waited for on the facade too, which outlives the level.
+    auto open = engine::WaitUntil(GameoverOpened());
+    co_await open;
 }
 
 engine::Routine UnifiedGameController::FetchFinalChallengeLeaderboard() {
@@ -275,9 +296,7 @@ engine::Routine UnifiedGameController::FetchFinalChallengeLeaderboard() {
     if (!results) co_return;
     const std::vector<LeaderboardEntry>* around = facade->GetTodayLeaderboardEntriesAround();
     if (!around) {
-        results->ShowLeaderboardError([self] {
-            if (self) self->StartRoutine(self->FetchFinalChallengeLeaderboard());
-        });
+        OfferLeaderboardRetry(*results);
         co_return;
     }
     auto mine = std::find_if(around->begin(), around->end(), [&](const LeaderboardEntry& e) {

@@ -218,10 +218,7 @@ engine::Routine UnifiedGameController::Fetch(engine::Ref<UnifiedGameController> 
     UnifiedGameController* controller = self.Get();
     if (!controller) co_return;
     if (!data) {
-        facade->ThrowRequestError(RequestError{0, "", "Error retrieving User Data"},
-                                  [self, playfabId, challengeVersion, entry, counted] {
-                                      return Fetch(self, playfabId, challengeVersion, entry, counted);
-                                  });
+        RetryFetchLater(self, playfabId, challengeVersion, entry, counted);
         // Counted now, so a fetch the player gives up on never holds the countdown.
         controller->CountFetched(*counted);
         *counted = true;
@@ -242,17 +239,28 @@ engine::Routine UnifiedGameController::Fetch(engine::Ref<UnifiedGameController> 
     *counted = true;
 }
 
+void UnifiedGameController::RetryFetchLater(engine::Ref<UnifiedGameController> self, std::string playfabId,
+                                            int challengeVersion, LeaderboardEntry entry,
+                                            std::shared_ptr<bool> counted) {
+    PlayfabManager* facade = PlayfabManager::Instance().Get();
+    if (!facade) return;
+    facade->ThrowRequestError(RequestError{0, "", "Error retrieving User Data"},
+                              [self, playfabId, challengeVersion, entry, counted] {
+                                  return Fetch(self, playfabId, challengeVersion, entry, counted);
+                              });
+}
+
 void UnifiedGameController::CountFetched(bool counted) {
     if (!counted) ++loadedCompetitors;
 }
 
 engine::Routine UnifiedGameController::WaitForCompetitorsLoad() {
     // A retried fetch may still bring its run after every fetch was counted.
-    co_await engine::WaitUntil([this] { return CompetitorsLoaded() && gatheringEnded_; });
+    auto loaded = engine::WaitUntil([this] { return CompetitorsLoaded() && gatheringEnded_; });
+    co_await loaded;
     std::vector<engine::Ref<PlayerEntity>> ghosts;
-    int index = 0;
     for (const EntryWithRecord& found : competitorEntries)
-        if (found.boss || !found.record.empty()) MakeGhost(found, index++, ghosts);
+        if (found.boss || !found.record.empty()) MakeGhost(found, ghosts);
     if (Game* game = Game::ST().Get()) game->SetCompetitors(ghosts);
     if (engine::GameObject* waiting = waitForCompetitorsObject.Get()) waiting->SetActive(false);
     // A replay without the run it was opened for has nothing to show.
@@ -262,7 +270,7 @@ engine::Routine UnifiedGameController::WaitForCompetitorsLoad() {
     }
 }
 
-void UnifiedGameController::MakeGhost(const EntryWithRecord& found, int index,
+void UnifiedGameController::MakeGhost(const EntryWithRecord& found,
                                       std::vector<engine::Ref<PlayerEntity>>& ghosts) {
     const std::string name = found.entry ? found.entry->displayName : found.playerName;
     MPDummy* ghost = nullptr;
@@ -276,7 +284,6 @@ void UnifiedGameController::MakeGhost(const EntryWithRecord& found, int index,
         ghost = MPDummy::CreateDummy(runner, found.record, 0, false, 0, 0, true, name);
     }
     if (!ghost) return;
-    (void)index;
     if (engine::Label* label = ghost->nameTop.Get()) label->gameObject().SetActive(true);
     ghost->SetSkin(found.hatSkin, found.bodySkin, found.trail);
     if (found.bestStat > 0) ghost->SetFinishTime(KorvexSettings::StatToSeconds(found.bestStat));

@@ -27,6 +27,8 @@ class PopupWindow;
 
 namespace korvex {
 
+class Game;
+class GameOverNovo;
 class KorvexSave;
 class MPDummy;
 class PlayerEntity;
@@ -166,10 +168,18 @@ private:
     static engine::Routine Fetch(engine::Ref<UnifiedGameController> self, std::string playfabId,
                                  int challengeVersion, VelmorLib::Playfab::LeaderboardEntry entry,
                                  std::shared_ptr<bool> counted);
-    void MakeGhost(const EntryWithRecord& found, int index, std::vector<engine::Ref<PlayerEntity>>& ghosts);
+    void MakeGhost(const EntryWithRecord& found, std::vector<engine::Ref<PlayerEntity>>& ghosts);
     void ReplayEnded();
     void ChangeScene(const std::string& scene);
     void AddLateFinisher(PlayerEntity& runner);
+    // What the routines hand on with captures is made outside them (see LevelCompletion.cpp).
+    void WatchLateFinishers(GameOverNovo& results, Game& game);
+    void RetrySubmissionLater(std::string recording64);
+    void OfferLeaderboardRetry(GameOverNovo& results);
+    std::function<bool()> GameoverOpened();
+    static void RetryFetchLater(engine::Ref<UnifiedGameController> self, std::string playfabId,
+                                int challengeVersion, VelmorLib::Playfab::LeaderboardEntry entry,
+                                std::shared_ptr<bool> counted);
     /// The level's save keys, kept in the save's player data.
     std::string RunsKey() const { return levelId + "_runs"; }
     std::string BestKey() const { return "best_" + levelId; }

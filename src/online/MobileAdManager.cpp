@@ -5,6 +5,7 @@
 
 #include "engine/core/Context.h"
 #include "engine/core/Engine.h"
+#include "engine/core/Routine.h"
 #include "engine/core/Singleton.h"
 #include "engine/platform/Preferences.h"
 #include "online/AnalyticsManager.h"
@@ -37,6 +38,8 @@ int64_t MobileAdManager::LocalTicksNow() {
 void MobileAdManager::OnCreate() {
     if (!engine::ClaimSingleton(Instance(), *this)) return;
     if (!nowTicks) nowTicks = &LocalTicksNow;
+    videos_ = std::make_unique<Videos>(*this);
+    installed_ = RewardedVideos::Install(*videos_);
 }
 
 void MobileAdManager::OnStart() {
@@ -49,7 +52,44 @@ void MobileAdManager::OnStart() {
 }
 
 void MobileAdManager::OnDestroy() {
+    installed_.reset();
     if (Instance().Get() == this) Instance().Reset();
+}
+
+bool MobileAdManager::Videos::IsRewardedLoaded() const {
+    return ads_.IsRewardedLoaded();
+}
+
+void MobileAdManager::Videos::ShowRewarded(std::string_view placement,
+                                           std::function<void(bool rewarded)> closed) {
+    struct Outcome {
+        bool told = false;
+        std::function<void(bool)> closed;
+        void Tell(bool rewarded) {
+            if (told) return;
+            told = true;
+            if (closed) closed(rewarded);
+        }
+    };
+    auto outcome = std::make_shared<Outcome>();
+    outcome->closed = std::move(closed);
+    // A finished video calls closed, then reward, at once; a skipped one calls closed alone. So
+    // a close waits a frame for its reward before it counts as no reward.
+    engine::Ref<MobileAdManager> ads = ads_.RefTo<MobileAdManager>();
+    ads_.RequestRewarded(
+        std::string(placement),
+        [outcome, ads] {
+            if (MobileAdManager* live = ads.Get())
+                live->StartRoutine([](std::shared_ptr<Outcome> o) -> engine::Routine {
+                    co_await engine::NextFrame();
+                    o->Tell(false);
+                }(outcome));
+            else
+                outcome->Tell(false);
+        },
+        [outcome] { outcome->Tell(true); }, [outcome] { outcome->Tell(false); });
+    // No adapter: nothing happens, and the screen must not wait for ever.
+    if (!ads_.mobileAd) outcome->Tell(false);
 }
 
 void MobileAdManager::RequestRewarded(const std::string& tag, AdCallback onClosed, AdCallback onReward,

@@ -2,11 +2,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "engine/content/Fields.h"
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
+#include "online/RewardedVideos.h"
 
 namespace VelmorLib::Ads {
 
@@ -64,6 +66,19 @@ protected:
 
 private:
     void CountAds();
+
+    /// The screens' view of rewarded videos, installed while this is the manager.
+    class Videos : public RewardedVideos {
+    public:
+        explicit Videos(MobileAdManager& ads) : ads_(ads) {}
+        bool IsRewardedLoaded() const override;
+        void ShowRewarded(std::string_view placement, std::function<void(bool rewarded)> closed) override;
+
+    private:
+        MobileAdManager& ads_;
+    };
+    std::unique_ptr<Videos> videos_;
+    std::shared_ptr<void> installed_;
 };
 
 }  // namespace VelmorLib::Ads

@@ -81,6 +81,25 @@ TEST_F(Ads, ARewardedAdvertWatchedToTheEndClosesThenRewardsOnce) {
     EXPECT_EQ(ads_->LastAdPlayed, 638'000'000'000'000'000) << "rewarded adverts reset the interstitial timer";
 }
 
+TEST_F(Ads, TheScreensSeeTheVideosThroughTheInstalledSeamWithTheRewardOrNot) {
+    VelmorLib::Ads::RewardedVideos* videos = VelmorLib::Ads::RewardedVideos::Current();
+    ASSERT_NE(videos, nullptr) << "the advert facade installs itself";
+    ASSERT_TRUE(videos->IsRewardedLoaded());
+    std::vector<bool> outcomes;
+    videos->ShowRewarded("prize", [&](bool rewarded) { outcomes.push_back(rewarded); });
+    ASSERT_NE(Card(), nullptr);
+    for (int i = 0; i < 3 * 60; ++i) Frame();
+    videos->ShowRewarded("prize", [&](bool rewarded) { outcomes.push_back(rewarded); });
+    HouseAdPopup* card = Card();
+    ASSERT_NE(card, nullptr);
+    card->SkipClicked();
+    for (int i = 0; i < 10; ++i) Frame();
+    adapter_->fill = false;
+    videos->ShowRewarded("prize", [&](bool rewarded) { outcomes.push_back(rewarded); });
+    EXPECT_EQ(outcomes, (std::vector<bool>{true, false, false}))
+        << "watched, skipped, no fill: each told once";
+}
+
 TEST_F(Ads, ClosingTheCardEarlyGivesNoReward) {
     RequestRewarded();
     HouseAdPopup* card = Card();

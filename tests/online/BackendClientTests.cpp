@@ -57,8 +57,9 @@ TEST(BackendClientCutOff, TheClientsEndCutsOffCallsInFlight) {
         auto started = std::chrono::steady_clock::now();
         {
             BackendClient client(host.url(), 600);
-            for (int call = 0; call < 6; ++call)
-                client.Send(BackendRequest{"GET", "/v1/me", {}, true, false}, {});
+            BackendRequest request;
+            request.path = "/v1/me";
+            for (int call = 0; call < 6; ++call) client.Send(request, {});
             client.Pump();
             std::this_thread::sleep_for(std::chrono::microseconds(round * 100));
         }

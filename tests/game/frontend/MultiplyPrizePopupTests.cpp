@@ -87,8 +87,8 @@ protected:
         Open();
     }
     HouseAdPopup* Advert() {
-        StepUntil([this] { return dynamic_cast<HouseAdPopup*>(Loaded("HouseAdvert")) != nullptr; }, 60);
-        return dynamic_cast<HouseAdPopup*>(Loaded("HouseAdvert"));
+        StepUntil([this] { return dynamic_cast<HouseAdPopup*>(Loaded("House Advert")) != nullptr; }, 60);
+        return dynamic_cast<HouseAdPopup*>(Loaded("House Advert"));
     }
 
     HouseAdAdapter* adapter_ = nullptr;
@@ -134,7 +134,7 @@ TEST_F(MultiplyPrizeWithAdverts, OfflineOrWithoutFillNoVideoStarts) {
         Tap(Child("Panel/Accept"));
         engine().StepFrames(30);
         EXPECT_NE(Loaded("Connection Fail Accept Only"), nullptr);
-        EXPECT_EQ(Loaded("HouseAdvert"), nullptr);
+        EXPECT_EQ(Loaded("House Advert"), nullptr);
         EXPECT_TRUE(popup_->isOpen);
         if (PopupWindow* fail = Loaded("Connection Fail Accept Only")) fail->ClosePopup();
         engine().StepFrames(30);

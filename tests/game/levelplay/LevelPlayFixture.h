@@ -113,6 +113,17 @@ protected:
         return done();
     }
 
+    /// As Play, with a real millisecond after each frame, for what builds on worker threads (the
+    /// next scene), which no count of frames bounds; false after 60 s.
+    bool PlayUntil(const std::function<bool()>& done) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            if (!Play([] { return false; }, 1)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+
 private:
     // A new race: the driver replaces the keyboard, and the course map is built before the
     // countdown, as the simulation waits for it.

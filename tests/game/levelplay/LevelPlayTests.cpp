@@ -41,7 +41,7 @@ TEST_F(LevelPlayTest, NormalLevelEndsInResultsAndLeadsToTheNextLevel) {
         }));
     ASSERT_NO_FATAL_FAILURE(Open(kCascata));
     save().currency = 100;
-    ASSERT_TRUE(Play([&] { return ResultsDone(); })) << "no results after the finish";
+    ASSERT_TRUE(PlayUntil([&] { return ResultsDone(); })) << "no results after the finish";
 
     Game& game = *Game::ST().Get();
     ASSERT_TRUE(game.IsLevelFinished());
@@ -100,7 +100,7 @@ TEST_F(LevelPlayTest, NormalLevelEndsInResultsAndLeadsToTheNextLevel) {
     EXPECT_EQ(LevelHandOver::LevelIndex(), 4);
     ASSERT_NE(controller(), nullptr);
     EXPECT_EQ(controller()->levelId, "vale_bosque");
-    EXPECT_TRUE(Play([&] { return Game::isRunning(); }, 2000)) << "the next level never started";
+    EXPECT_TRUE(PlayUntil([&] { return Game::isRunning(); })) << "the next level never started";
 }
 
 TEST_F(LevelPlayTest, RestartRacesTheLevelAgainAndKeepsTheBestOfEveryRun) {
@@ -115,17 +115,17 @@ TEST_F(LevelPlayTest, RestartRacesTheLevelAgainAndKeepsTheBestOfEveryRun) {
     save().SetData("best_vale_bosque", std::to_string(earlier));
 
     ASSERT_NO_FATAL_FAILURE(Open(kBosque));
-    ASSERT_TRUE(Play([&] { return ResultsDone(); }));
+    ASSERT_TRUE(PlayUntil([&] { return ResultsDone(); }));
     const float firstTime = Game::ST()->GetFinishTime();
     ASSERT_GT(firstTime, 5);
 
     const Game* first = Game::ST().Get();
     results()->RestartClicked();
     ASSERT_TRUE(AwaitNewRace(first)) << "the level did not load again";
-    ASSERT_TRUE(Play([] { return Game::isRunning(); }, 3000)) << "the level did not start again";
+    ASSERT_TRUE(PlayUntil([] { return Game::isRunning(); })) << "the level did not start again";
     EXPECT_TRUE(Running(kBosque));
     EXPECT_FALSE(LevelHandOver::Challenge());
-    ASSERT_TRUE(Play([&] { return ResultsDone(); }));
+    ASSERT_TRUE(PlayUntil([&] { return ResultsDone(); }));
 
     auto& level = save().GetLevelData(0, 4);
     EXPECT_EQ(level.GetData("Position", ""), "0");
@@ -139,7 +139,7 @@ TEST_F(LevelPlayTest, LeavingDuringTheSlowMotionLeavesTheGameAtFullSpeed) {
     LevelHandOver::WorldIndex() = 0;
     LevelHandOver::LevelIndex() = 4;
     ASSERT_NO_FATAL_FAILURE(Open(kBosque));
-    ASSERT_TRUE(Play([] { return Game::ST()->IsLevelFinished() && engine::Time::Scale() < 0.9f; }));
+    ASSERT_TRUE(PlayUntil([] { return Game::ST()->IsLevelFinished() && engine::Time::Scale() < 0.9f; }));
     VelmorLib::Transitions::Transition::Goto(kCascata);
     ASSERT_TRUE(AwaitScene(kCascata));
     EXPECT_EQ(engine::Time::Scale(), 1);
@@ -196,7 +196,7 @@ TEST_F(DailyChallengeTest, RacesTheBoardsGhostsAndPutsTheRunOnTheBoard) {
 
     LevelHandOver::Challenge() = true;
     ASSERT_NO_FATAL_FAILURE(Open(scene));
-    ASSERT_TRUE(Play([] { return Game::isRunning(); }, 3000)) << "the countdown never ended";
+    ASSERT_TRUE(PlayUntil([] { return Game::isRunning(); })) << "the countdown never ended";
     std::vector<MPDummy*> ghosts = Ghosts();
     ASSERT_EQ(ghosts.size(), 3u);
     for (MPDummy* ghost : ghosts) {
@@ -205,7 +205,7 @@ TEST_F(DailyChallengeTest, RacesTheBoardsGhostsAndPutsTheRunOnTheBoard) {
         EXPECT_GT(ghost->finishTime, 59);
     }
 
-    ASSERT_TRUE(Play([&] {
+    ASSERT_TRUE(PlayUntil([&] {
         return ResultsDone() && results()->statusSentObject &&
                results()->statusSentObject->activeInHierarchy();
     })) << "no submitted results";
@@ -237,9 +237,9 @@ TEST_F(DailyChallengeTest, ARunIsNotWrittenOverDataThatCouldNotBeRead) {
     ASSERT_NO_FATAL_FAILURE(Open(scene));
 
     // The service goes away as the runner crosses the line.
-    ASSERT_TRUE(Play([] { return Game::ST()->IsLevelFinished(); }));
+    ASSERT_TRUE(PlayUntil([] { return Game::ST()->IsLevelFinished(); }));
     service().Stop();
-    ASSERT_TRUE(Play([&] { return OpenPopup("Connection Fail Popup") != nullptr; }))
+    ASSERT_TRUE(PlayUntil([&] { return OpenPopup("Connection Fail Popup") != nullptr; }))
         << "the failed submission offered no retry";
     // Not the write's own failure: nothing was sent after the read failed.
     EXPECT_EQ(OpenPopup("Connection Fail Accept Only"), nullptr);
@@ -250,7 +250,7 @@ TEST_F(DailyChallengeTest, ARunIsNotWrittenOverDataThatCouldNotBeRead) {
     EXPECT_FALSE(before.body["data"].contains("challenge_recording")) << "written without reading first";
 
     OpenPopup("Connection Fail Popup")->YesClicked();
-    ASSERT_TRUE(Play([&] {
+    ASSERT_TRUE(PlayUntil([&] {
         return ResultsDone() && results()->statusSentObject &&
                results()->statusSentObject->activeInHierarchy();
     }));
@@ -273,7 +273,7 @@ TEST_F(DailyChallengeTest, ARivalWhoseRunDoesNotPlayIsLeftOutAndTheCountdownGoes
 
     LevelHandOver::Challenge() = true;
     ASSERT_NO_FATAL_FAILURE(Open(scene));
-    ASSERT_TRUE(Play([] { return Game::isRunning(); }, 3000))
+    ASSERT_TRUE(PlayUntil([] { return Game::isRunning(); }))
         << "the countdown waited for a run that never plays";
     std::vector<MPDummy*> ghosts = Ghosts();
     ASSERT_EQ(ghosts.size(), 1u);
@@ -291,7 +291,8 @@ TEST_F(DailyChallengeTest, WithoutTheBoardTheChallengeLeavesForTheMenuInsteadOfW
     LogCapture log;
     LevelHandOver::Challenge() = true;
     ASSERT_NO_FATAL_FAILURE(Open(scene));
-    ASSERT_TRUE(Play([&] { return OpenPopup("Connection Fail Popup") != nullptr; })) << "no way out offered";
+    ASSERT_TRUE(PlayUntil([&] { return OpenPopup("Connection Fail Popup") != nullptr; }))
+        << "no way out offered";
     OpenPopup("Connection Fail Popup")->NoClicked();
     auto leftForTheMenu = [&] {
         for (const std::string& line : log.Texts(engine::LogLevel::Info))
@@ -300,7 +301,7 @@ TEST_F(DailyChallengeTest, WithoutTheBoardTheChallengeLeavesForTheMenuInsteadOfW
             if (line.find("Main Menu") != std::string::npos) return true;
         return false;
     };
-    ASSERT_TRUE(Play(leftForTheMenu, 600)) << ::testing::PrintToString(log.Problems());
+    ASSERT_TRUE(PlayUntil(leftForTheMenu)) << ::testing::PrintToString(log.Problems());
     EXPECT_FALSE(Game::isRunning());
     service().Start();
 }
@@ -310,9 +311,11 @@ TEST_F(DailyChallengeTest, AWatchedBoardEntryIsReplayedAndLeadsBackToTheBoard) {
     ASSERT_FALSE(scene.empty());
     ASSERT_NO_FATAL_FAILURE(EnterTheChallenge());
 
+    int shownRank = 0;
+    Keep(RaceChannels::Get().hudUpdateRank.Subscribe([&](int rank, bool) { shownRank = rank; }));
     ASSERT_TRUE(StartSpectating(rivals[0], facade().dailyChallengeVersion));
     ASSERT_TRUE(AwaitScene(scene));
-    ASSERT_TRUE(Play([] { return Game::isRunning(); }, 3000)) << "the replay never started";
+    ASSERT_TRUE(PlayUntil([] { return Game::isRunning(); })) << "the replay never started";
     Game& game = *Game::ST().Get();
     EXPECT_FALSE(game.mainPlayer->gameObject().activeInHierarchy());
     MPDummy* watched = controller()->spectatingPlayer.Get();
@@ -321,8 +324,10 @@ TEST_F(DailyChallengeTest, AWatchedBoardEntryIsReplayedAndLeadsBackToTheBoard) {
     EXPECT_EQ(game.mainCamera->follow.Get(), &watched->transform());
     ASSERT_TRUE(controller()->lastPlayerEntry.has_value());
     EXPECT_EQ(controller()->lastPlayerEntry->playFabId, rivals[0]);
+    // The HUD shows the watched runner's place; alone on the course it leads.
+    EXPECT_EQ(shownRank, 1);
 
-    ASSERT_TRUE(Play([&] { return engine().activeScene().path() == "scenes/leaderboard"; }))
+    ASSERT_TRUE(PlayUntil([&] { return engine().activeScene().path() == "scenes/leaderboard"; }))
         << "the replay did not lead back to the board";
     EXPECT_FALSE(LevelHandOver::SpectatorMode());
 }
@@ -334,7 +339,7 @@ TEST_F(DailyChallengeTest, AReplayWithoutItsRunGoesBackToTheBoard) {
 
     // A player on no board: nothing to replay, and the race must not start without it.
     ASSERT_TRUE(StartSpectating("no-such-player", facade().dailyChallengeVersion));
-    ASSERT_TRUE(Play([&] {
+    ASSERT_TRUE(PlayUntil([&] {
         // The service may refuse the slice outright: the player gives up on it.
         if (YesNoPopup* failed = OpenPopup("Connection Fail Popup")) failed->NoClicked();
         return engine().activeScene().path() == "scenes/leaderboard";
