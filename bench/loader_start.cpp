@@ -58,8 +58,8 @@ Start RunStart(const std::filesystem::path& dataDir, bool login) {
         engine::SceneManager scenes(eng);
         auto load = scenes.LoadSceneAsync("Startup");
         scenes.WaitForLoads();
+        for (int spins = 0; !load->isDone && spins < kMaxFrames; ++spins) eng.Step(0);
         int frames = 0;
-        while (!load->isDone && frames++ < kMaxFrames) eng.Step(0);
         auto inMenu = [&eng] {
             return VelmorLib::Transitions::TransitionManager::Matches(
                        eng.activeScene(), korvex::InitialLoader::kMainMenuScene) &&

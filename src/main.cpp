@@ -29,6 +29,7 @@
 #include "engine/platform/DataFolder.h"
 #include "engine/platform/Log.h"
 #include "engine/platform/Preferences.h"
+#include "engine/render/ImageRenderer.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/sdl/RenderBackend.h"
 #include "engine/sdl/SdlInput.h"
@@ -174,9 +175,10 @@ int main(int argc, char** argv) {
             windowed = false;
         }
     }
-    // Headless frames are drawn all the same, offscreen: a run that reports frames has made them.
+    // Headless frames are drawn all the same, in memory by the renderer the tests and tools
+    // draw with: a run that reports frames has made them.
     if (!renderer) {
-        auto created = engine::CreateHeadlessRenderer(1280, 720);
+        auto created = engine::CreateImageRenderer(1280, 720);
         if (!created) return Fail(created.error());
         renderer = std::move(created.value());
     }

@@ -3,6 +3,7 @@
 #include "engine/core/Time.h"
 #include "engine/platform/Log.h"
 #include "engine/platform/Preferences.h"
+#include "online/AnalyticsManager.h"
 #include "online/PlayfabManager.h"
 #include "online/ProgressRestore.h"
 #include "persistence/save/KorvexSave.h"
@@ -139,10 +140,12 @@ std::string InitialLoader::GetTimePlayedString(float t) {
     return ">1hr";
 }
 
-std::vector<std::pair<std::string, std::string>> InitialLoader::UserProperties() const {
+std::vector<std::pair<std::string, std::string>> InitialLoader::UserProperties() {
     const engine::Preferences& prefs = engine::Preferences::Get();
     auto count = [&prefs](const char* key) { return std::to_string(prefs.GetInt(key, 0)); };
-    return {{"time_played", GetTimePlayedString(save ? save->timePlayed : 0)},
+    SaveGameManager* saves = SaveGameManager::Instance();
+    const float timePlayed = saves && saves->saveGame ? saves->saveGame->timePlayed : 0;
+    return {{"time_played", GetTimePlayedString(timePlayed)},
             {"levels_played", count("StartedLevels")},
             {"levels_completed", count("LevelsFinished")},
             {"sessions", count("Sessions")},
@@ -158,7 +161,18 @@ std::string InitialLoader::UserPropertiesText(
 }
 
 engine::Routine InitialLoader::AnalyticsSetup() {
-    engine::Log::Info(UserPropertiesText(UserProperties()));
+    // Subscribed for the analytics manager's lifetime, which outlasts this scene; a start after an
+    // in-game restart finds it subscribed already.
+    using VelmorLib::Analytics::AnalyticsManager;
+    if (AnalyticsManager* analytics = AnalyticsManager::Instance().Get();
+        analytics && !analytics->OnUpdateUserProperties) {
+        analytics->OnUpdateUserProperties.Subscribe(*analytics, [](AnalyticsManager& manager) {
+            const auto properties = UserProperties();
+            for (const auto& [name, value] : properties) manager.SetUserProperty(name, value);
+            engine::Log::Info(UserPropertiesText(properties));
+        });
+        analytics->UpdateUserProperties();
+    }
     const KorvexSettings* settings = KorvexSettings::GetDefaultSettings();
     if (!settings) co_return;
     remoteConfig_ = std::make_unique<RemoteConfig>(remoteConfigUrl);

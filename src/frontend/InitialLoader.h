@@ -47,7 +47,7 @@ public:
     /// The play-time bucket reported with the player's properties.
     static std::string GetTimePlayedString(float time);
     /// The player's properties as reported to analytics, in report order.
-    std::vector<std::pair<std::string, std::string>> UserProperties() const;
+    static std::vector<std::pair<std::string, std::string>> UserProperties();
     /// "== User Properties ==" and one tab-indented "name = value" line per property.
     static std::string UserPropertiesText(const std::vector<std::pair<std::string, std::string>>& properties);
 

@@ -8,14 +8,18 @@
 #include "engine/content/SceneManager.h"
 #include "engine/core/Time.h"
 #include "engine/platform/Log.h"
+#include "engine/platform/Preferences.h"
 #include "engine/ui/FormatPattern.h"
 #include "frontend/MultiplyPrizePopup.h"
+#include "online/AnalyticsManager.h"
+#include "online/MobileAdManager.h"
 #include "online/PlayfabManager.h"
 #include "persistence/save/KorvexSave.h"
 #include "persistence/save/SaveGameManager.h"
 #include "ui/audio/SoundManager.h"
 #include "ui/popup/PopupManager.h"
 #include "ui/transition/Transition.h"
+#include "ui/widgets/PopLog.h"
 
 namespace korvex {
 
@@ -34,6 +38,12 @@ constexpr const char* kServiceDownTooltip = "Desafio diário indisponível: sem 
 
 PlayfabManager* Facade() {
     return PlayfabManager::Instance().Get();
+}
+
+void SendEvent(const std::string& name,
+               std::vector<VelmorLib::Analytics::AnalyticsManager::EventParameters> parameters = {}) {
+    if (auto* analytics = VelmorLib::Analytics::AnalyticsManager::Instance().Get())
+        analytics->SendEvent(name, parameters);
 }
 
 int64_t StoredTicks(KorvexSave& save) {
@@ -74,9 +84,57 @@ void MainMenuManager::OnStart() {
     SetupChallenge();
     if (saveGame() && saveGame()->GetData("DisplayName", "").empty() && !nicknamePopup.empty())
         PopupManager::Get().OpenPopup(nicknamePopup, PopupManager::kOrdinaryLayer);
+    StartRoutine(EnjoymentQuestion());
+}
+
+engine::Routine MainMenuManager::EnjoymentQuestion() {
+    PlayfabManager* facade = Facade();
+    const KorvexSave* save = saveGame();
+    if (!facade || !save || save->timePlayed <= kRatingAfterSeconds) co_return;
+    if (engine::Preferences::Get().GetInt(kRatingOpenedKey, 0) != 0 || facade->ratingOpenedInSession)
+        co_return;
+    facade->ratingOpenedInSession = true;
+    PopupWindow* window =
+        co_await PopupManager::Get().OpenPopupRoutine("MessageYesNo", PopupManager::kOrdinaryLayer);
+    auto* question = dynamic_cast<VelmorLib::Popup::YesNoPopup*>(window);
+    if (!question) co_return;
+    if (engine::Label* label = question->titleText.Get()) label->text = "Está gostando do jogo?";
+    if (engine::Label* label = question->descText.Get()) label->text = "Conte pra gente o que está achando!";
+    engine::Ref<VelmorLib::Popup::YesNoPopup> open = question->RefTo<VelmorLib::Popup::YesNoPopup>();
+    // Named: a capturing lambda in the co_await expression itself is destroyed twice by GCC 12.
+    auto whileOpen = engine::WaitWhile([open] { return open.Get() && open.Get()->isOpen; });
+    co_await whileOpen;
+    const auto answer = open.Get() ? open.Get()->popupResponse : VelmorLib::Popup::YesNoPopupResponse::Cancel;
+    if (answer == VelmorLib::Popup::YesNoPopupResponse::Yes) {
+        SendEvent("enjoying_popup", {{"enjoying", "S"}});
+        co_await RatingRoutine();
+    } else if (answer == VelmorLib::Popup::YesNoPopupResponse::No) {
+        SendEvent("enjoying_popup", {{"enjoying", "N"}});
+        PopupWindow* feedback =
+            co_await PopupManager::Get().OpenPopupRoutine("FastFeedbackPopup", PopupManager::kOrdinaryLayer);
+        if (!feedback) co_return;
+        engine::Ref<PopupWindow> form = feedback->RefTo<PopupWindow>();
+        auto whileForm = engine::WaitWhile([form] { return form.Get() && form.Get()->isOpen; });
+        co_await whileForm;
+    }
+}
+
+engine::Routine MainMenuManager::RatingRoutine() {
+    // No in-app review service here: the store's page is where a review is left.
+    PlayfabManager* facade = Facade();
+    if (facade && facade->OpenStorePage()) {
+        engine::Preferences::Get().SetInt(kRatingOpenedKey, 1);
+    } else {
+        // Asked again in a later process.
+        VelmorLib::Logs::PopLog::Log("ReviewUnavailable", VelmorLib::Logs::Colors::Red);
+    }
+    co_return;
 }
 
 bool MainMenuManager::IsOnline() const {
+    // The advertising facade's check folds in its offline switch over the facade's reachability.
+    if (const auto* ads = VelmorLib::Ads::MobileAdManager::Instance().Get())
+        return ads->GetInternetConnection();
     PlayfabManager* facade = Facade();
     return facade && facade->NetworkUsable();
 }
@@ -153,11 +211,13 @@ void MainMenuManager::DailyChallengeEventClick() {
 void MainMenuManager::OpenSkinSelect() {
     SoundManager::PlaySFX("button_press");
     Goto(kSkinSelectionScene);
+    SendEvent("skin_inv_open");
 }
 
 void MainMenuManager::OpenPowerupShop() {
     SoundManager::PlaySFX("button_press");
     Goto(kPowerupShopScene);
+    SendEvent("booster_shop_open");
 }
 
 void MainMenuManager::ClickOnTrail() {
@@ -193,6 +253,9 @@ void MainMenuManager::OpenDebugSettongs() {
 
 void MainMenuManager::ToggleSimulatedOffline() {
 #ifndef NDEBUG
+    // Both switches: the menu reads the advertising one, the requests the facade's.
+    if (auto* ads = VelmorLib::Ads::MobileAdManager::Instance().Get())
+        ads->simulateInternetLoss = !ads->simulateInternetLoss;
     if (PlayfabManager* facade = Facade()) facade->simulateInternetLoss = !facade->simulateInternetLoss;
 #endif
 }
@@ -234,6 +297,7 @@ engine::Routine MainMenuManager::LoginToLeaderboardRoutine() {
         ShowTooltip(kServiceDownTooltip);
         co_return;
     }
+    SendEvent("leaderboard_menu");
     SoundManager::PlaySFX("button_press");
     Goto(kLeaderboardScene);
 }
@@ -241,12 +305,16 @@ engine::Routine MainMenuManager::LoginToLeaderboardRoutine() {
 engine::Routine MainMenuManager::FreeTrophyPrizeRoutine() {
     // Shared with the popup's accept action, which may run after this frame is gone.
     auto prize = std::make_shared<int>(kFreeTrophyPrize);
+    SendEvent("free_coins_open");
     PopupWindow* window = co_await PopupManager::Get().OpenPopupRoutine(
         std::string(MultiplyPrizePopup::kAddress), PopupManager::kOrdinaryLayer);
     if (auto* popup = dynamic_cast<MultiplyPrizePopup*>(window)) {
         popup->SetAmounts("+" + std::to_string(kFreeTrophyVideoPrize - kFreeTrophyPrize), kFreeTrophyPrize,
                           kFreeTrophyVideoPrize);
-        popup->OnAccept = [prize] { *prize = kFreeTrophyVideoPrize; };
+        popup->OnAccept = [prize] {
+            SendEvent("free_trophy_rv");
+            *prize = kFreeTrophyVideoPrize;
+        };
         engine::Ref<PopupWindow> open = window->RefTo<PopupWindow>();
         // Named: a capturing lambda in the co_await expression itself is destroyed twice by GCC 12.
         auto whileOpen = engine::WaitWhile([open] { return open.Get() && open.Get()->isOpen; });

@@ -31,6 +31,9 @@ public:
     /// The free prize after a rewarded video.
     static constexpr int kFreeTrophyVideoPrize = 200;
     static constexpr std::chrono::minutes kFreeTrophyInterval{30};
+    /// Play time, in seconds, before the player is asked whether they enjoy the game.
+    static constexpr float kRatingAfterSeconds = 600;
+    static constexpr const char* kRatingOpenedKey = "Rating Opened";
 
     /// A skin prize was won since the last visit: the skin tutorial is shown once.
     static bool& ShowSkinTutorial();
@@ -93,6 +96,10 @@ public:
     /// Leaves for `scene`; a scene the game does not have is logged and the menu stays.
     bool Goto(std::string_view scene);
 
+    /// Asks a player of more than ten minutes, once per process until answered with a review,
+    /// whether they enjoy the game: a yes leads to the store's page, a no to the feedback form.
+    engine::Routine EnjoymentQuestion();
+    engine::Routine RatingRoutine();
     engine::Routine LoginToLeaderboardRoutine();
     engine::Routine FreeTrophyPrizeRoutine();
 

@@ -2,6 +2,7 @@
 #include "levelplay/UnifiedGameController.h"
 
 #include <memory>
+#include <variant>
 
 #include "competitors/MPBoss.h"
 #include "competitors/MPDummy.h"
@@ -12,7 +13,9 @@
 #include "engine/platform/Preferences.h"
 #include "hud/HUD.h"
 #include "levelplay/LevelPlayScenes.h"
+#include "online/AnalyticsManager.h"
 #include "online/PlayfabManager.h"
+#include "online/RewardedVideos.h"
 #include "persistence/save/KorvexSave.h"
 #include "persistence/save/SaveGameManager.h"
 #include "persistence/settings/KorvexSettings.h"
@@ -58,6 +61,21 @@ void UnifiedGameController::OnEnable() {
         links.levelControllerCompetitorsLoaded.Provide([this] { return CompetitorsLoaded(); }));
     channels_.push_back(
         links.levelControllerLevelFinished.Provide([this](float t) { return LevelFinished(t); }));
+    // The race reports to the game's analytics and asks its adverts through the level controller,
+    // the one piece of a level that sees both.
+    channels_.push_back(links.sendAnalyticsEvent.Subscribe(
+        [](const std::string& name, const std::vector<EventParameter>& parameters) {
+            auto* analytics = VelmorLib::Analytics::AnalyticsManager::Instance().Get();
+            if (!analytics) return;
+            std::vector<VelmorLib::Analytics::AnalyticsManager::EventParameters> values;
+            for (const EventParameter& p : parameters)
+                std::visit([&](const auto& v) { values.emplace_back(p.name, v); }, p.value);
+            analytics->SendEvent(name, values);
+        }));
+    channels_.push_back(links.isRewardedLoaded.Provide([] {
+        const VelmorLib::Ads::RewardedVideos* videos = VelmorLib::Ads::RewardedVideos::Current();
+        return videos && videos->IsRewardedLoaded();
+    }));
 }
 
 void UnifiedGameController::OnDisable() {

@@ -465,16 +465,18 @@ engine::Routine PlayfabManager::ShowMinVersionDenied() {
     if (engine::Label* description = denied->descText.Get()) {
         description->text = engine::FormatPattern(description->text, {minGameVersion, applicationVersion});
     }
-    std::string storePage = "market://details?id=" + EncodeUrlPart(packageIdentifier);
     auto previous = denied->OnYes;
-    denied->OnYes = [this, previous, storePage] {
+    denied->OnYes = [this, previous] {
         if (previous) previous();
-        if (openUrl) {
-            openUrl(storePage);
-        } else {
-            engine::OpenUrl(storePage);
-        }
+        OpenStorePage();
     };
+}
+
+bool PlayfabManager::OpenStorePage() {
+    std::string storePage = "market://details?id=" + EncodeUrlPart(packageIdentifier);
+    if (!openUrl) return engine::OpenUrl(storePage);
+    openUrl(storePage);
+    return true;
 }
 
 engine::Routine PlayfabManager::GetGameMinVersion(std::function<void(const RequestError&)> OnError) {

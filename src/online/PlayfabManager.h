@@ -139,6 +139,8 @@ public:
     const korvex::backend::Clock* embeddedServiceClock = nullptr;
     /// Opens an address outside the game (the store page).
     std::function<void(const std::string&)> openUrl;
+    /// The game's page in the phone's store; false when nothing could open it.
+    bool OpenStorePage();
 
     // Connection and login
     engine::Routine PlayfabLogin(std::string loginId, std::function<void(const RequestError&)> OnError);

@@ -31,5 +31,5 @@ sed -i 's#</map>#    <int name="PlayedTutorial" value="1" />\n    <int name="Pla
 scene=$(run) || { echo "$scene"; exit 1; }
 [ "$scene" = "Main Menu" ] || { echo "a start after the tutorials ended in \"$scene\", not the main menu"; exit 1; }
 [ "$(sessions)" = "2" ] || { echo "the second start did not find the first one's save"; exit 1; }
-grep -q 'sessions = 2' "$work/last.log" || { echo "the start count was not kept"; exit 1; }
+grep -q '<int name="Sessions" value="2"' "$data/prefs.xml" || { echo "the start count was not kept"; exit 1; }
 echo "first start: the first course; next start: the main menu, save found"

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -35,6 +36,9 @@ public:
     /// Forgets cached templates and assets (those already handed out stay valid).
     static void SetRoot(std::filesystem::path root);
     static std::filesystem::path Root();
+    /// Changes whenever SetRoot does, so what was loaded from one root can be remembered
+    /// without asking for the root (and its lock) each time.
+    static uint64_t RootGeneration();
 
     /// Turns layer names into indices, -1 for names it does not know. Without one, content
     /// gives layers as numbers only. Set at start-up, before the first load.

@@ -8,7 +8,9 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Scene.h"
 #include "game/frontend/FrontendFixture.h"
+#include "online/AnalyticsManager.h"
 #include "online/AppRestarter.h"
+#include "online/MobileAdManager.h"
 #include "online/PlayerPrefsSync.h"
 #include "persistence/save/SaveSystem.h"
 #include "race/LevelHandOver.h"
@@ -76,7 +78,16 @@ TEST_F(InitialLoaderTest, FirstStartMakesTheManagersAndANewGameAndGoesToTheFirst
     ASSERT_TRUE(onDisk) << onDisk.error();
     EXPECT_TRUE(save->Equals(*onDisk.value()));
     EXPECT_FALSE(Logged(log, "Baixar progresso")) << "no question";
+
+    // The player's properties go to analytics when it next asks for them.
+    auto* analytics = VelmorLib::Analytics::AnalyticsManager::Instance().Get();
+    ASSERT_NE(analytics, nullptr);
+    ASSERT_TRUE(StepUntil([] { return engine::Time::GameTime() > 6; }));
+    analytics->UpdateUserProperties();
+    EXPECT_EQ(analytics->UserProperties().at("sessions"), "1");
+    EXPECT_EQ(analytics->UserProperties().at("time_played"), "<3min");
     EXPECT_TRUE(Logged(log, "== User Properties ==\n\ttime_played = <3min\n"));
+    EXPECT_NE(VelmorLib::Ads::MobileAdManager::Instance().Get(), nullptr);
 }
 
 TEST_F(InitialLoaderTest, TheTutorialFlagsChooseWhereTheGameStarts) {
@@ -250,19 +261,38 @@ TEST_F(CloudDownloadTest, AGarbledCloudCopyOfThePreferencesLeavesTheLocalOnes) {
     EXPECT_EQ(LiveSave()->currency, trophies_) << "the rest of the download went on";
 }
 
-TEST_F(InitialLoaderTest, ADamagedSaveIsToldBeforeTheGameGoesOn) {
-    std::filesystem::create_directories(SaveSystem::SavePath().parent_path());
-    std::ofstream(SaveSystem::SavePath(), std::ios::binary) << "not a save at all";
-    StartGame();
-    VelmorLib::Popup::PopupWindow* notice = WaitForPopup("Connection Fail Accept Only");
-    ASSERT_NE(notice, nullptr);
-    EXPECT_EQ(dynamic_cast<VelmorLib::Popup::YesNoPopup*>(notice)->titleText.Get()->text,
-              "Progresso perdido");
-    EXPECT_FALSE(VelmorLib::Transitions::Transition::ST().Get()) << "the game waits for the player";
-    TapIn(notice, "Panel/Accept");
-    ASSERT_TRUE(ReachScene(FirstCourse(0)));
-    ASSERT_NE(LiveSave(), nullptr);
-    EXPECT_EQ(LiveSave()->GetData("body_skin_equipped", ""), "stickman_body");
+class DamagedSaveTest : public InitialLoaderTest {
+protected:
+    /// save.dat unreadable, with or without a good backup beside it; the first start from there.
+    void StartOnDamagedSave(bool goodBackup, const std::string& title, int currency) {
+        std::filesystem::create_directories(SaveSystem::SavePath().parent_path());
+        if (goodBackup) {
+            KorvexSave kept;
+            kept.Initialize();
+            kept.currency = 77;
+            kept.SetData("body_skin_equipped", "stickman_body");
+            ASSERT_TRUE(SaveSystem::WriteFile(SaveSystem::BackupPath(), kept));
+        }
+        std::ofstream(SaveSystem::SavePath(), std::ios::binary) << "not a save at all";
+        StartGame();
+        VelmorLib::Popup::PopupWindow* notice = WaitForPopup("Connection Fail Accept Only");
+        ASSERT_NE(notice, nullptr);
+        EXPECT_EQ(dynamic_cast<VelmorLib::Popup::YesNoPopup*>(notice)->titleText.Get()->text, title);
+        EXPECT_FALSE(VelmorLib::Transitions::Transition::ST().Get()) << "the game waits for the player";
+        TapIn(notice, "Panel/Accept");
+        ASSERT_TRUE(ReachScene(FirstCourse(0)));
+        ASSERT_NE(LiveSave(), nullptr);
+        EXPECT_EQ(LiveSave()->currency, currency);
+        EXPECT_EQ(LiveSave()->GetData("body_skin_equipped", ""), "stickman_body");
+    }
+};
+
+TEST_F(DamagedSaveTest, ALostSaveIsToldAndANewGameBegins) {
+    StartOnDamagedSave(false, "Progresso perdido", 0);
+}
+
+TEST_F(DamagedSaveTest, ASaveTakenFromItsBackupIsToldAndKept) {
+    StartOnDamagedSave(true, "Progresso recuperado", 77);
 }
 
 TEST(InitialLoaderPlayTime, BucketsAtTheirEdges) {

@@ -8,6 +8,7 @@
 #include "frontend/MainMenuManager.h"
 #include "frontend/MultiplyPrizePopup.h"
 #include "game/frontend/FrontendFixture.h"
+#include "online/MobileAdManager.h"
 #include "persistence/save/SaveSystem.h"
 #include "support/LogCapture.h"
 
@@ -24,10 +25,12 @@ protected:
         facade_ = &MakeFacade(url);
         FinishTutorials();
         StartGame();
+        // Named before the menu opens, which asks a player without a name for one.
+        ASSERT_TRUE(StepUntil([] { return LiveSave() != nullptr; }));
+        LiveSave()->SetData("DisplayName", nickname);
         ASSERT_TRUE(ReachScene(InitialLoader::kMainMenuScene));
         menu_ = engine::FindObjectOfType<MainMenuManager>();
         ASSERT_NE(menu_, nullptr);
-        LiveSave()->SetData("DisplayName", nickname);
     }
     bool Active(const std::string& path) {
         engine::GameObject* object = scene().Find(path);
@@ -37,6 +40,7 @@ protected:
 
     PlayfabManager* facade_ = nullptr;
     MainMenuManager* menu_ = nullptr;
+    std::vector<std::string> openedUrls_;
 };
 
 // Screens other branches build: a missing one is a logged error and the menu stays usable.
@@ -173,7 +177,7 @@ TEST_F(MainMenuTest, WithTheServiceDownTheChallengeSaysSoAndTheMenuGoesOn) {
 
 TEST_F(MainMenuTest, WithoutANetworkTheChallengeIsCoveredAndATapExplainsWhy) {
     OpenMenu("");
-    facade_->simulateInternetLoss = true;
+    VelmorLib::Ads::MobileAdManager::Instance()->simulateInternetLoss = true;
     engine().StepFrames(1);
     EXPECT_FALSE(menu_->challengeButton.Get()->interactable);
     EXPECT_TRUE(Active("Interface/Buttons/Daily Challenge/Offline"));
@@ -185,6 +189,65 @@ TEST_F(MainMenuTest, WithoutANetworkTheChallengeIsCoveredAndATapExplainsWhy) {
     EXPECT_TRUE(facade_->loggedPlayerId.empty()) << "nothing was sent";
     engine().StepFrames(61);
     EXPECT_FALSE(Active("Interface/Tooltip")) << "the tooltip lasts a second";
+}
+
+// A player past ten minutes is asked once per process; a yes leads to the store and is not asked
+// again, a no to the feedback form.
+TEST_F(MainMenuTest, TheEnjoymentQuestionComesAfterTenMinutesOncePerProcess) {
+    struct Case {
+        float timePlayed;
+        const char* tap;
+        bool asked;
+        bool storeOpened;
+    };
+    for (const Case& c : {Case{600, nullptr, false, false}, Case{601, "Panel/No", true, false},
+                          Case{601, "Panel/Yes", true, true}}) {
+        SCOPED_TRACE(std::to_string(c.timePlayed) + (c.tap ? c.tap : ""));
+        engine::Preferences::Get().DeleteKey(MainMenuManager::kRatingOpenedKey);
+        FinishTutorials();
+        if (!facade_) {
+            facade_ = &MakeFacade(StoppedService());
+            StartGame();
+            ASSERT_TRUE(ReachScene(InitialLoader::kMainMenuScene));
+        }
+        facade_->ratingOpenedInSession = false;
+        LiveSave()->timePlayed = c.timePlayed;
+        openedUrls_.clear();
+        facade_->openUrl = [this](const std::string& url) { openedUrls_.push_back(url); };
+        VelmorLib::Transitions::Transition::Goto(InitialLoader::kMainMenuScene);
+        ASSERT_TRUE(ReachScene(InitialLoader::kMainMenuScene));
+        VelmorLib::Popup::PopupWindow* question = c.asked ? WaitForPopup("MessageYesNo") : nullptr;
+        if (!c.asked) {
+            engine().StepFrames(60);
+            EXPECT_EQ(Shown("MessageYesNo"), nullptr);
+            continue;
+        }
+        ASSERT_NE(question, nullptr);
+        TapIn(question, c.tap);
+        if (c.storeOpened) {
+            ASSERT_TRUE(StepUntil([&] { return !openedUrls_.empty(); }));
+            EXPECT_EQ(openedUrls_.front().rfind("market://details?id=", 0), 0u);
+            EXPECT_EQ(engine::Preferences::Get().GetInt(MainMenuManager::kRatingOpenedKey), 1);
+        } else {
+            EXPECT_NE(WaitForPopup("FastFeedbackPopup"), nullptr);
+            EXPECT_EQ(engine::Preferences::Get().GetInt(MainMenuManager::kRatingOpenedKey), 0);
+        }
+        // Back to the menu in the same process: not asked again.
+        VelmorLib::Transitions::Transition::Goto(InitialLoader::kMainMenuScene);
+        ASSERT_TRUE(ReachScene(InitialLoader::kMainMenuScene));
+        engine().StepFrames(60);
+        EXPECT_EQ(Shown("MessageYesNo"), nullptr);
+    }
+}
+
+TEST_F(MainMenuTest, APlayerWithoutANicknameIsAskedForOneAndTheSettingsOpen) {
+    OpenMenu(StoppedService(), "");
+    VelmorLib::Popup::PopupWindow* nickname = WaitForPopup("Nickname Popup");
+    ASSERT_NE(nickname, nullptr);
+    nickname->ClosePopup();
+    ASSERT_TRUE(StepUntil([] { return VelmorLib::Popup::PopupManager::Instance()->loadedPopups().empty(); }));
+    Tap("Interface/Settings");
+    EXPECT_NE(WaitForPopup("Settings Popup"), nullptr);
 }
 
 }  // namespace

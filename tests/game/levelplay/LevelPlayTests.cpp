@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <set>
@@ -10,6 +11,7 @@
 #include "engine/content/Content.h"
 #include "game/levelplay/LevelPlayFixture.h"
 #include "levelplay/LeaderboardEntryUI.h"
+#include "online/AnalyticsManager.h"
 #include "persistence/save/SaveSystem.h"
 #include "persistence/settings/KorvexSettings.h"
 #include "race/RaceChannels.h"
@@ -39,6 +41,8 @@ TEST_F(LevelPlayTest, NormalLevelEndsInResultsAndLeadsToTheNextLevel) {
         [&](const std::string& name, const std::vector<EventParameter>& parameters) {
             sent[name] = parameters;
         }));
+    auto* analytics = Spawn("Analytics").AddComponent<VelmorLib::Analytics::AnalyticsManager>();
+    analytics->analyticsDebugText = false;
     ASSERT_NO_FATAL_FAILURE(Open(kCascata));
     save().currency = 100;
     ASSERT_TRUE(PlayUntil([&] { return ResultsDone(); })) << "no results after the finish";
@@ -93,6 +97,15 @@ TEST_F(LevelPlayTest, NormalLevelEndsInResultsAndLeadsToTheNextLevel) {
     EXPECT_EQ(parameter("level_started", "level_index"), Value(3));
     EXPECT_EQ(parameter("level_complete", "ranking"), Value(rank));
     EXPECT_EQ(parameter("level_complete", "level_rel_count"), Value(0));
+    // The game's analytics hear the race: every event in its log, the parameters as text.
+    std::map<std::string, nlohmann::json> logged;
+    std::ifstream log(VelmorLib::Analytics::AnalyticsManager::LogFile());
+    for (std::string line; std::getline(log, line);) {
+        const nlohmann::json entry = nlohmann::json::parse(line);
+        logged[entry.value("name", "")] = entry.value("parameters", nlohmann::json::object());
+    }
+    for (const auto& [name, parameters] : sent) EXPECT_TRUE(logged.count(name)) << name;
+    EXPECT_EQ(logged["level_complete"].value("ranking", ""), std::to_string(rank));
 
     results()->NextLevelClicked();
     ASSERT_TRUE(AwaitScene(kBosque));
