@@ -1,9 +1,11 @@
 // korvex-backend-load: drives a backend service with many players over loopback and reports
 // requests per second and latency percentiles; `durability` kills the service with SIGKILL in the
-// middle of a stream of writes and checks after a restart that every acknowledged write is there.
+// middle of a stream of writes and checks after a restart that every acknowledged write is there;
+// `soak` keeps the whole mix of calls going for minutes and watches errors, p99 and memory.
 //   korvex-backend-load load [--players N] [--clients C] [--requests R] [--seconds S] [--sync full|normal]
 //       [--phases around,top,challenge,currency,statistic,slow] [--redis-port P] [--slow-connections N]
 //   korvex-backend-load durability [--clients C] [--seconds S] [--sync full|normal]
+//   korvex-backend-load soak [--minutes M] [--period S] [--clients C] [--allowed-growth MIB]
 // It starts its own service (korvex-backend next to this program) on a fresh database in a
 // temporary folder, seeds the players through the operator endpoint, and removes the folder.
 #include <arpa/inet.h>
@@ -21,8 +23,10 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -61,7 +65,7 @@ double Seconds(Clock::duration d) {
 class Service {
 public:
     Service(const fs::path& exe, const fs::path& db, const std::string& adminKey, const std::string& sync,
-            int threads, const std::string& content) {
+            int threads, const std::string& content, const std::string& feedbackToken = "") {
         std::vector<std::string> args = {
             exe.string(), "--db", db.string(),   "--port", "0", "--threads", std::to_string(threads),
             "--sync",     sync,   "--log-level", "warning"};
@@ -70,10 +74,15 @@ public:
         for (std::string& arg : args) argv.push_back(arg.data());
         argv.push_back(nullptr);
         std::string key = "KORVEX_ADMIN_KEY=" + adminKey;
+        std::string feedback = "KORVEX_FEEDBACK_TOKEN=" + feedbackToken;
         std::vector<char*> envp;
-        for (char** variable = environ; *variable; ++variable)
-            if (std::string_view(*variable).substr(0, 17) != "KORVEX_ADMIN_KEY=") envp.push_back(*variable);
+        for (char** variable = environ; *variable; ++variable) {
+            std::string_view text(*variable);
+            if (!text.starts_with("KORVEX_ADMIN_KEY=") && !text.starts_with("KORVEX_FEEDBACK_TOKEN="))
+                envp.push_back(*variable);
+        }
         envp.push_back(key.data());
+        envp.push_back(feedback.data());
         envp.push_back(nullptr);
         int out[2];
         if (::pipe2(out, O_CLOEXEC) != 0) return;
@@ -108,6 +117,17 @@ public:
     }
     int port() const { return port_; }
     bool running() const { return pid_ > 0 && !ended_; }
+    /// The process's resident memory in KiB, 0 when it cannot be read.
+    int64_t ResidentKiB() const {
+        std::FILE* status = std::fopen(("/proc/" + std::to_string(pid_) + "/status").c_str(), "r");
+        if (!status) return 0;
+        char line[256];
+        long long kib = 0;
+        while (std::fgets(line, sizeof line, status))
+            if (std::sscanf(line, "VmRSS: %lld kB", &kib) == 1) break;
+        std::fclose(status);
+        return kib;
+    }
     void Stop(int signal) {
         ::kill(pid_, signal);
         pollfd ready{pidfd_, POLLIN, 0};
@@ -818,6 +838,381 @@ int Durability(const Options& options) {
     return lost == 0 ? 0 : 1;
 }
 
+// The calls of the soak, each a kind of request the game makes; `weight` is how often a
+// client picks it among the others. A plain read names its path; the others are made in Soak.
+enum SoakCallId {
+    kSoakLogin,
+    kSoakDisplayName,
+    kSoakStore,
+    kSoakWriteRun,
+    kSoakSubmitTime,
+    kSoakAdd,
+    kSoakSubtract,
+    kSoakPurchase,
+    kSoakConsume,
+    kSoakPlayer,
+    kSoakPlayerData,
+    kSoakAround,
+    kSoakTop,
+    kSoakFeedback,
+};
+struct SoakCall {
+    const char* name;
+    int weight;
+    const char* read = nullptr;
+};
+const SoakCall kSoakCalls[] = {
+    // In the order of SoakCallId.
+    {"POST /v1/login", 1},
+    {"PUT /v1/me/display-name", 1},
+    {"GET /v1/stores/{id}", 2},
+    {"POST /v1/me/data (challenge run)", 3},
+    {"POST /v1/me/statistics (checked)", 3},
+    {"POST /v1/me/currency/add", 3},
+    {"POST /v1/me/currency/subtract", 1},
+    {"POST /v1/me/purchases", 2},
+    {"POST /v1/me/consume", 2},
+    {"GET /v1/players/{id}", 2},
+    {"GET /v1/players/{id}/data", 2},
+    {"GET /v1/leaderboards/{name}/around/{id}", 3},
+    {"GET /v1/leaderboards/{name}", 3},
+    {"GET /feedback/send_feedback", 1},
+    {"GET /v1/health", 1, "/v1/health"},
+    {"GET /v1/me", 3, "/v1/me"},
+    {"GET /v1/time", 2, "/v1/time"},
+    {"GET /v1/title-data", 3, "/v1/title-data?keys=minigame"},
+    {"GET /v1/catalog", 1, "/v1/catalog"},
+    {"GET /v1/me/inventory", 3, "/v1/me/inventory"},
+    {"GET /v1/me/data", 3, "/v1/me/data?keys=challenge_time,challenge_level_id"},
+    {"GET /names/", 1, "/names/?count=5"},
+};
+constexpr size_t kSoakCallCount = std::size(kSoakCalls);
+
+// What one soak client has seen of its player: the balance its calls leave, its consumable.
+struct SoakPlayer {
+    int32_t version = 0;
+    std::string level;
+    int64_t balance = 0;
+    std::string instanceId;
+    int64_t uses = 0;
+    int64_t serial = 0;
+    int32_t round = 0;
+};
+
+// What a store sells that grants a consumable (itself, or a bundle holding one): purchases of it
+// can go on for ever, and consumption takes the uses back down.
+struct SoakItem {
+    std::string itemId;
+    std::string storeId;
+    int64_t price = 0;
+    std::string consumableId;
+};
+
+std::optional<SoakItem> ConsumableOnSale(const korvex::backend::Content& content) {
+    for (const auto& store : content.stores)
+        for (const auto& offer : store.items) {
+            const auto* item = content.FindItem(offer.itemId);
+            if (!item) continue;
+            if (item->consumable) return SoakItem{offer.itemId, store.storeId, offer.price, offer.itemId};
+            for (const auto& granted : item->bundle)
+                if (const auto* inner = content.FindItem(granted.itemId); inner && inner->consumable)
+                    return SoakItem{offer.itemId, store.storeId, offer.price, granted.itemId};
+        }
+    return std::nullopt;
+}
+
+// Per client and report period: the latencies of answered calls and the errors, by call.
+struct SoakBucket {
+    std::vector<double> latencies;
+    std::array<size_t, kSoakCallCount> calls{};
+    std::array<size_t, kSoakCallCount> errors{};
+};
+
+// 64 clients make the whole mix of calls for the given time; every period the requests, errors
+// and p99 of that period and the service's resident memory are printed. Fails on any error, and
+// on resident memory that grows beyond the allowance in the second half of the run.
+int Soak(const Options& options, double minutes, double period, double allowedGrowthMiB) {
+    auto loaded = ServiceContent(options);
+    if (!loaded) return 2;
+    const korvex::backend::Content& content = *loaded;
+    std::optional<SoakItem> consumable = ConsumableOnSale(content);
+    if (!consumable) {
+        std::fprintf(stderr, "the content has no consumable on sale to buy and use\n");
+        return 2;
+    }
+    fs::path folder = TempFolder();
+    std::string adminKey = korvex::backend::FormatHex64(korvex::backend::RandomU64()) + "-load";
+    std::string feedbackToken = korvex::backend::FormatHex64(korvex::backend::RandomU64()) + "-soak";
+    int result = 0;
+    {
+        Service service(ServiceExe(), folder / "soak.db", adminKey, options.sync, options.clients + 16,
+                        options.content, feedbackToken);
+        if (service.port() == 0) {
+            std::fprintf(stderr, "the service did not start\n");
+            return 2;
+        }
+        const korvex::backend::LevelOutline* level = ShippedChallenge(service.port(), adminKey, content);
+        const std::string storeId =
+            content.stores.empty() ? std::string("none") : content.stores.front().storeId;
+        const int clients = options.clients;
+        std::vector<SoakPlayer> players(static_cast<size_t>(clients));
+        std::vector<std::string> playerIds(static_cast<size_t>(clients));
+        std::vector<std::mutex> bucketMutexes(static_cast<size_t>(clients));
+        std::vector<std::vector<SoakBucket>> buckets(static_cast<size_t>(clients));
+        const auto periodLength =
+            std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(period));
+        const int periods = std::max(1, static_cast<int>(std::ceil(minutes * 60 / period - 1e-9)));
+        std::atomic<int> ready{0};
+        std::atomic<bool> go{false}, stop{false};
+        Clock::time_point start;
+        std::mutex firstErrorsMutex;
+        int firstErrorsShown = 0;
+
+        std::vector<std::thread> threads;
+        for (int c = 0; c < clients; ++c) {
+            threads.emplace_back([&, c] {
+                const size_t me = static_cast<size_t>(c);
+                Client client(service.port());
+                SoakPlayer& mine = players[me];
+                const std::string customId = "soak-" + std::to_string(c);
+                bool usable = client.Login(customId);
+                if (usable) {
+                    json board, title;
+                    client.Get(std::string(kChallengePath) + "?count=1", &board);
+                    client.Get("/v1/title-data?keys=minigame", &title);
+                    mine.version = board.value("version", 0);
+                    mine.level =
+                        json::parse(title["data"].value("minigame", "{}"), nullptr, false).value("name", "");
+                    playerIds[me] = client.playerId;
+                }
+                ChallengeRuns recordings(level, options.sampleInterval);
+                std::mt19937_64 random(static_cast<uint64_t>(c) * 7919 + 17);
+                int totalWeight = 0;
+                for (const SoakCall& call : kSoakCalls) totalWeight += call.weight;
+                ready.fetch_add(1);
+                while (!go.load()) std::this_thread::yield();
+                if (!usable) return;
+
+                auto requestId = [&] { return customId + "-" + std::to_string(mine.serial++); };
+                auto send = [&](const char* method, const std::string& path, const json& body, json* answer) {
+                    return client.Send(method, path, body.dump(), answer);
+                };
+                auto otherPlayer = [&] {
+                    const std::string& id = playerIds[random() % playerIds.size()];
+                    return id.empty() ? client.playerId : id;
+                };
+                // One call of the mix; its status, 200 for every one answered as it should be.
+                auto make = [&](size_t call) {
+                    if (const char* read = kSoakCalls[call].read) return client.Get(read);
+                    json answer;
+                    int status = 0;
+                    switch (static_cast<SoakCallId>(call)) {
+                        case kSoakLogin:
+                            status = client.Login(customId) ? 200 : 0;
+                            break;
+                        case kSoakDisplayName:
+                            status = send("PUT", "/v1/me/display-name",
+                                          {{"displayName", "Soak " + std::to_string(c) + " " +
+                                                               std::to_string(random() % 100)}},
+                                          nullptr);
+                            break;
+                        case kSoakStore:
+                            status = client.Get("/v1/stores/" + storeId);
+                            break;
+                        case kSoakWriteRun:
+                        case kSoakSubmitTime: {
+                            // Each run a little faster, so that every checked update improves; a
+                            // time is only sent once its run is in the player's data.
+                            bool write = call == kSoakWriteRun || mine.round == 0;
+                            double claimed = 120.0 - (write ? ++mine.round : mine.round) * 0.001;
+                            int32_t value = korvex::backend::SecondsToStat(claimed);
+                            if (write) {
+                                json data = {{"challenge_time", std::to_string(value)},
+                                             {"challenge_version", std::to_string(mine.version)},
+                                             {"challenge_level_id", mine.level},
+                                             {"challenge_recording", recordings.For(claimed)}};
+                                status = send("POST", "/v1/me/data",
+                                              {{"data", data}, {"permission", "public"}}, nullptr);
+                            }
+                            if (call == kSoakSubmitTime && (!write || status == 200))
+                                status = send("POST", "/v1/me/statistics",
+                                              {{"statistics", {{{"name", kChallenge}, {"value", value}}}}},
+                                              nullptr);
+                            break;
+                        }
+                        case kSoakAdd:
+                        case kSoakSubtract: {
+                            // A subtraction only takes what the client's own additions left.
+                            bool add = call == kSoakAdd || mine.balance < 1;
+                            status = send("POST", add ? "/v1/me/currency/add" : "/v1/me/currency/subtract",
+                                          {{"currency", content.economy.currency},
+                                           {"amount", add ? std::max<int64_t>(1, consumable->price) : 1},
+                                           {"requestId", requestId()}},
+                                          &answer);
+                            if (status == 200) mine.balance = answer.value("balance", mine.balance);
+                            break;
+                        }
+                        case kSoakPurchase:
+                            if (mine.balance < consumable->price) {
+                                status = send("POST", "/v1/me/currency/add",
+                                              {{"currency", content.economy.currency},
+                                               {"amount", consumable->price},
+                                               {"requestId", requestId()}},
+                                              &answer);
+                                if (status != 200) break;
+                                mine.balance = answer.value("balance", mine.balance);
+                            }
+                            status = send("POST", "/v1/me/purchases",
+                                          {{"itemId", consumable->itemId},
+                                           {"currency", content.economy.currency},
+                                           {"price", consumable->price},
+                                           {"storeId", consumable->storeId},
+                                           {"requestId", requestId()}},
+                                          &answer);
+                            if (status == 200) {
+                                mine.balance = answer.value("balance", mine.balance);
+                                for (const json& item : answer["items"])
+                                    if (item.value("itemId", "") == consumable->consumableId) {
+                                        mine.instanceId = item.value("instanceId", "");
+                                        mine.uses = item.value("remainingUses", int64_t{0});
+                                    }
+                            }
+                            break;
+                        case kSoakConsume:
+                            if (mine.uses < 1) {
+                                status = client.Get("/v1/me/inventory");
+                                break;
+                            }
+                            status = send(
+                                "POST", "/v1/me/consume",
+                                {{"instanceId", mine.instanceId}, {"count", 1}, {"requestId", requestId()}},
+                                &answer);
+                            if (status == 200) mine.uses = answer.value("remainingUses", int64_t{0});
+                            break;
+                        case kSoakPlayer:
+                            status = client.Get("/v1/players/" + otherPlayer());
+                            break;
+                        case kSoakPlayerData:
+                            status = client.Get("/v1/players/" + otherPlayer() + "/data?keys=challenge_time");
+                            break;
+                        case kSoakAround:
+                            status = client.Get(std::string(kChallengePath) + "/around/" + otherPlayer() +
+                                                "?count=20");
+                            break;
+                        case kSoakTop:
+                            status = client.Get(std::string(kChallengePath) + "?count=100");
+                            break;
+                        case kSoakFeedback: {
+                            auto sent = client.http.Get(
+                                "/feedback/"
+                                "send_feedback?rate_type=0&game_id=soak&game_version=1&message=soak%20" +
+                                    std::to_string(c),
+                                {{"X-Feedback-Token", feedbackToken}});
+                            status = sent ? sent->status : 0;
+                            break;
+                        }
+                    }
+                    return status;
+                };
+
+                while (!stop.load()) {
+                    int pick = static_cast<int>(random() % static_cast<uint64_t>(totalWeight));
+                    size_t call = 0;
+                    while (pick >= kSoakCalls[call].weight) pick -= kSoakCalls[call++].weight;
+                    auto t0 = Clock::now();
+                    int status = make(call);
+                    bool ok = status == 200;
+                    double seconds = Seconds(Clock::now() - t0);
+                    if (!ok) {
+                        std::lock_guard lock(firstErrorsMutex);
+                        if (firstErrorsShown++ < 20)
+                            std::fprintf(stderr, "error: %s answered %d\n", kSoakCalls[call].name, status);
+                    }
+                    // The period is read under the lock the reporter takes, so that a period it
+                    // has printed gets nothing more.
+                    std::lock_guard lock(bucketMutexes[me]);
+                    size_t at = static_cast<size_t>((Clock::now() - start) / periodLength);
+                    if (buckets[me].size() <= at) buckets[me].resize(at + 1);
+                    SoakBucket& bucket = buckets[me][at];
+                    ++bucket.calls[call];
+                    if (ok)
+                        bucket.latencies.push_back(seconds);
+                    else
+                        ++bucket.errors[call];
+                }
+            });
+        }
+        while (ready.load() < clients) std::this_thread::yield();
+        start = Clock::now();
+        go.store(true);
+
+        std::printf(
+            "korvex-backend-load soak: service on 127.0.0.1:%d, sync=%s, %d clients, %zu kinds of call, "
+            "%.1f min in periods of %.0f s\n",
+            service.port(), options.sync.c_str(), clients, kSoakCallCount, minutes, period);
+        std::printf("%7s %9s %9s %7s %8s %8s %8s %12s\n", "period", "end s", "requests", "errors", "p50 ms",
+                    "p99 ms", "max ms", "resident MiB");
+        std::array<size_t, kSoakCallCount> calls{}, errors{};
+        std::vector<double> residentMiB;
+        size_t totalErrors = 0;
+        for (int p = 0; p < periods; ++p) {
+            std::this_thread::sleep_until(start + periodLength * (p + 1));
+            if (p + 1 == periods) stop.store(true);
+            SoakBucket merged;
+            for (size_t c = 0; c < static_cast<size_t>(clients); ++c) {
+                std::lock_guard lock(bucketMutexes[c]);
+                if (buckets[c].size() <= static_cast<size_t>(p)) continue;
+                SoakBucket& bucket = buckets[c][static_cast<size_t>(p)];
+                merged.latencies.insert(merged.latencies.end(), bucket.latencies.begin(),
+                                        bucket.latencies.end());
+                for (size_t k = 0; k < kSoakCallCount; ++k) {
+                    merged.calls[k] += bucket.calls[k];
+                    merged.errors[k] += bucket.errors[k];
+                }
+                bucket = SoakBucket{};
+            }
+            std::sort(merged.latencies.begin(), merged.latencies.end());
+            size_t periodErrors = 0, periodCalls = 0;
+            for (size_t k = 0; k < kSoakCallCount; ++k) {
+                calls[k] += merged.calls[k];
+                errors[k] += merged.errors[k];
+                periodErrors += merged.errors[k];
+                periodCalls += merged.calls[k];
+            }
+            totalErrors += periodErrors;
+            residentMiB.push_back(static_cast<double>(service.ResidentKiB()) / 1024.0);
+            std::printf("%7d %9.0f %9zu %7zu %8.2f %8.2f %8.2f %12.1f\n", p + 1, period * (p + 1),
+                        periodCalls, periodErrors, Percentile(merged.latencies, 0.50) * 1e3,
+                        Percentile(merged.latencies, 0.99) * 1e3,
+                        merged.latencies.empty() ? 0.0 : merged.latencies.back() * 1e3, residentMiB.back());
+            std::fflush(stdout);
+        }
+        for (std::thread& thread : threads) thread.join();
+
+        std::printf("%-44s %9s %7s\n", "call", "requests", "errors");
+        size_t unmade = 0;
+        for (size_t k = 0; k < kSoakCallCount; ++k) {
+            std::printf("%-44s %9zu %7zu\n", kSoakCalls[k].name, calls[k], errors[k]);
+            unmade += calls[k] == 0;
+        }
+        // The first half is the service's warming up: SQLite's page caches fill to their caps as
+        // the database grows, its threads' stacks and the allocator's arenas settle. A leak goes on
+        // growing in the second half.
+        double half = residentMiB[residentMiB.size() / 2 - (residentMiB.size() > 1 ? 1 : 0)];
+        double growth = residentMiB.back() - half;
+        bool flat = half > 0 && growth <= allowedGrowthMiB;
+        std::printf(
+            "soak: %zu errors; resident memory %.1f MiB half-way, %.1f MiB at the end (%+.1f MiB, allowed "
+            "%.1f): %s\n",
+            totalErrors, half, residentMiB.back(), growth, allowedGrowthMiB, flat ? "flat" : "GROWING");
+        if (unmade > 0) std::printf("soak: %zu kinds of call were never made\n", unmade);
+        result = totalErrors == 0 && flat && unmade == 0 ? 0 : 1;
+    }
+    std::error_code ignored;
+    if (!options.keep) fs::remove_all(folder, ignored);
+    return result;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -858,6 +1253,26 @@ int main(int argc, char** argv) {
     load->add_option("--redis-port", options.redisPort,
                      "a Redis server on loopback to run the statistic phase against too")
         ->check(korvex::tools::Within(0, 65535));
+    CLI::App* soak = app.add_subcommand("soak", "the whole mix of calls for minutes, memory watched");
+    double soakMinutes = 10, soakPeriod = 60, allowedGrowth = 16;
+    soak->add_option("--minutes", soakMinutes, "how long the clients keep calling")
+        ->check(korvex::tools::Within(0.0, 1440.0, true))
+        ->capture_default_str();
+    soak->add_option("--period", soakPeriod, "seconds each report line covers")
+        ->check(korvex::tools::Within(0.0, 3600.0, true))
+        ->capture_default_str();
+    soak->add_option("--allowed-growth", allowedGrowth,
+                     "MiB the service's resident memory may grow in the second half")
+        ->check(korvex::tools::Within(0.0, 1e6))
+        ->capture_default_str();
+    soak->add_option("--clients", options.clients, "concurrent clients")
+        ->check(korvex::tools::Within(1, 4096))
+        ->capture_default_str();
+    soak->add_option("--sync", options.sync, "the service's commit mode")
+        ->check(CLI::IsMember({"full", "normal"}))
+        ->capture_default_str();
+    soak->add_option("--content", options.content, "content folder for the service");
+    soak->add_flag("--keep", options.keep, "keep the database folder");
     if (auto stop = korvex::tools::ParseCommandLine(app, argc, argv, "korvex-backend-load")) return *stop;
     std::signal(SIGPIPE, SIG_IGN);
     if (*durability) {
@@ -865,5 +1280,6 @@ int main(int argc, char** argv) {
         options.seconds = std::min(options.seconds, 600.0);
         return Durability(options);
     }
+    if (*soak) return Soak(options, soakMinutes, soakPeriod, allowedGrowth);
     return Load(options);
 }

@@ -1,9 +1,14 @@
 #include "online/BackendClient.h"
 
+#include <fcntl.h>
 #include <httplib.h>
+#include <pthread.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 
 namespace VelmorLib::Playfab {
@@ -54,9 +59,11 @@ struct BackendClient::Worker {
     std::unique_ptr<httplib::Client> http;
     std::thread thread;
     bool downloads = false;
-    // Guarded by the client's mutex: what Cancel cuts off.
+    // Guarded by the client's mutex: what Cancel cuts off. The library's own stop() loses a
+    // cut-off that comes before its exchange has a socket, and holds the caller for a whole
+    // connect; a copy of the exchange's socket, shut down from here, does neither.
     Job* current = nullptr;
-    httplib::Client* active = nullptr;
+    int socket = -1;
 };
 
 BackendClient::BackendClient(std::string baseUrl, float timeoutSeconds, int workers)
@@ -67,6 +74,7 @@ BackendClient::BackendClient(std::string baseUrl, float timeoutSeconds, int work
         auto worker = std::make_unique<Worker>();
         worker->http = std::make_unique<httplib::Client>(baseUrl_);
         ApplyTimeouts(*worker->http, timeoutSeconds_);
+        Watch(*worker->http, *worker);
         worker->http->set_keep_alive(true);
         worker->downloads = i >= std::max(1, workers);
         workers_.push_back(std::move(worker));
@@ -79,8 +87,7 @@ BackendClient::~BackendClient() {
         std::lock_guard lock(mutex_);
         stopping_ = true;
         // Cuts off the exchanges in flight, so a peer that never answers does not hold up the exit.
-        for (auto& worker : workers_)
-            if (worker->active) worker->active->stop();
+        for (auto& worker : workers_) CutOff(*worker);
     }
     wake_.notify_all();
     for (auto& worker : workers_)
@@ -126,7 +133,7 @@ void BackendClient::Cancel(uint64_t id) {
         if (!worker->current || worker->current->id != id) continue;
         worker->current->cancelled = true;
         // A write in flight may have been applied already; only a download is cut off.
-        if (worker->downloads && worker->active) worker->active->stop();
+        if (worker->downloads) CutOff(*worker);
     }
 }
 
@@ -165,6 +172,12 @@ bool BackendClient::AwaitingNetwork() {
 }
 
 void BackendClient::Work(Worker& worker) {
+    // The library writes without MSG_NOSIGNAL: a write to a peer that went away, or to a socket
+    // cut off, must fail here, not end the game with SIGPIPE.
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
     std::deque<std::unique_ptr<Job>>& queue = worker.downloads ? downloads_ : queue_;
     for (;;) {
         std::unique_ptr<Job> job;
@@ -183,6 +196,26 @@ void BackendClient::Work(Worker& worker) {
     }
 }
 
+void BackendClient::Watch(httplib::Client& http, Worker& worker) {
+    // Runs as the library makes a socket, before it connects.
+    http.set_socket_options([this, &worker](socket_t socket) {
+        std::lock_guard lock(mutex_);
+        Adopt(worker, socket);
+    });
+}
+
+void BackendClient::Adopt(Worker& worker, int socket) {
+    if (worker.socket >= 0) ::close(worker.socket);
+    worker.socket = socket < 0 ? -1 : ::fcntl(socket, F_DUPFD_CLOEXEC, 0);
+    // A cut-off asked for before this socket existed: a shut-down socket still connects, and
+    // fails the exchange at its first write.
+    if (stopping_ || (worker.downloads && worker.current && worker.current->cancelled)) CutOff(worker);
+}
+
+void BackendClient::CutOff(Worker& worker) {
+    if (worker.socket >= 0) ::shutdown(worker.socket, SHUT_RDWR);
+}
+
 BackendAnswer BackendClient::Exchange(Worker& worker, const Job& job) {
     httplib::Headers headers;
     if (job.request.authorized && !job.ticket.empty())
@@ -197,6 +230,7 @@ BackendAnswer BackendClient::Exchange(Worker& worker, const Job& job) {
         if (absolute->first != baseUrl_) {
             elsewhere = std::make_unique<httplib::Client>(absolute->first);
             ApplyTimeouts(*elsewhere, timeoutSeconds_);
+            Watch(*elsewhere, worker);
             http = elsewhere.get();
         }
         path = absolute->second;
@@ -204,19 +238,22 @@ BackendAnswer BackendClient::Exchange(Worker& worker, const Job& job) {
         path.insert(path.begin(), '/');
     }
 
+    // A kept-alive connection is this exchange's socket until the library makes another. Only
+    // this thread uses the library's client, so its socket is read here without a lock.
+    int kept = http->is_socket_open() ? static_cast<int>(http->socket()) : -1;
     {
         std::lock_guard lock(mutex_);
         if (stopping_ || job.cancelled) return BackendAnswer{};
-        worker.active = http;
+        Adopt(worker, kept);
     }
     struct Inactive {
-        std::mutex& mutex;
+        BackendClient& client;
         Worker& worker;
         ~Inactive() {
-            std::lock_guard lock(mutex);
-            worker.active = nullptr;
+            std::lock_guard lock(client.mutex_);
+            client.Adopt(worker, -1);
         }
-    } inactive{mutex_, worker};
+    } inactive{*this, worker};
 
     httplib::Result result(nullptr, httplib::Error::Unknown);
     const std::string& method = job.request.method;

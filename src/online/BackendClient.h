@@ -13,6 +13,10 @@
 #include <thread>
 #include <vector>
 
+namespace httplib {
+class Client;
+}
+
 namespace VelmorLib::Playfab {
 
 /// A refusal by the service, or a request that got no answer. Only `message` is shown.
@@ -99,6 +103,12 @@ private:
     };
     struct Worker;
     void Work(Worker& worker);
+    // Keeps a copy of each socket `http` makes as the worker's, for CutOff.
+    void Watch(httplib::Client& http, Worker& worker);
+    // With mutex_ held: the worker's exchange is on `socket` now (-1: it is over).
+    void Adopt(Worker& worker, int socket);
+    // With mutex_ held: shuts the worker's socket down, so that its exchange fails at once.
+    void CutOff(Worker& worker);
     BackendAnswer Exchange(Worker& worker, const Job& job);
 
     std::string baseUrl_;

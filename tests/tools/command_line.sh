@@ -47,6 +47,7 @@ expect_refused 'is not a whole number from 0 to 65535' "$bin/korvex-backend" --d
 expect_refused 'is not a whole number from 0 to 65535' "$bin/korvex-backend" --db "$work/x.db" --port -1
 expect_refused 'is not a whole number from 2 to 1024' "$bin/korvex-backend" --db "$work/x.db" --threads 1
 expect_refused 'is not a whole number from 1 to 4096' "$bin/korvex-backend-load" load --clients 0
+expect_refused 'is not a number more than 0 and at most 1440' "$bin/korvex-backend-load" soak --minutes 0
 [ ! -e "$work/x.db" ] || fail "a refused korvex-backend still made its database"
 
 # The same level as its id, its content address and its file path, in the game and the tools.
