@@ -32,11 +32,16 @@ protected:
         LevelHandOver::SpectatedPlayerID().clear();
     }
     ~LeaderboardSceneTest() override { LevelHandOver::SpectatorMode() = LevelHandOver::Challenge() = false; }
+    // The scene manager goes while its engine still stands: the base tear-down frees the engine.
+    void TearDown() override {
+        scenes_.reset();
+        OnlineTest::TearDown();
+    }
 
     /// Loads the screen by its name and steps it until its start-up has ended.
     LeaderboardManager& OpenBoard() {
-        auto load = scenes_.LoadSceneAsync("Leaderboard");
-        scenes_.WaitForLoads();
+        auto load = scenes_->LoadSceneAsync("Leaderboard");
+        scenes_->WaitForLoads();
         EXPECT_TRUE(StepUntil([&] { return load->isDone; }));
         EXPECT_TRUE(load->error.empty()) << load->error;
         auto* screen = engine::FindObjectOfType<LeaderboardManager>();
@@ -52,7 +57,7 @@ protected:
         return names;
     }
 
-    engine::SceneManager scenes_{engine()};
+    std::unique_ptr<engine::SceneManager> scenes_ = std::make_unique<engine::SceneManager>(engine());
 };
 
 TEST_F(LeaderboardSceneTest, TheBoardFillsFromTheServiceAndWatchingARowLoadsItsReplay) {
@@ -119,10 +124,10 @@ TEST_F(LeaderboardSceneTest, TheBoardFillsFromTheServiceAndWatchingARowLoadsItsR
     EXPECT_EQ(LevelHandOver::SpectatedPlayerID(), biaId);
     EXPECT_EQ(LevelHandOver::SpectatedLeaderboardVersion(), facade().dailyChallengeVersion);
     ASSERT_TRUE(StepUntil([&] {
-        scenes_.WaitForLoads();
+        scenes_->WaitForLoads();
         return Game::ST().Get() != nullptr;
     })) << "still on "
-        << scenes_.ActiveSceneName();
+        << scenes_->ActiveSceneName();
     EXPECT_EQ(engine::FindObjectOfType<LeaderboardManager>(), nullptr);
 }
 
@@ -183,8 +188,8 @@ TEST_F(LeaderboardSceneTest, AFailedRefreshThatIsCancelledSetsNoReadiness) {
     ASSERT_TRUE(facade().dailyChallengeVersionKnown);
     service().Stop();
 
-    auto load = scenes_.LoadSceneAsync("Leaderboard");
-    scenes_.WaitForLoads();
+    auto load = scenes_->LoadSceneAsync("Leaderboard");
+    scenes_->WaitForLoads();
     ASSERT_TRUE(StepUntil([&] { return load->isDone; }));
     auto* screen = engine::FindObjectOfType<LeaderboardManager>();
     ASSERT_NE(screen, nullptr);
