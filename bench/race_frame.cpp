@@ -35,8 +35,8 @@
 #include "engine/core/Time.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/WorldInternals.h"
+#include "engine/render/ImageRenderer.h"
 #include "engine/render/RenderSystem.h"
-#include "engine/sdl/RenderBackend.h"
 #include "persistence/settings/SkillSO.h"
 #include "race/Game.h"
 #include "race/PlayerControl.h"
@@ -148,7 +148,7 @@ public:
     explicit Race(const std::string& course, bool drawn = false, bool armed = false)
         : engine_(Def()), scenes_(engine_), armed_(armed) {
         if (drawn) {
-            auto renderer = engine::CreateHeadlessRenderer(1280, 720);
+            auto renderer = engine::CreateImageRenderer(1280, 720);
             if (!renderer) {
                 error_ = renderer.error();
                 return;

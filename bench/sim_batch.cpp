@@ -1,7 +1,7 @@
-// korvex-sim's batch: every shipped course × 16 seeds, played by one thread and by N threads at
-// once (N: KORVEX_BENCH_THREADS, else one per core), in turn within each iteration so both
-// figures come from the same seconds of the machine. The target's measure is the counter
-// "efficiency": N threads' races per second over N × one thread's (≥ 0.8 wanted).
+// korvex-sim's batch: every shipped course × 16 seeds, played by one worker and by N at once
+// (N: KORVEX_BENCH_THREADS, else one per core), in turn within each iteration so both figures
+// come from the same seconds of the machine. The target's measure is the counter "efficiency":
+// N workers' races per second over N × one worker's (≥ 0.8 wanted).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -15,6 +15,7 @@
 
 #include "RaceBench.h"
 #include "engine/content/Content.h"
+#include "race/RaceBatch.h"
 #include "race/RaceSimulation.h"
 
 namespace {
@@ -36,11 +37,11 @@ int Threads() {
 // Seconds the batch takes on `threads` threads; negative when a race fails.
 double RunBatch(int threads, benchmark::State& state) {
     const auto started = std::chrono::steady_clock::now();
-    const auto results = korvex::RunRaceSimulations(Batch(), threads);
+    const auto lines = korvex::RunRaceBatch(Batch(), threads);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    for (const auto& result : results)
-        if (!result) {
-            state.SkipWithError(result.error().c_str());
+    for (const auto& line : lines)
+        if (line.outcome == korvex::BatchLine::Outcome::failed) {
+            state.SkipWithError(line.json.c_str());
             return -1;
         }
     return seconds;

@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   g++ cmake make pkg-config clang-format
   libbox2d-dev
-  libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libpng-dev
+  libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libpng-dev libfreetype-dev
   nlohmann-json3-dev libpugixml-dev libcpp-httplib-dev libsqlite3-dev libicu-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
   fonts-dejavu-core

@@ -1,5 +1,6 @@
-// The game executable. Until the menus exist it plays one scene: in a window when a display
-// is there, otherwise headless with a fixed frame step, printing what happened.
+// The game executable: the start-up loader and the game from there, or one scene given on the
+// command line; in a window when a display is there, otherwise headless with a fixed frame step,
+// printing what happened.
 #include <CLI/CLI.hpp>
 
 #include <chrono>
@@ -21,19 +22,24 @@
 #include "engine/content/ContentErrors.h"
 #include "engine/content/SceneManager.h"
 #include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
 #include "engine/input/Input.h"
 #include "engine/input/InputSystem.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/platform/DataFolder.h"
 #include "engine/platform/Log.h"
 #include "engine/platform/Preferences.h"
+#include "engine/render/ImageRenderer.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/sdl/RenderBackend.h"
 #include "engine/sdl/SdlInput.h"
 #include "engine/sdl/SdlMixerAudio.h"
+#include "persistence/save/KorvexSave.h"
+#include "persistence/save/SaveGameManager.h"
 #include "persistence/settings/GameSettings.h"
 #include "persistence/settings/KorvexSettings.h"
 #include "race/Game.h"
+#include "race/LevelHandOver.h"
 #include "race/RaceSimulation.h"
 #include "race/ScriptedKeys.h"
 #include "race/Stickman.h"
@@ -41,6 +47,9 @@
 #include "tools/CommandLine.h"
 
 namespace {
+
+/// Holds the start-up loader and every process-wide manager.
+constexpr const char* kFirstScene = "Startup";
 
 struct Options {
     bool headless = false;
@@ -89,7 +98,7 @@ int main(int argc, char** argv) {
     app.add_option("--frames", opt.frames, "Stop after N frames (headless default 600)")
         ->check(korvex::tools::NotNegative<int>());
     app.add_option("--scene,--level", opt.scene,
-                   "Scene name, content path or level id to start (default: the first course)");
+                   "Scene name, content path or level id to start (default: the start-up loader)");
     app.add_option("--data-dir", opt.dataDir, "Folder for preferences, logs and saves");
     app.add_option("--content", opt.contentDir, "Content root folder")->check(CLI::ExistingDirectory);
     app.add_option("--screenshot", opt.screenshot, "Write the last frame as PNG");
@@ -111,7 +120,7 @@ int main(int argc, char** argv) {
     // Broken content is a start-up error naming the asset, not a surprise in the middle of a race.
     if (auto settings = korvex::LoadGameSettings(); !settings) return Fail(settings.error());
     // A level in any form the tools take (id, content address, file path), else one of the
-    // engine's scene names; until the menus exist, no scene at all plays the first course.
+    // engine's scene names; no scene at all is the game from its first scene.
     const bool sceneGiven = !opt.scene.empty();
     if (sceneGiven) {
         auto level = korvex::ResolveLevelScene(opt.scene);
@@ -119,18 +128,17 @@ int main(int argc, char** argv) {
             opt.scene = level.value();
         else if (!engine::SceneManager::ResolveScene(opt.scene))
             return Fail(level.error());
-    } else if (const auto* settings = korvex::KorvexSettings::GetDefaultSettings()) {
-        if (const auto* world = settings->GetWorld(0); world && world->LevelCount() > 0)
-            opt.scene = world->levels.front();
     }
-    if (opt.scene.empty()) return Fail("no scene given and the settings list no level");
 
-    // Nothing to show and nothing asked for: race headless with the simulation's driver and
-    // print the standings.
+    // Nothing to show and nothing asked for: race the first course headless with the
+    // simulation's driver and print the standings, so a server without a display shows a race.
     if (!sceneGiven && opt.frames < 0 && opt.screenshot.empty() && opt.input.empty() &&
         (opt.headless || !engine::HasDisplay())) {
+        const auto* settings = korvex::KorvexSettings::GetDefaultSettings();
+        const auto* world = settings ? settings->GetWorld(0) : nullptr;
+        if (!world || world->LevelCount() == 0) return Fail("the settings list no level to race");
         korvex::SimOptions race;
-        race.level = opt.scene;
+        race.level = world->levels.front();
         race.seed = opt.seed;
         auto report = korvex::RunRaceSimulation(race);
         if (!report) return Fail(report.error());
@@ -138,6 +146,7 @@ int main(int argc, char** argv) {
         engine::Preferences::Get().Save();
         return 0;
     }
+    if (!sceneGiven) opt.scene = kFirstScene;
 
     std::optional<std::vector<korvex::SimInput>> script;
     if (!opt.input.empty()) {
@@ -166,9 +175,10 @@ int main(int argc, char** argv) {
             windowed = false;
         }
     }
-    // Headless frames are drawn all the same, offscreen: a run that reports frames has made them.
+    // Headless frames are drawn all the same, in memory by the renderer the tests and tools
+    // draw with: a run that reports frames has made them.
     if (!renderer) {
-        auto created = engine::CreateHeadlessRenderer(1280, 720);
+        auto created = engine::CreateImageRenderer(1280, 720);
         if (!created) return Fail(created.error());
         renderer = std::move(created.value());
     }
@@ -181,6 +191,17 @@ int main(int argc, char** argv) {
     eng.AddSystem(&audio);
     if (windowed) engine::OpenSdlAudio();
     engine::SceneManager scenes(eng);
+    // A level started from here has no screen before it to hand over its place in the worlds or
+    // to load the save its result goes into. The first scene does both itself, and must be the
+    // one to read the save: it tells the player when the file could not be read.
+    if (sceneGiven) {
+        const auto [world, level] = korvex::LevelPlaceInWorlds(opt.scene);
+        korvex::LevelHandOver::WorldIndex() = world;
+        korvex::LevelHandOver::LevelIndex() = level;
+        engine::GameObject::CreateIn("Save Game Manager")
+            .AddComponent<VelmorLib::Saving::SaveGameManager>()
+            ->LoadGame<korvex::KorvexSave>();
+    }
 
     auto rendering = std::make_unique<engine::RenderSystem>(std::move(renderer));
     rendering->view().centre = {0, 2};
@@ -202,8 +223,20 @@ int main(int argc, char** argv) {
         if (auto raceable = korvex::CheckRunnersCanRace(); !raceable) return Fail(raceable.error());
     }
     engine::Log::Info("Scene \"" + scenes.ActiveSceneName() + "\" running");
-    // A course draws itself; the bare physics view is for scenes that do not.
-    if (korvex::CourseView::ST()) rendering->RemoveDrawer(&shapes);
+    // A course draws itself; the bare physics view is for scenes that do not. Scenes change
+    // under the loader and the menus, so this is looked at every frame.
+    bool shapesDrawn = true;
+    auto chooseDrawer = [&] {
+        const bool course = korvex::CourseView::ST() != nullptr;
+        if (course == shapesDrawn) {
+            if (course)
+                rendering->RemoveDrawer(&shapes);
+            else
+                rendering->AddDrawer(&shapes);
+            shapesDrawn = !course;
+        }
+    };
+    chooseDrawer();
 
     // Windowed, the presses travel through SDL's queue like a keyboard's; headless, straight in.
     std::optional<korvex::ScriptedKeys> keys;
@@ -218,9 +251,9 @@ int main(int argc, char** argv) {
     if (windowed) {
         // Without vsync (virtual displays, some drivers) frames are paced to 60 per second
         // instead of spinning a core.
-        constexpr std::chrono::microseconds kFrameBudget(16667);
         auto last = std::chrono::steady_clock::now();
         for (int f = 0; (frames < 0 || f < frames) && !eng.quitRequested(); ++f) {
+            const std::chrono::microseconds kFrameBudget(1000000 / engine::Time::TargetFrameRate());
             auto now = std::chrono::steady_clock::now();
             if (now - last < kFrameBudget) {
                 std::this_thread::sleep_until(last + kFrameBudget);
@@ -236,6 +269,7 @@ int main(int argc, char** argv) {
                 if (auto t = TimelineTime(sceneStart)) keys->Update(*t);
             if (lastFrame && !opt.screenshot.empty()) rendering->RequestScreenshot(opt.screenshot, 0);
             eng.Step(dt);
+            chooseDrawer();
             if (lastFrame) break;
         }
     } else {
@@ -245,18 +279,20 @@ int main(int argc, char** argv) {
             if (keys)
                 if (auto t = TimelineTime(sceneStart)) keys->Update(*t);
             eng.StepFrames(1);
+            chooseDrawer();
         }
     }
     double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 
     PrintRace();
+    std::printf("scene: %s\n", eng.activeScene().name().c_str());
     // Objects report where they ended up from OnDestroy, so tear the scene down before printing.
     eng.SetActiveScene(std::make_unique<engine::Scene>("Empty"));
     std::printf("%llu frames (%llu drawn), %.2f s of game time, %.3f s wall%s\n",
                 static_cast<unsigned long long>(engine::Time::FrameCount()),
                 static_cast<unsigned long long>(rendering->framesRendered()), engine::Time::GameTime(), wall,
                 windowed ? "" : " (headless)");
-    rendering->RemoveDrawer(&shapes);
+    if (shapesDrawn) rendering->RemoveDrawer(&shapes);
     engine::Preferences::Get().Save();
     if (windowed) engine::Audio::Close();
     if (!opt.screenshot.empty()) {

@@ -48,6 +48,10 @@ J Pts(const std::vector<P>& points, P origin = {}) {
     return out;
 }
 
+// The results popups of the two modes, by their popup names.
+constexpr const char* kNormalResultsPopup = "GameOver Normal";
+constexpr const char* kChallengeResultsPopup = "GameOver Challenge";
+
 J Ref(const std::string& path) {
     return J{{"ref", path}};
 }
@@ -56,6 +60,8 @@ J Ref(const std::string& path) {
 class Course {
 public:
     std::string file;
+    /// The level's id in the settings (the daily pool's and the save keys'); tutorials have their own.
+    std::string levelId;
     std::vector<std::string> header;
     std::string name;
     int totalLaps = 1;
@@ -274,6 +280,7 @@ public:
         // Ahead of the race controller, so it is there to hear the start.
         objects.push_back(Named("Recorder", "MPRecorder"));
         objects.push_back(GameObject());
+        objects.push_back(LevelControllerObject());
         objects.push_back(Named("Update Manager", "UpdateManager"));
         objects.push_back(Named("Stats Tracker", "StatsTracker"));
         objects.push_back(SharedParticlesObject());
@@ -389,6 +396,15 @@ private:
         return J{{"name", "Game"}, {"components", J::array({game})}, {"children", children}};
     }
 
+    J LevelControllerObject() const {
+        J controller{{"type", "UnifiedGameController"},
+                     {"levelId", levelId},
+                     {"playerSkinTemplates", J::array({"templates/Stickman"})},
+                     {"normalGameoverPopup", kNormalResultsPopup},
+                     {"challengeGameoverPopup", kChallengeResultsPopup}};
+        return J{{"name", "Level Controller"}, {"components", J::array({controller})}};
+    }
+
     static J SharedParticlesObject() {
         J smoke{{"type", "ParticleSystem"},
                 {"looping", false},
@@ -425,15 +441,54 @@ private:
                      {"renderMode", "Quad"},
                      {"simulationSpace", "World"},
                      {"layer", 2}};
-        return J{
-            {"name", "Shared Particles"},
-            {"components", J::array({J{{"type", "SharedParticles"},
-                                       {"explosionParticles", Ref("Shared Particles/Explosion")},
-                                       {"smokeL", Ref("Shared Particles/Smoke L")},
-                                       {"hookVanish", Ref("Shared Particles/Hook Vanish")}}})},
-            {"children", J::array({J{{"name", "Smoke L"}, {"components", J::array({smoke})}},
-                                   J{{"name", "Explosion"}, {"components", J::array({explosion})}},
-                                   J{{"name", "Hook Vanish"}, {"components", J::array({hookVanish})}}})}};
+        // The finish: a golden flash where the runner crossed, and confetti thrown up over it.
+        J finishFlash{{"type", "ParticleSystem"},
+                      {"duration", 1},
+                      {"looping", false},
+                      {"playOnStart", false},
+                      {"startLifetime", J::array({0.4, 0.8})},
+                      {"startSpeed", J::array({2, 5})},
+                      {"startSize", J::array({0.6, 1.4})},
+                      {"startColor", J::array({1, 0.85, 0.2, 0.95})},
+                      {"sizeOverLifetime",
+                       J{{"mode", "linear"}, {"keys", J::array({J::array({0, 1}), J::array({1, 0})})}}},
+                      {"emissionRateOverTime", 0},
+                      {"bursts", J::array({J{{"time", 0}, {"count", 40}}})},
+                      {"shape", J{{"type", "Point"}}},
+                      {"simulationSpace", "World"},
+                      {"layer", 2}};
+        J confetti{{"type", "ParticleSystem"},
+                   {"duration", 1},
+                   {"looping", false},
+                   {"playOnStart", false},
+                   {"startLifetime", J::array({1.5, 2.5})},
+                   {"startSpeed", J::array({3, 6.5})},
+                   {"startSize", J::array({0.2, 0.35})},
+                   {"startRotation", J::array({0, 360})},
+                   {"startColor", J::array({1, 1, 1, 1})},
+                   {"gravityModifier", 0.25},
+                   {"drag", 1.2},
+                   {"colorOverLifetime", J::array({J{{"time", 0}, {"color", J::array({0.95, 0.3, 0.55, 1})}},
+                                                   J{{"time", 0.5}, {"color", J::array({0.3, 0.7, 1, 1})}},
+                                                   J{{"time", 1}, {"color", J::array({1, 0.9, 0.3, 0.6})}}})},
+                   {"emissionRateOverTime", 0},
+                   {"bursts", J::array({J{{"time", 0}, {"count", 160}}})},
+                   {"shape", J{{"type", "Cone"}, {"radius", 0.5}, {"angle", 55}, {"direction", 90}}},
+                   {"renderMode", "Quad"},
+                   {"simulationSpace", "World"},
+                   {"layer", 2}};
+        return J{{"name", "Shared Particles"},
+                 {"components", J::array({J{{"type", "SharedParticles"},
+                                            {"explosionParticles", Ref("Shared Particles/Explosion")},
+                                            {"smokeL", Ref("Shared Particles/Smoke L")},
+                                            {"hookVanish", Ref("Shared Particles/Hook Vanish")},
+                                            {"finishLineExplosion", Ref("Shared Particles/Finish Flash")},
+                                            {"confetti", Ref("Shared Particles/Confetti")}}})},
+                 {"children", J::array({J{{"name", "Smoke L"}, {"components", J::array({smoke})}},
+                                        J{{"name", "Explosion"}, {"components", J::array({explosion})}},
+                                        J{{"name", "Hook Vanish"}, {"components", J::array({hookVanish})}},
+                                        J{{"name", "Finish Flash"}, {"components", J::array({finishFlash})}},
+                                        J{{"name", "Confetti"}, {"components", J::array({confetti})}}})}};
     }
 
     J Cameras(const std::string& objectName) const {
@@ -572,6 +627,7 @@ private:
 Course RunAndSlopes() {
     Course c;
     c.file = "world1/level1.scene.json";
+    c.levelId = "tutorial_1";
     c.name = "Level 1";
     c.header = {"Flat ground, a hill (20 degrees up, 25 down), spikes behind a step, a boost pad,",
                 "a valley and a ledge to climb. One lap; the course never doubles back."};
@@ -612,6 +668,7 @@ Course RunAndSlopes() {
 Course ShaftAndZipLine() {
     Course c;
     c.file = "world1/level2.scene.json";
+    c.levelId = "tutorial_2";
     c.name = "Level 2";
     c.header = {
         "A magnet floor with a ramp, a wall-jump shaft up to a high shelf, a zip line down, an air",
@@ -670,6 +727,7 @@ Course ShaftAndZipLine() {
 Course Loop() {
     Course c;
     c.file = "world1/level4.scene.json";
+    c.levelId = "vale_cascata";
     c.name = "Level 4";
     c.header = {
         "Two laps with three checkpoints: right along the ground (a bump, spikes, a magnet floor), up a",
@@ -721,6 +779,7 @@ Course Loop() {
 Course Bridge() {
     Course c;
     c.file = "world1/level3.scene.json";
+    c.levelId = "vale_ponte";
     c.name = "Level 3";
     c.header = {"A slope up to a cliff, a bridge of planks with two gaps over a chasm (spikes below, a",
                 "ledge to climb out), a hill up to a shelf, a zip line down and a boost pad. One lap."};
@@ -770,6 +829,7 @@ Course Bridge() {
 Course WindyHill() {
     Course c;
     c.file = "world1/level6.scene.json";
+    c.levelId = "vale_colina";
     c.name = "Level 6";
     c.header = {"An air stream over a wall, a hill (23 degrees up, a boost pad and a magnet floor on top, 23",
                 "down), spikes behind a step and a second air stream over a wall. One lap."};
@@ -866,6 +926,7 @@ J TiledMapFile(P origin, const std::vector<Stretch>& ground, int bottom, int mag
 Course TiledTerrain() {
     Course c;
     c.file = "world1/level5.scene.json";
+    c.levelId = "vale_bosque";
     c.name = "Level 5";
     c.header = {
         "Ground of auto-tiled terrain cells from a Tiled map (level5.tiled.json, layers Ground and FX):",
@@ -967,6 +1028,7 @@ void SkillBoxAt(Course& c, const std::string& objectName, P feet, const std::str
 Course HookAndWeapons() {
     Course c;
     c.file = "world2/level1.scene.json";
+    c.levelId = "deserto_dunas";
     c.name = "Level 1";
     c.header = {"Skill boxes (the rank's table, then a missile, a saw and a bomb), a pit with a hook ring",
                 "over it and spikes under a second ring. One lap; a runner that misses a swing climbs out."};
@@ -1012,6 +1074,7 @@ J Fields(const std::string& type, J values) {
 Course DeviceParade() {
     Course c;
     c.file = "world2/level2.scene.json";
+    c.levelId = "deserto_oasis";
     c.name = "Level 2-2";
     c.header = {"Flat ground past every course device, diamonds and three stars. A jump trigger starts",
                 "the finishing leap, which ends in an exit door that needs no key."};
@@ -1075,6 +1138,7 @@ Course OutAndBack(const std::string& file, const std::string& name, double farWa
 /// Out to the key and back to the key door: pads and arrows for each way, and some for both.
 Course KeyRun() {
     Course c = OutAndBack("world2/level3.scene.json", "Level 2-3", 96);
+    c.levelId = "deserto_piramide";
     c.header = {"A key course: right to the key, then back left to the key door behind the start. Pads",
                 "and arrows marked forward serve the way out, backwards the way back (hidden until the",
                 "key is taken), both turn round; one fixed pad never turns."};
@@ -1100,6 +1164,7 @@ Course KeyRun() {
 /// Out to the key dispenser and back to the robot door with the robot key in tow.
 Course RobotKeyRun() {
     Course c = OutAndBack("world2/level4.scene.json", "Level 2-4", 86);
+    c.levelId = "deserto_canion";
     c.header = {"A robot key course: the dispenser hangs over the way and shoots its robot key up out",
                 "of its mouth; the key follows the runner back to the robot door behind the start."};
     c.Place("templates/devices/RobotDoor", "Robot Door", {10, 0});

@@ -12,7 +12,7 @@
 #include "CommandLine.h"
 #include "engine/content/Content.h"
 #include "engine/platform/Log.h"
-#include "hud/LevelModules.h"
+#include "levelplay/LevelPlayRegistration.h"
 #include "race/LevelCheck.h"
 
 int main(int argc, char** argv) {
@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
     engine::Log::SetFileEnabled(false);
     engine::Log::SetStderrEnabled(false);
     if (!contentDir.empty()) engine::Content::SetRoot(contentDir);
-    if (auto init = korvex::InitLevelModules(); !init)
+    if (auto init = korvex::InitLevelPlayModules(); !init)
         return korvex::tools::Fail("korvex-level", init.error());
 
     if (options.levels.empty() && korvex::ShippedLevels().empty())

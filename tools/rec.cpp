@@ -24,7 +24,7 @@
 #include "engine/platform/Log.h"
 #include "engine/render/ImageFile.h"
 #include "engine/render/ImageRenderer.h"
-#include "hud/LevelModules.h"
+#include "levelplay/LevelPlayRegistration.h"
 
 namespace {
 
@@ -121,7 +121,7 @@ int PlotCommand(const std::string& file, const std::string& level, const std::st
     if (!loaded) return Fail(loaded.error());
     std::vector<MPRecord> samples = std::move(loaded.value().samples);
     recording::CleanOrder(samples);
-    if (auto init = korvex::InitLevelModules(); !init) return Fail(init.error());
+    if (auto init = korvex::InitLevelPlayModules(); !init) return Fail(init.error());
     auto image = korvex::PlotRecording(samples, level, engine::CreateImageRenderer, width);
     if (!image) return Fail(image.error());
     if (auto written = engine::WritePng(image.value(), png); !written) return Fail(written.error());

@@ -3,8 +3,9 @@
 //              [--content DIR] [--verbose] [--ghost FILE]... [--record FILE [--record-runner NAME]]
 //   korvex-sim [--level L]... [--seeds LIST] [--batch FILE] [--threads N] [...]
 // More than one race (several levels or seeds, or a batch file) is a batch: the races run at
-// once on N threads (one per core by default) and each prints one JSON line, in the batch's
-// order, the same line it prints run alone with --json. A batch file holds one race a line,
+// once on N worker processes (--threads, one per core by default) and each prints one JSON
+// line, in the batch's order, the same line it prints run alone with --json. A batch file holds one race a
+// line,
 // "<level> [seed]" (no seed: each of --seeds); '#' starts a comment. LIST is "1,7" or "1-16".
 // --ghost races the Base64 recording in FILE as a ghost; --record writes the player's run to
 // FILE in the same form, so a run can be raced against itself; --record-runner records the bot
@@ -24,8 +25,6 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "ToolSupport.h"
 #include "competitors/GhostRace.h"
 #include "competitors/MPRecorder.h"
@@ -33,7 +32,8 @@
 #include "engine/content/Content.h"
 #include "engine/core/Engine.h"
 #include "engine/platform/Log.h"
-#include "hud/LevelModules.h"
+#include "levelplay/LevelPlayRegistration.h"
+#include "race/RaceBatch.h"
 #include "race/RaceSimulation.h"
 #include "race/Stickman.h"
 
@@ -95,10 +95,6 @@ std::optional<std::string> ReadBatch(const std::string& path, const std::vector<
         }
     }
     return std::nullopt;
-}
-
-std::string ErrorJson(const std::string& level, uint64_t seed, const std::string& error) {
-    return nlohmann::ordered_json{{"level", level}, {"seed", seed}, {"error", error}}.dump();
 }
 
 }  // namespace
@@ -196,24 +192,20 @@ int main(int argc, char** argv) {
                 recorded = recorder->StopAndReturnBase64();
         };
 
-    if (auto init = korvex::InitLevelModules(); !init) return Fail(init.error());
+    if (auto init = korvex::InitLevelPlayModules(); !init) return Fail(init.error());
     if (batch) {
         std::vector<korvex::SimOptions> all(races.size(), options);
         for (size_t i = 0; i < races.size(); ++i) {
             all[i].level = races[i].first;
             all[i].seed = races[i].second;
         }
-        const auto reports = korvex::RunRaceSimulations(all, threads);
+        const auto lines = korvex::RunRaceBatch(all, threads);
         int exitCode = 0;
         std::string out;
-        for (size_t i = 0; i < reports.size(); ++i) {
-            if (!reports[i]) {
-                out += ErrorJson(races[i].first, races[i].second, reports[i].error()) + "\n";
-                exitCode = 2;
-                continue;
-            }
-            out += korvex::SimReportJson(reports[i].value()) + "\n";
-            if (!reports[i].value().finished && exitCode == 0) exitCode = 1;
+        for (const korvex::BatchLine& line : lines) {
+            out += line.json + "\n";
+            if (line.outcome == korvex::BatchLine::Outcome::failed) exitCode = 2;
+            if (line.outcome == korvex::BatchLine::Outcome::unfinished && exitCode == 0) exitCode = 1;
         }
         std::fwrite(out.data(), 1, out.size(), stdout);
         return exitCode;

@@ -77,6 +77,10 @@ struct ServiceConfig {
     static constexpr int kMaxThreads = 1024;
     /// One line per request (method, path without query, status, time).
     bool accessLog = false;
+    /// Today's and yesterday's challenge boards start with the game's bots' shipped runs of their
+    /// levels, under the bots' names, so a player alone has rivals to race and a board to climb.
+    /// For the service the game runs inside itself; a shared service's boards are its players'.
+    bool rivalRuns = false;
     Limits limits;
     ConnectionLimits connections;
 };

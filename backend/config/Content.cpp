@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "backend/core/Clock.h"
 #include "backend/core/Text.h"
 
 namespace korvex::backend {
@@ -224,6 +225,15 @@ Result<void> ReadStatistics(const fs::path& dir, Content& content) {
         auto rotation = TextList(entry, "levelRotation", path);
         if (!rotation) return rotation.error();
         def.levelRotation = std::move(rotation.value());
+        def.dailyLevels = def.levelRotation;
+        if (entry.contains("firstVersionDay")) {
+            std::string day = TextField(entry, "firstVersionDay");
+            auto ms = day.size() == 10 ? ParseTime(day + "T00:00:00Z") : std::nullopt;
+            if (!def.daily || !ms)
+                return ContentError(path, "\"firstVersionDay\" of \"" + def.name +
+                                              "\" must be a date YYYY-MM-DD of a daily statistic");
+            def.firstVersionDayMs = ms;
+        }
         if (content.FindStatistic(def.name)) return ContentError(path, "\"" + def.name + "\" appears twice");
         content.statistics.push_back(std::move(def));
     }
@@ -261,6 +271,50 @@ Result<void> ReadChallengeLevels(const fs::path& dir, Content& content) {
             auto outline = ReadLevelOutline(dir, levelId);
             if (!outline) return outline.error();
             content.levels.emplace(levelId, std::move(outline.value()));
+        }
+    }
+    for (StatisticDef& def : content.statistics) {
+        if (!def.challenge) continue;
+        std::vector<std::string> shipped;
+        for (const std::string& levelId : def.levelRotation)
+            if (content.FindLevel(levelId)) shipped.push_back(levelId);
+        // A day whose level cannot be raced is a day without a challenge; with nothing shipped
+        // at all the rotation stays, so the title data still names the level.
+        if (!shipped.empty()) def.dailyLevels = std::move(shipped);
+    }
+    return {};
+}
+
+Result<void> ReadRivalRuns(const fs::path& dir, Content& content) {
+    for (const StatisticDef& def : content.statistics) {
+        if (!def.challenge) continue;
+        for (const std::string& levelId : def.dailyLevels) {
+            fs::path path = dir / "backend" / "rivals" / (levelId + ".json");
+            if (content.rivalRuns.count(levelId) || !fs::exists(path)) continue;
+            auto doc = ReadJson(path);
+            if (!doc) return doc.error();
+            if (TextField(doc.value(), "levelId") != levelId)
+                return ContentError(path, "holds the runs of another level than \"" + levelId + "\"");
+            auto runs = doc->find("runs");
+            if (runs == doc->end() || !runs->is_array()) return ContentError(path, "has no \"runs\" list");
+            std::vector<RivalRun>& list = content.rivalRuns[levelId];
+            for (const json& entry : *runs) {
+                RivalRun run;
+                run.playerName = entry.is_object() ? TextField(entry, "playerName") : "";
+                run.hatSkin = entry.is_object() ? TextField(entry, "hat_skin") : "";
+                run.bodySkin = entry.is_object() ? TextField(entry, "body_skin") : "";
+                run.trail = entry.is_object() ? TextField(entry, "trail") : "";
+                run.recording = entry.is_object() ? TextField(entry, "recording") : "";
+                auto time = entry.is_object() ? entry.find("time") : entry.end();
+                if (run.playerName.empty() || run.recording.empty() || time == entry.end() ||
+                    !time->is_number() || time->get<double>() <= 0)
+                    return ContentError(path, "a run lacks its \"playerName\", \"time\" or \"recording\"");
+                run.seconds = time->get<double>();
+                for (const RivalRun& other : list)
+                    if (other.playerName == run.playerName)
+                        return ContentError(path, "\"" + run.playerName + "\" has two runs");
+                list.push_back(std::move(run));
+            }
         }
     }
     return {};
@@ -305,8 +359,8 @@ const StatisticDef* Content::FindStatistic(const std::string& name) const {
 
 Result<Content> LoadContent(const fs::path& dir) {
     Content content;
-    for (auto step :
-         {ReadCatalog, ReadTitleData, ReadEconomy, ReadStatistics, ReadNames, ReadChallengeLevels}) {
+    for (auto step : {ReadCatalog, ReadTitleData, ReadEconomy, ReadStatistics, ReadNames, ReadChallengeLevels,
+                      ReadRivalRuns}) {
         Result<void> done = step(dir, content);
         if (!done) return done.error();
     }

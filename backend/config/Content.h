@@ -74,6 +74,26 @@ struct StatisticDef {
     std::optional<ChallengeRules> challenge;
     /// When not empty, every new version sets title data "minigame" to the level of that day.
     std::vector<std::string> levelRotation;
+    /// The rotation's levels that can be raced (for a challenge, those whose scene ships), in
+    /// rotation order: the daily schedule. The whole rotation when none ships.
+    std::vector<std::string> dailyLevels;
+    /// 00:00 UTC of the day version 1 began. With it, versions count the days since, so a date
+    /// has the same version and level on every service; without it, version 1 is the day the
+    /// service first ran.
+    std::optional<int64_t> firstVersionDayMs;
+};
+
+/// A bot's run of a challenge level, shipped with the content (written by korvex-rivals from the
+/// game's own simulation) for the boards of a service that starts with rivals.
+struct RivalRun {
+    std::string playerName;
+    std::string hatSkin;
+    std::string bodySkin;
+    std::string trail;
+    /// The bot's race time.
+    double seconds = 0;
+    /// Base64 text of the recording.
+    std::string recording;
 };
 
 struct NameWords {
@@ -95,6 +115,8 @@ struct Content {
     std::map<std::string, LevelOutline> levels;
     /// Challenge levels of a rotation whose scene is not in the content.
     std::set<std::string> unshippedLevels;
+    /// backend/rivals/<level id>.json of the daily levels that have one, by level id.
+    std::map<std::string, std::vector<RivalRun>> rivalRuns;
     /// The file the catalogue came from, for the start-up log.
     std::filesystem::path catalogSource;
 
@@ -109,8 +131,8 @@ Result<nlohmann::json> ReadContentJson(const std::filesystem::path& path);
 
 /// Reads the content under `dir`: the game's catalogue settings/KorvexCatalog.json with its
 /// store files (else backend/catalog.json), and backend/title_data.json, economy.json,
-/// leaderboards.json and names.json, and the outline of every challenge level. The error names the file and
-/// what was wrong in it.
+/// leaderboards.json and names.json, the outline of every challenge level and the rival runs of
+/// the daily levels. The error names the file and what was wrong in it.
 Result<Content> LoadContent(const std::filesystem::path& dir);
 
 }  // namespace korvex::backend

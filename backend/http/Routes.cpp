@@ -55,6 +55,8 @@ const Route kRoutes[] = {
     {Method::Post, "/v1/admin/day/advance", Auth::Admin, &GameService::AdvanceDay},
     {Method::Put, "/v1/admin/title-data", Auth::Admin, &GameService::SetTitleData},
     {Method::Post, "/v1/admin/players", Auth::Admin, &GameService::SeedPlayers},
+    {Method::Post, "/v1/analytics/events", Auth::Player, &GameService::RecordAnalytics},
+    {Method::Get, "/v1/admin/analytics", Auth::Admin, &GameService::CountAnalytics},
     {Method::Get, "/feedback/send_feedback", Auth::Feedback, &GameService::SendFeedback},
     {Method::Get, "/names/?", Auth::None, &GameService::SuggestNames},
 };

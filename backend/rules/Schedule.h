@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace korvex::backend {
 
@@ -16,5 +18,12 @@ struct MissedResets {
     int64_t nextMs = 0;
 };
 MissedResets CountResets(int64_t dueMs, int64_t nowMs);
+
+/// The version of a daily statistic at `nowMs` when version 1 was the day of `firstDayMs`
+/// (00:00 UTC of a date): one version a day, days beginning at the reset. At least 1.
+int32_t VersionOnDay(int64_t nowMs, int64_t firstDayMs, int resetMinuteUtc);
+
+/// The level of `version` in a daily schedule: levels[version mod n]. Empty without levels.
+std::string DailyLevel(const std::vector<std::string>& levels, int64_t version);
 
 }  // namespace korvex::backend

@@ -50,8 +50,10 @@ Result<void> GameService::Start() {
     if (auto seeded = storage_.SeedTitleData(content_.titleData); !seeded) return seeded.error();
 
     for (const StatisticDef& def : content_.statistics) {
-        StatisticVersion initial{1, def.daily ? NextDailyReset(now, def.resetMinuteUtc) : 0};
-        auto current = storage_.EnsureStatistic(def.name, initial, VersionTitleData(def, 1));
+        int32_t first =
+            def.firstVersionDayMs ? VersionOnDay(now, *def.firstVersionDayMs, def.resetMinuteUtc) : 1;
+        StatisticVersion initial{first, def.daily ? NextDailyReset(now, def.resetMinuteUtc) : 0};
+        auto current = storage_.EnsureStatistic(def.name, initial, VersionTitleData(def, first));
         if (!current) return current.error();
         auto state = std::make_unique<StatisticState>();
         state->def = &def;
@@ -73,6 +75,7 @@ Result<void> GameService::Start() {
             auto loaded = storage_.ForEachScore(state->def->name, v,
                                                 [&board](const ScoreRecord& score) { board->Offer(score); });
             if (!loaded) return loaded.error();
+            SeedRivals(*state->def, v);
         }
     }
     PruneIfDue();
@@ -159,8 +162,12 @@ Result<void> GameService::Advance(StatisticState& statistic, int32_t versions, i
         for (int32_t v = keepFrom; v <= now->version; ++v)
             if (!boards_.count({name, v})) boards_[{name, v}] = std::make_shared<LeaderboardIndex>();
     }
-    statistic.nextResetMs = now->nextResetMs;
+    // Before the new version shows: a reader never sees today's board without its rivals.
+    for (int32_t v = std::max(1, now->version - 1); v <= now->version; ++v) SeedRivals(*statistic.def, v);
+    // The version first: a reader that finds the reset time moved on skips the rollover lock and
+    // must then find the new version too.
     statistic.version = now->version;
+    statistic.nextResetMs = now->nextResetMs;
     Log(LogLevel::Info,
         "\"" + name + "\" is at version " + std::to_string(now->version) + " until " +
             (now->nextResetMs ? FormatTime(now->nextResetMs) : std::string("further notice")));
@@ -170,10 +177,9 @@ Result<void> GameService::Advance(StatisticState& statistic, int32_t versions, i
 std::map<std::string, std::string> GameService::VersionTitleData(const StatisticDef& def,
                                                                  int32_t version) const {
     std::map<std::string, std::string> data;
-    if (def.levelRotation.empty()) return data;
-    int64_t n = static_cast<int64_t>(def.levelRotation.size());
-    auto level = [&](int64_t v) { return def.levelRotation[static_cast<size_t>(((v % n) + n) % n)]; };
-    nlohmann::json minigame = {{"name", level(version)}, {"yesterday", level(int64_t{version} - 1)}};
+    if (def.dailyLevels.empty()) return data;
+    nlohmann::json minigame = {{"name", DailyLevel(def.dailyLevels, version)},
+                               {"yesterday", DailyLevel(def.dailyLevels, int64_t{version} - 1)}};
     data["minigame"] = minigame.dump();
     return data;
 }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <random>
 #include <shared_mutex>
 #include <string>
@@ -94,6 +95,8 @@ public:
     Result<Reply> SeedPlayers(const Call& call);
 
     Result<Reply> SendFeedback(const Call& call);
+    Result<Reply> RecordAnalytics(const Call& call);
+    Result<Reply> CountAnalytics(const Call& call);
     Result<Reply> SuggestNames(const Call& call);
 
 private:
@@ -113,8 +116,17 @@ private:
     Result<void> RolloverIfDue(StatisticState& statistic);
     /// Moves the statistic on by `versions` (forced or caught up), then settles the boards.
     Result<void> Advance(StatisticState& statistic, int32_t versions, int64_t nextResetMs);
-    /// Title data written with a new version: that day's "minigame" from the level rotation.
+    /// Title data written with a new version: that day's "minigame" from the daily levels.
     std::map<std::string, std::string> VersionTitleData(const StatisticDef& def, int32_t version) const;
+    /// A challenge run stored in `data` (challenge_* keys) against the statistic at `version`,
+    /// the level expected (empty: any) and its course; the refusal, if any.
+    std::optional<ApiError> CheckChallenge(const StatisticDef& def, int32_t value, int32_t version,
+                                           const std::map<std::string, DataEntry>& data,
+                                           const std::string& expectedLevel) const;
+    /// With rivalRuns, puts the shipped bot runs of the level of `version` on its board, each bot
+    /// under its own account with its run in its public data; a run already there is left. A
+    /// failure is logged: the day goes on without them, and the next start tries again.
+    void SeedRivals(const StatisticDef& def, int32_t version);
     /// The board of `version` in memory, created when it is recent enough to be kept there.
     std::shared_ptr<LeaderboardIndex> Board(const std::string& statistic, int32_t version, bool create);
     void ApplyScore(PlayerKey player, const ScoreOutcome& outcome);

@@ -29,11 +29,13 @@ ApiError VersionMismatch(const StatisticDef& def, const std::string& stored, int
                                                    def.name + "\" is at version " + std::to_string(version));
 }
 
+}  // namespace
+
 // A challenge submission against the player's data and the level it claims. The version is
 // checked again by the transaction that stores the score, in case a reset came in between.
-std::optional<ApiError> CheckChallenge(const StatisticDef& def, int32_t value, int32_t version,
-                                       const std::map<std::string, DataEntry>& data,
-                                       const std::string& expectedLevel, const Content& content) {
+std::optional<ApiError> GameService::CheckChallenge(const StatisticDef& def, int32_t value, int32_t version,
+                                                    const std::map<std::string, DataEntry>& data,
+                                                    const std::string& expectedLevel) const {
     auto text = [&](const std::string& key) -> const std::string* {
         auto it = data.find(key);
         return it == data.end() ? nullptr : &it->second.value;
@@ -57,7 +59,7 @@ std::optional<ApiError> CheckChallenge(const StatisticDef& def, int32_t value, i
                                                      "\" but today's challenge is \"" + expectedLevel + "\"");
     auto samples = DecodeRecording(*text("challenge_recording"));
     if (!samples) return samples.error();
-    const LevelOutline* outline = content.FindLevel(level);
+    const LevelOutline* outline = content_.FindLevel(level);
     if (!outline)
         return ApiError{422, "ChallengeRunRefused",
                         "the challenge run was refused (LevelNotShipped): level \"" + level +
@@ -67,8 +69,6 @@ std::optional<ApiError> CheckChallenge(const StatisticDef& def, int32_t value, i
     if (!judged) return judged.error();
     return std::nullopt;
 }
-
-}  // namespace
 
 Result<Reply> GameService::UpdateStatistics(const Call& call) {
     if (auto object = fields::RequireObject(call.body); !object) return object.error();
@@ -121,7 +121,7 @@ Result<Reply> GameService::UpdateStatistics(const Call& call) {
                 StatisticState* state = FindStatistic(update.statistic);
                 if (!state->def->challenge) continue;
                 if (auto refusal = CheckChallenge(*state->def, update.value, state->version, data->entries,
-                                                  expectedLevel, content_)) {
+                                                  expectedLevel)) {
                     if (!refusal->reason.empty())
                         Log(LogLevel::Warning, "challenge run of player " + PublicId(call.player) +
                                                    " refused: " + refusal->reason);

@@ -113,6 +113,15 @@ CREATE TABLE IF NOT EXISTS feedback (
     game_time TEXT NOT NULL,
     game_version TEXT NOT NULL
 );
+CREATE TABLE IF NOT EXISTS analytics_events (
+    id INTEGER PRIMARY KEY,
+    player_id INTEGER NOT NULL,
+    day TEXT NOT NULL,
+    at_ms INTEGER NOT NULL,
+    name TEXT NOT NULL,
+    parameters TEXT NOT NULL
+);
+CREATE INDEX IF NOT EXISTS analytics_by_day ON analytics_events (day, name);
 )sql";
 
 ApiError StorageFailure() {
@@ -1078,8 +1087,9 @@ Result<SeedResult> SqliteStorage::SeedPlayers(const std::vector<SeedPlayer>& pla
             }
             for (const ScoreUpdate& score : seed.scores)
                 result.scores.emplace_back(
-                    player.key, KeepBest(db, ids[score.statistic], score.statistic, versions[score.statistic],
-                                         player.key, score.value, nowMs));
+                    player.key, KeepBest(db, ids[score.statistic], score.statistic,
+                                         seed.version.value_or(versions[score.statistic]), player.key,
+                                         score.value, nowMs));
             result.players.push_back(std::move(player));
         }
         return result;
@@ -1096,6 +1106,34 @@ Result<void> SqliteStorage::SaveFeedback(const FeedbackRecord& feedback) {
                     feedback.gameId, feedback.gameTime, feedback.gameVersion);
         insert.Run();
         return {};
+    });
+}
+
+Result<void> SqliteStorage::SaveAnalytics(PlayerKey player, const std::vector<AnalyticsEvent>& events) {
+    return Write<void>([&](Connection& db) -> Result<void> {
+        for (const AnalyticsEvent& event : events) {
+            auto insert = db.Prepare(
+                "INSERT INTO analytics_events (player_id, day, at_ms, name, parameters) VALUES (?, ?, ?, ?, "
+                "?)");
+            insert.Bind(player, event.day, event.atMs, event.name, event.parameters);
+            insert.Run();
+        }
+        return {};
+    });
+}
+
+Result<std::vector<AnalyticsCount>> SqliteStorage::CountAnalytics(const std::string& fromDay,
+                                                                  const std::string& toDay,
+                                                                  const std::string& name) {
+    return Read<std::vector<AnalyticsCount>>([&](Connection& db) -> Result<std::vector<AnalyticsCount>> {
+        auto query = db.Prepare(
+            "SELECT day, name, COUNT(*) FROM analytics_events WHERE day >= ? AND day <= ? AND (? = '' OR "
+            "name = ?) "
+            "GROUP BY day, name ORDER BY day, name");
+        query.Bind(fromDay, toDay, name, name);
+        std::vector<AnalyticsCount> counts;
+        while (query.Step()) counts.push_back({query.Text(0), query.Text(1), query.Int(2)});
+        return counts;
     });
 }
 

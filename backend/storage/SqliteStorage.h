@@ -75,6 +75,9 @@ public:
 
     Result<SeedResult> SeedPlayers(const std::vector<SeedPlayer>& players, int64_t nowMs) override;
     Result<void> SaveFeedback(const FeedbackRecord& feedback) override;
+    Result<void> SaveAnalytics(PlayerKey player, const std::vector<AnalyticsEvent>& events) override;
+    Result<std::vector<AnalyticsCount>> CountAnalytics(const std::string& fromDay, const std::string& toDay,
+                                                       const std::string& name) override;
     Result<void> Prune(int64_t sessionsExpiredBeforeMs, int64_t requestIdsBeforeMs) override;
 
 private:

@@ -171,6 +171,8 @@ struct SeedPlayer {
     std::string customId;
     std::string displayName;
     std::vector<ScoreUpdate> scores;
+    /// The version the scores go to; each statistic's current one when empty.
+    std::optional<int32_t> version;
 };
 
 struct SeedResult {
@@ -187,6 +189,23 @@ struct FeedbackRecord {
     std::string gameId;
     std::string gameTime;
     std::string gameVersion;
+};
+
+/// One analytics event as a game sent it.
+struct AnalyticsEvent {
+    /// The UTC day it counts on, "2024-05-01".
+    std::string day;
+    int64_t atMs = 0;
+    std::string name;
+    /// A JSON object of text values.
+    std::string parameters;
+};
+
+/// How many events of one name a day holds.
+struct AnalyticsCount {
+    std::string day;
+    std::string name;
+    int64_t count = 0;
 };
 
 /// Everything the service keeps. Every call is synchronous and safe from any thread; a write
@@ -263,6 +282,13 @@ public:
     /// Creates (or finds, by custom id) players in bulk and stores their scores unchecked.
     virtual Result<SeedResult> SeedPlayers(const std::vector<SeedPlayer>& players, int64_t nowMs) = 0;
     virtual Result<void> SaveFeedback(const FeedbackRecord& feedback) = 0;
+    /// Stores a batch of one player's events, all or none.
+    virtual Result<void> SaveAnalytics(PlayerKey player, const std::vector<AnalyticsEvent>& events) = 0;
+    /// Counts by day and name over the days `fromDay`..`toDay` (inclusive), of every name or only
+    /// `name`; in day then name order.
+    virtual Result<std::vector<AnalyticsCount>> CountAnalytics(const std::string& fromDay,
+                                                               const std::string& toDay,
+                                                               const std::string& name) = 0;
     /// Forgets sessions that expired before `sessionsExpiredBeforeMs` and request ids older than
     /// `requestIdsBeforeMs`.
     virtual Result<void> Prune(int64_t sessionsExpiredBeforeMs, int64_t requestIdsBeforeMs) = 0;

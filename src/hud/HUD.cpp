@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 #include <limits>
 
 #include "engine/content/ComponentRegistry.h"
@@ -50,18 +49,8 @@ auto HUD::buttonState() -> std::array<ButtonState, kButtonCount>& {
 
 namespace {
 
-/// Art named in settings may not be shipped yet; a missing file keeps the template's look
-/// instead of an error every time a head is made.
-bool ArtExists(const std::string& address) {
-    if (address.empty()) return false;
-    std::filesystem::path path(address);
-    if (path.is_relative()) path = engine::Content::Root() / path;
-    std::error_code ec;
-    return std::filesystem::is_regular_file(path, ec);
-}
-
 void SetSpriteIfPresent(engine::UiImage* image, const std::string* address) {
-    if (image && address && ArtExists(*address)) image->sprite = *address;
+    if (image && address && engine::Content::FileExists(*address)) image->sprite = *address;
 }
 
 void SetActive(engine::GameObject* object, bool active) {
@@ -298,7 +287,7 @@ void HUD::UpdateSkillButton(const Stickman& runner) {
     SetButtonVisible(kSkill, skill != nullptr);
     if (!skill || skill == skillShown_) return;
     skillShown_ = skill;
-    if (!ArtExists(skill->buttonIcon)) return;
+    if (!engine::Content::FileExists(skill->buttonIcon)) return;
     if (kSkill < static_cast<int>(myButtons.size()))
         if (engine::UiImage* button = myButtons[kSkill].Get()) button->sprite = skill->buttonIcon;
     if (engine::UiImage* fill = boostFill.Get()) fill->sprite = skill->buttonIcon;

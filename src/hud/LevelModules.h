@@ -5,8 +5,8 @@
 namespace korvex {
 
 /// The component types a course's scene names, its HUD included: race, competitors, interface
-/// and HUD, without the online services, and the race's sounds played by the interface. For
-/// headless tools that play a course; otherwise as InitEngineModules.
+/// and HUD, without the online services and level play, and the race's sounds played by the
+/// interface.
 engine::Result<void> InitLevelModules();
 
 }  // namespace korvex

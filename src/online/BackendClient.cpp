@@ -187,6 +187,7 @@ BackendAnswer BackendClient::Exchange(Worker& worker, const Job& job) {
     httplib::Headers headers;
     if (job.request.authorized && !job.ticket.empty())
         headers.emplace("Authorization", "Bearer " + job.ticket);
+    for (const auto& [name, value] : job.request.headers) headers.emplace(name, value);
 
     // Catalogue images may live on another host; those get a client of their own.
     std::unique_ptr<httplib::Client> elsewhere;
@@ -244,7 +245,7 @@ BackendAnswer BackendClient::Exchange(Worker& worker, const Job& job) {
         answer.error = ErrorFromAnswer(*result);
         return answer;
     }
-    if (job.request.raw) {
+    if (job.request.raw || job.request.textAnswer) {
         answer.bytes = std::move(result->body);
         return answer;
     }

@@ -33,9 +33,14 @@ struct BackendRequest {
     nlohmann::json body;
     /// Sends the session ticket (every call but the login).
     bool authorized = true;
+    /// More headers (the feedback service's access token, which never goes in an address).
+    std::vector<std::pair<std::string, std::string>> headers;
     /// Plain download (catalogue images): the body is kept as bytes, not read as JSON. Downloads
     /// have workers and a bounded queue of their own, so they never hold up a service call.
     bool raw = false;
+    /// A service call whose answer is text (the feedback service's): kept in `bytes` like a
+    /// download's, but sent with the other calls.
+    bool textAnswer = false;
 };
 
 struct BackendAnswer {

@@ -18,10 +18,14 @@
 #include "engine/platform/OpenUrl.h"
 #include "engine/ui/FormatPattern.h"
 #include "engine/ui/Label.h"
+#include "online/AnalyticsManager.h"
 #include "online/AppRestarter.h"
 #include "online/DeviceIdentifier.h"
+#include "online/FeedbackPopup.h"
+#include "online/HouseAds.h"
 #include "online/PlayerPrefsSync.h"
 #include "online/RequestShapes.h"
+#include "online/SettingsPopups.h"
 #include "persistence/save/SaveGameManager.h"
 #include "ui/popup/PopupManager.h"
 #include "ui/widgets/PopLog.h"
@@ -73,6 +77,9 @@ bool IsLoopbackUrl(std::string_view url) {
 
 }  // namespace
 
+PlayfabManager::PlayfabManager() = default;
+PlayfabManager::~PlayfabManager() = default;
+
 void PlayfabManager::OnCreate() {
     if (!engine::ClaimSingleton(Instance(), *this)) return;
     if (deviceUniqueIdentifier.empty()) deviceUniqueIdentifier = DeviceUniqueIdentifier();
@@ -111,10 +118,16 @@ BackendClient& PlayfabManager::Client() {
         options.database = engine::DataFolder() / "backend.db";
         options.contentDir = engine::Content::Root();
         options.config.threads = 8;
+        // A player alone on this service races the bots' runs of the daily level.
+        options.config.rivalRuns = true;
+        options.clock = embeddedServiceClock;
         korvex::backend::ReadConfigEnvironment(options.config);
+        // The service inside the game takes the game's feedback with a token of this run's own.
+        if (options.config.feedbackToken.empty()) options.config.feedbackToken = NewRequestId();
         auto started = korvex::backend::Server::Start(options);
         if (started) {
             embedded_ = std::move(started.value());
+            embeddedFeedbackToken_ = options.config.feedbackToken;
             url = embedded_->url();
             engine::Log::Info("Backend embutido em " + url);
         } else {
@@ -270,9 +283,13 @@ engine::Routine PlayfabManager::RequestConcurrently(std::function<void()> retryC
     }
 }
 
+bool PlayfabManager::NetworkUsable() const {
+    const bool local = embedded_ || backendUrl.empty() || IsLoopbackUrl(backendUrl);
+    return !simulateInternetLoss && (local || AnyNetworkInterfaceUp());
+}
+
 bool PlayfabManager::CheckForInternetConnection() {
-    bool local = embedded_ || backendUrl.empty() || IsLoopbackUrl(backendUrl);
-    if (!simulateInternetLoss && (local || AnyNetworkInterfaceUp())) return true;
+    if (NetworkUsable()) return true;
     PopupManager::Get().OpenPopup("Connection Fail Accept Only", PopupManager::kOrdinaryLayer);
     return false;
 }
@@ -448,16 +465,18 @@ engine::Routine PlayfabManager::ShowMinVersionDenied() {
     if (engine::Label* description = denied->descText.Get()) {
         description->text = engine::FormatPattern(description->text, {minGameVersion, applicationVersion});
     }
-    std::string storePage = "market://details?id=" + EncodeUrlPart(packageIdentifier);
     auto previous = denied->OnYes;
-    denied->OnYes = [this, previous, storePage] {
+    denied->OnYes = [this, previous] {
         if (previous) previous();
-        if (openUrl) {
-            openUrl(storePage);
-        } else {
-            engine::OpenUrl(storePage);
-        }
+        OpenStorePage();
     };
+}
+
+bool PlayfabManager::OpenStorePage() {
+    std::string storePage = "market://details?id=" + EncodeUrlPart(packageIdentifier);
+    if (!openUrl) return engine::OpenUrl(storePage);
+    openUrl(storePage);
+    return true;
 }
 
 engine::Routine PlayfabManager::GetGameMinVersion(std::function<void(const RequestError&)> OnError) {
@@ -550,6 +569,14 @@ void RegisterOnlineComponents(engine::ComponentRegistry& registry) {
     registry.Register<VelmorLib::Playfab::PlayfabManager>("PlayfabManager");
     registry.Register<VelmorLib::Playfab::PlayerPrefsSync>("PlayerPrefsSync");
     registry.Register<VelmorLib::Playfab::AppRestarter>("AppRestarter");
+    registry.Register<VelmorLib::Analytics::AnalyticsManager>("AnalyticsManager");
+    registry.Register<VelmorLib::Ads::MobileAdManager>("MobileAdManager");
+    registry.Register<VelmorLib::Ads::HouseAdAdapter>("HouseAdAdapter");
+    registry.Register<VelmorLib::Ads::AdsMiddleware>("AdsMiddleware");
+    registry.Register<VelmorLib::Ads::HouseAdPopup>("HouseAdPopup");
+    registry.Register<VelmorLib::Playfab::FeedbackPopup>("FeedbackPopup");
+    registry.Register<VelmorLib::Playfab::SettingsPopup>("SettingsPopup");
+    registry.Register<VelmorLib::Playfab::NicknamePopup>("NicknamePopup");
 }
 
 }  // namespace korvex

@@ -25,8 +25,9 @@ class ComponentRegistry;
 namespace korvex {
 struct NormalLevelSO;
 namespace backend {
+class Clock;
 class Server;
-}
+}  // namespace backend
 }  // namespace korvex
 
 namespace VelmorLib::Playfab {
@@ -51,6 +52,9 @@ using FacadeEvent = std::vector<std::function<void(Args...)>>;
 class PlayfabManager : public engine::Component {
 public:
     static engine::Ref<PlayfabManager>& Instance();
+    // Out of line: the embedded service's type is complete only there.
+    PlayfabManager();
+    ~PlayfabManager() override;
     static constexpr const char* kChallengeStatistic = "Korvex Daily Challenge";
     static constexpr const char* kCurrency = "CT";
     /// How long the start-up login may take, in real seconds.
@@ -130,8 +134,13 @@ public:
     std::function<DateTime()> utcNow = [] {
         return std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now());
     };
+    /// The embedded service's clock; the system clock when null. Tests set one to fix the day.
+    /// Must outlive the facade.
+    const korvex::backend::Clock* embeddedServiceClock = nullptr;
     /// Opens an address outside the game (the store page).
     std::function<void(const std::string&)> openUrl;
+    /// The game's page in the phone's store; false when nothing could open it.
+    bool OpenStorePage();
 
     // Connection and login
     engine::Routine PlayfabLogin(std::string loginId, std::function<void(const RequestError&)> OnError);
@@ -157,7 +166,10 @@ public:
                                         std::vector<engine::Routine> routines);
     /// Registers a failure in the batch the calling routine runs in (else in unbatchedFailures).
     void ThrowRequestError(RequestError error, RetryMethod retryMethod);
+    /// Opens "Connection Fail Accept Only" when NetworkUsable is false.
     bool CheckForInternetConnection();
+    /// Whether the service can be reached as far as the device can tell, without telling the player.
+    bool NetworkUsable() const;
     /// Saves the live record, which brings its play time up to date; once.
     void AddPlayTimeAndSave();
 
@@ -233,6 +245,16 @@ public:
     /// Negative while today's challenge runs; its magnitude is the time left.
     std::chrono::microseconds GetLeaderboardTimeRemaining() const;
     engine::Routine ChangeDisplayName(std::string displayName);
+    /// "http://host:port" of the studio's feedback service; empty: the game's own service.
+    std::string feedbackUrl;
+    /// The feedback service's access token: KORVEX_FEEDBACK_TOKEN, or for the service inside the
+    /// game the one it was started with. Empty when there is none.
+    std::string FeedbackToken() const;
+    /// Sends the player's feedback (the query after "send_feedback?"); the answer's text or the
+    /// failure.
+    engine::Task<BackendAnswer> SendFeedback(std::string query);
+    /// Sends a batch of analytics events (the service's event records); the failure, if any.
+    engine::Task<std::optional<RequestError>> SendAnalytics(nlohmann::json events);
     std::chrono::microseconds TimeSinceLastNicknameChanged() const;
     int GetTrophies() const { return trophies; }
     int GetMaxTrophy() const { return maxTrophy; }
@@ -306,6 +328,7 @@ private:
     std::shared_ptr<BatchMap> batches_ = std::make_shared<BatchMap>();
     std::unique_ptr<korvex::backend::Server> embedded_;
     std::unique_ptr<BackendClient> client_;
+    std::string embeddedFeedbackToken_;
     uint64_t userDataSequence_ = 0;
     uint64_t userDataApplied_ = 0;
     bool playTimeSaved_ = false;

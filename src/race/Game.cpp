@@ -104,7 +104,7 @@ void Game::OnStart() {
         for (size_t i = 0; i < ghostLoops.size(); ++i) {
             const GhostLoops& loop = ghostLoops[i];
             makeGhost(loop.competitor, loop.recording, static_cast<int>(i), true, loop.startTime,
-                      loop.endTime, "stickman_head", "stickman_body", "default_trail");
+                      loop.endTime, loop.hat_skin, loop.body_skin, loop.trailId);
         }
     }
     if (mainPlayer) mainPlayer->SetInputBlocked(true);

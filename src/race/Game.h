@@ -33,7 +33,11 @@ struct GhostLoops {
     std::string recording;
     float startTime = 0;
     float endTime = 0;
-    ENGINE_FIELDS(GhostLoops, competitor, recording, startTime, endTime)
+    /// What the ghost wears: each looping ghost can be told apart from the others.
+    std::string hat_skin = "stickman_head";
+    std::string body_skin = "stickman_body";
+    std::string trailId = "default_trail";
+    ENGINE_FIELDS(GhostLoops, competitor, recording, startTime, endTime, hat_skin, body_skin, trailId)
 };
 
 /// A competitor template with its recording; the level controller's, kept beside GhostLoops.

@@ -217,6 +217,9 @@ void FillArea(S& search, const MapBuildInput& input, MapArea area, ProgressGrid&
 struct RetiredJobs {
     std::mutex mutex;
     std::vector<std::unique_ptr<MapBuildJob>> jobs;
+    // Every race looks every frame, and the list is nearly always empty: the look must not
+    // take a lock that the threads of a batch pass between them.
+    std::atomic<size_t> parked{0};
 };
 
 RetiredJobs& Retired() {
@@ -313,18 +316,21 @@ void MapBuildJob::Retire(std::unique_ptr<MapBuildJob> job) {
     {
         std::lock_guard lock(Retired().mutex);
         Retired().jobs.push_back(std::move(job));
+        Retired().parked.store(Retired().jobs.size(), std::memory_order_release);
     }
     ReapRetired();
 }
 
 size_t MapBuildJob::ReapRetired() {
     RetiredJobs& retired = Retired();
+    if (retired.parked.load(std::memory_order_acquire) == 0) return 0;
     // Finished jobs are freed outside the lock: joining their workers may take a moment.
     std::vector<std::unique_ptr<MapBuildJob>> done;
     std::lock_guard lock(retired.mutex);
     for (auto& job : retired.jobs)
         if (!job->started_ || job->IsDone()) done.push_back(std::move(job));
     std::erase(retired.jobs, nullptr);
+    retired.parked.store(retired.jobs.size(), std::memory_order_release);
     return retired.jobs.size();
 }
 

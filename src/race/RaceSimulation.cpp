@@ -50,20 +50,9 @@ struct LevelChoice {
 
 // Where a scene path sits in the worlds, so the race reads the right level record.
 void FindInWorlds(LevelChoice& choice) {
-    const KorvexSettings* settings = KorvexSettings::GetDefaultSettings();
-    if (!settings) return;
-    std::string wanted = choice.scene;
-    if (!wanted.ends_with(".json")) wanted += ".json";
-    for (int w = 0; w < settings->WorldCount(); ++w) {
-        const WorldSO* world = settings->GetWorld(w);
-        for (int l = 0; world && l < world->LevelCount(); ++l) {
-            if (world->levels[static_cast<size_t>(l)] == wanted) {
-                choice.world = w;
-                choice.level = l;
-                return;
-            }
-        }
-    }
+    const auto [world, level] = LevelPlaceInWorlds(choice.scene);
+    choice.world = world;
+    choice.level = level;
 }
 
 engine::Result<LevelChoice> ChooseLevel(const std::string& level) {
@@ -102,52 +91,6 @@ engine::Result<LevelChoice> ChooseLevel(const std::string& level) {
 std::string RunnerName(const PlayerEntity& runner) {
     return runner.playerName.empty() ? runner.gameObject().name() : runner.playerName;
 }
-
-/// Feeds the player's runner, before each frame, from a timeline or the default driver.
-class Driver {
-public:
-    Driver(Stickman& runner, const std::optional<std::vector<SimInput>>& script)
-        : runner_(runner), script_(script) {}
-
-    void BeforeFrame(float raceTime) {
-        if (!Game::isRunning()) return;
-        if (script_) {
-            FromScript(raceTime);
-        } else {
-            Auto(raceTime);
-        }
-    }
-
-private:
-    void FromScript(float raceTime) {
-        bool fresh = false;
-        while (next_ < script_->size() && (*script_)[next_].t <= raceTime) {
-            current_ = &(*script_)[next_++];
-            fresh = true;
-        }
-        if (!current_) return;
-        runner_.MovementInput(current_->horizontal);
-        runner_.FireInput(current_->fire);
-        runner_.JumpInput(fresh && current_->jump);
-        if (fresh && current_->skill) runner_.SkillInput(true);
-    }
-
-    void Auto(float raceTime) {
-        // A key course is run back once the key is taken.
-        runner_.MovementInput(runner_.hasKey ? -1.0f : 1.0f);
-        runner_.FireInput(false);
-        const bool stalled = runner_.isWall || runner_.movVelocity < kStalledSpeed;
-        const bool press = stalled && raceTime - lastJump_ >= kAutoJumpInterval;
-        if (press) lastJump_ = raceTime;
-        runner_.JumpInput(press);
-    }
-
-    Stickman& runner_;
-    const std::optional<std::vector<SimInput>>& script_;
-    size_t next_ = 0;
-    const SimInput* current_ = nullptr;
-    float lastJump_ = 0;
-};
 
 /// Notes checkpoints, laps and finishes as they show in the race's state after each frame, and
 /// what the runners did as the race tells it.
@@ -216,6 +159,54 @@ double Ms(float seconds) {
 }
 
 }  // namespace
+
+SimDriver::SimDriver(Stickman& runner, std::optional<std::vector<SimInput>> script)
+    : runner_(runner), script_(std::move(script)) {}
+
+void SimDriver::BeforeFrame(float raceTime) {
+    if (!Game::isRunning()) return;
+    if (script_) {
+        FromScript(raceTime);
+    } else {
+        Auto(raceTime);
+    }
+}
+
+void SimDriver::FromScript(float raceTime) {
+    bool fresh = false;
+    while (next_ < script_->size() && (*script_)[next_].t <= raceTime) {
+        current_ = &(*script_)[next_++];
+        fresh = true;
+    }
+    if (!current_) return;
+    runner_.MovementInput(current_->horizontal);
+    runner_.FireInput(current_->fire);
+    runner_.JumpInput(fresh && current_->jump);
+    if (fresh && current_->skill) runner_.SkillInput(true);
+}
+
+void SimDriver::Auto(float raceTime) {
+    // A key course is run back once the key is taken.
+    runner_.MovementInput(runner_.hasKey ? -1.0f : 1.0f);
+    runner_.FireInput(false);
+    const bool stalled = runner_.isWall || runner_.movVelocity < kStalledSpeed;
+    const bool press = stalled && raceTime - lastJump_ >= kAutoJumpInterval;
+    if (press) lastJump_ = raceTime;
+    runner_.JumpInput(press);
+}
+
+std::pair<int, int> LevelPlaceInWorlds(const std::string& scene) {
+    const KorvexSettings* settings = KorvexSettings::GetDefaultSettings();
+    if (!settings) return {0, 0};
+    std::string wanted = scene;
+    if (!wanted.ends_with(".json")) wanted += ".json";
+    for (int w = 0; w < settings->WorldCount(); ++w) {
+        const WorldSO* world = settings->GetWorld(w);
+        for (int l = 0; world && l < world->LevelCount(); ++l)
+            if (world->levels[static_cast<size_t>(l)] == wanted) return {w, l};
+    }
+    return {0, 0};
+}
 
 engine::Result<std::vector<SimInput>> ParseSimInput(std::string_view text, std::string_view source) {
     const std::string where(source);
@@ -324,6 +315,15 @@ engine::Result<SimReport> RunRaceSimulation(const SimOptions& options) {
     for (PlayerControl* control : engine::FindObjectsOfType<PlayerControl>(true))
         if (control->stickman.Get() == player) control->SetEnabled(false);
 
+    // The simulation races the course alone: what the level controller adds around a race
+    // (competitors from the backend, the finish sequence, the save, the results) is the game's.
+    // Answered here for the whole race, the controller's own answers are never asked.
+    RaceChannels& links = RaceChannels::Get();
+    const engine::Subscription raceAlone[] = {
+        links.levelControllerInitialize.Provide([]() -> engine::Routine { co_return; }),
+        links.levelControllerCompetitorsLoaded.Provide([] { return true; }),
+        links.levelControllerLevelFinished.Provide([](float) -> engine::Routine { co_return; })};
+
     if (options.prepare)
         if (auto prepared = options.prepare(*game); !prepared)
             return engine::Failure("level \"" + level.scene + "\": " + prepared.error());
@@ -336,7 +336,7 @@ engine::Result<SimReport> RunRaceSimulation(const SimOptions& options) {
     if (!WaitForCourseMap(eng, kMapWaitSeconds))
         return engine::Failure("level \"" + level.scene + "\": the course map took too long to build");
 
-    Driver driver(*player, options.input);
+    SimDriver driver(*player, options.input);
     EventLog events;
     events.Listen(*game, report.events);
     bool tracking = false;

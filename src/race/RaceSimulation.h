@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/content/Result.h"
@@ -17,6 +18,7 @@ class Engine;
 namespace korvex {
 
 class Game;
+class Stickman;
 struct SimReport;
 
 /// From `t` seconds of race time on, until the next entry, the player's runner gets these
@@ -28,6 +30,28 @@ struct SimInput {
     bool jump = false;
     bool fire = false;
     bool skill = false;
+};
+
+/// Feeds a runner, before each frame, from a timeline or, without one, by holding right (left
+/// once it carries the key) and jumping whenever it is stalled or on a wall.
+class SimDriver {
+public:
+    SimDriver(Stickman& runner, std::optional<std::vector<SimInput>> script);
+    // It points into its own script.
+    SimDriver(const SimDriver&) = delete;
+    SimDriver& operator=(const SimDriver&) = delete;
+    /// Nothing before the race clock runs.
+    void BeforeFrame(float raceTime);
+
+private:
+    void FromScript(float raceTime);
+    void Auto(float raceTime);
+
+    Stickman& runner_;
+    std::optional<std::vector<SimInput>> script_;
+    size_t next_ = 0;
+    const SimInput* current_ = nullptr;
+    float lastJump_ = 0;
 };
 
 /// A JSON array of {"t", "horizontal", "jump", "fire", "skill"} (all but t optional), t not
@@ -111,6 +135,10 @@ engine::Result<SimReport> RunRaceSimulation(const SimOptions& options);
 /// gives when played alone. Needs InitEngineModules first.
 std::vector<engine::Result<SimReport>> RunRaceSimulations(const std::vector<SimOptions>& races,
                                                           int threads = 0);
+
+/// Where a level scene stands in the settings' worlds, as (world, level); (0, 0) for a scene no
+/// world lists.
+std::pair<int, int> LevelPlaceInWorlds(const std::string& scene);
 
 /// The scene a --level value names: a scene path, a file under the content root or a level id.
 engine::Result<std::string> ResolveLevelScene(const std::string& level);

@@ -10,6 +10,7 @@
 #include "engine/input/Input.h"
 #include "engine/input/InputSystem.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/render/ImageRenderer.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/RenderTestSupport.h"
 #include "engine/ui/UiAssets.h"
@@ -31,7 +32,7 @@ protected:
         engine::UiInput::Reset();
         engine().AddSystem(&input_);
         engine::PhysicsWorld::Current();
-        auto renderer = engine::CreateHeadlessRenderer(kWidth, kHeight);
+        auto renderer = engine::CreateImageRenderer(kWidth, kHeight);
         ASSERT_TRUE(renderer.ok()) << renderer.error();
         rendering_ = std::make_unique<engine::RenderSystem>(std::move(renderer).value());
         engine().AddSystem(rendering_.get());

@@ -30,14 +30,22 @@ protected:
         engine::Log::SetStderrEnabled(true);
     }
 
-    /// Makes root_ the content root: links to every entry of the shipped content but `as`, and
-    /// `folder` linked in as `as`. The shipped root comes back after the test.
+    /// Makes root_ the content root: links to every entry of the shipped content, with the
+    /// entries of `folder` added to (or replacing those of) its folder `as`. The shipped levels
+    /// stay, so the settings that list them still load. The shipped root comes back after the test.
     void OverlayContent(const std::filesystem::path& folder, const std::string& as) {
         previousRoot_ = engine::Content::Root();
         for (const auto& entry : std::filesystem::directory_iterator(previousRoot_))
             if (entry.path().filename() != as)
                 std::filesystem::create_directory_symlink(entry.path(), root_ / entry.path().filename());
-        std::filesystem::create_directory_symlink(folder, root_ / as);
+        const std::filesystem::path merged = root_ / as;
+        std::filesystem::create_directory(merged);
+        if (std::filesystem::is_directory(previousRoot_ / as))
+            for (const auto& entry : std::filesystem::directory_iterator(previousRoot_ / as))
+                if (!std::filesystem::exists(folder / entry.path().filename()))
+                    std::filesystem::create_symlink(entry.path(), merged / entry.path().filename());
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            std::filesystem::create_symlink(entry.path(), merged / entry.path().filename());
         engine::Content::SetRoot(root_.path());
     }
 

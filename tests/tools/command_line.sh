@@ -40,6 +40,7 @@ expect_refused 'is not a whole number from 1 to 1024' "$bin/korvex-sim" --level 
 expect_refused '--level is required' "$bin/korvex-sim"
 expect_refused 'no level "nowhere"' "$bin/korvex-sim" --level nowhere
 expect_refused 'not expected' "$bin/korvex-course" --fast
+expect_refused 'is not a whole number from 1 to 1024' "$bin/korvex-rivals" --threads 0
 expect_refused 'A subcommand is required' "$bin/korvex-save"
 expect_refused 'Could not convert: --width' "$bin/korvex-rec" plot run.txt --level "$level" --out x.png --width wide
 expect_refused 'is not a whole number from 0 to 65535' "$bin/korvex-backend" --db "$work/x.db" --port 99999

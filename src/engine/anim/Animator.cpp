@@ -120,6 +120,7 @@ void Animator::SetController(std::shared_ptr<const AnimatorController> newContro
     layers_.clear();
     parameters_.clear();
     warned_.clear();
+    found_ = {};
     if (!controller_) return;
     for (const Controller::Parameter& p : controller_->parameters())
         parameters_.push_back({p.type == ParameterType::Bool && p.defaultBool, p.defaultFloat, p.defaultInt});
@@ -298,7 +299,21 @@ const Animator::ParameterValue* Animator::Find(std::string_view name, ParameterT
                  std::string(call) + "(\"" + std::string(name) + "\") before any controller was set");
         return nullptr;
     }
-    int index = controller_->FindParameter(name);
+    int index = -1;
+    // A hit still compares the name: the text behind a remembered pointer may have changed.
+    for (const FoundParameter& f : found_)
+        if (f.index >= 0 && f.name == name.data() && f.size == name.size() &&
+            controller_->parameters()[f.index].name == name) {
+            index = f.index;
+            break;
+        }
+    if (index < 0) {
+        index = controller_->FindParameter(name);
+        if (index >= 0) {
+            found_[nextFound_] = {name.data(), name.size(), index};
+            nextFound_ = (nextFound_ + 1) % found_.size();
+        }
+    }
     if (index < 0) {
         WarnOnce("parameter:" + std::string(name), std::string(call) + ": no parameter \"" +
                                                        std::string(name) + "\" in " +

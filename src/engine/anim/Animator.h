@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -134,10 +135,19 @@ private:
     void WarnOnce(std::string key, std::string_view message) const;
     std::string Who() const;
 
+    // The parameter a name was last found at: runners set the same few by name every frame.
+    struct FoundParameter {
+        const char* name = nullptr;
+        size_t size = 0;
+        int index = -1;
+    };
+
     std::shared_ptr<const AnimatorController> controller_;
     std::string resolvedAddress_;
     std::vector<LayerPlayback> layers_;
     std::vector<ParameterValue> parameters_;
+    mutable std::array<FoundParameter, 4> found_{};
+    mutable size_t nextFound_ = 0;
     mutable std::set<std::string, std::less<>> warned_;
     // gameObject() is only safe between OnCreate and OnDestroy; a bare animator can still be driven.
     bool attached_ = false;

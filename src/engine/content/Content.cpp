@@ -1,5 +1,6 @@
 #include "engine/content/Content.h"
 
+#include <atomic>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -34,7 +35,11 @@ struct CachedAsset {
 struct Store {
     std::recursive_mutex mutex;
     std::filesystem::path root = KORVEX_CONTENT_DIR;
+    std::atomic<uint64_t> rootGeneration{0};
     std::function<int(std::string_view)> layerLookup;
+    // Bumped with each SetLayerLookup: threads keep their own copy of the lookup, since every
+    // object a scene builds asks it, and races of a batch build scenes at once.
+    std::atomic<uint64_t> layerLookupGeneration{0};
 
     bool aliasesLoaded = false;
     std::string aliasError;
@@ -133,6 +138,7 @@ void Content::SetRoot(std::filesystem::path root) {
     Store& s = TheStore();
     std::lock_guard lock(s.mutex);
     s.root = std::move(root);
+    s.rootGeneration.fetch_add(1, std::memory_order_release);
     s.aliasesLoaded = false;
     s.aliasError.clear();
     s.aliases.clear();
@@ -148,16 +154,31 @@ std::filesystem::path Content::Root() {
     return s.root;
 }
 
+uint64_t Content::RootGeneration() {
+    return TheStore().rootGeneration.load(std::memory_order_acquire);
+}
+
 void Content::SetLayerLookup(std::function<int(std::string_view)> lookup) {
     Store& s = TheStore();
     std::lock_guard lock(s.mutex);
     s.layerLookup = std::move(lookup);
+    s.layerLookupGeneration.fetch_add(1, std::memory_order_release);
 }
 
 int Content::LayerIndex(std::string_view name) {
     Store& s = TheStore();
-    std::lock_guard lock(s.mutex);
-    return s.layerLookup ? s.layerLookup(name) : -1;
+    struct Copy {
+        uint64_t generation = 0;
+        std::function<int(std::string_view)> lookup;
+    };
+    thread_local Copy mine;
+    if (const uint64_t now = s.layerLookupGeneration.load(std::memory_order_acquire);
+        mine.generation != now) {
+        std::lock_guard lock(s.mutex);
+        mine.lookup = s.layerLookup;
+        mine.generation = s.layerLookupGeneration.load(std::memory_order_relaxed);
+    }
+    return mine.lookup ? mine.lookup(name) : -1;
 }
 
 bool Content::HasLayerNames() {
@@ -168,14 +189,18 @@ bool Content::HasLayerNames() {
 
 Result<Content::File> Content::Resolve(std::string_view address) {
     Store& s = TheStore();
-    std::lock_guard lock(s.mutex);
-    LoadAliases(s);
-    if (!s.aliasError.empty()) return Failure(s.aliasError);
-    std::string target(address);
-    if (auto it = s.aliases.find(address); it != s.aliases.end()) target = it->second.target;
-    if (target.size() > 5 && target.ends_with(".json")) target.resize(target.size() - 5);
-    if (!IsValidAddress(target)) return Failure(Quoted(address) + " is not a content address");
-    File file{target, s.root / (target + ".json"), DisplayName(s.root, target + ".json")};
+    File file;
+    {
+        std::lock_guard lock(s.mutex);
+        LoadAliases(s);
+        if (!s.aliasError.empty()) return Failure(s.aliasError);
+        std::string target(address);
+        if (auto it = s.aliases.find(address); it != s.aliases.end()) target = it->second.target;
+        if (target.size() > 5 && target.ends_with(".json")) target.resize(target.size() - 5);
+        if (!IsValidAddress(target)) return Failure(Quoted(address) + " is not a content address");
+        file = {target, s.root / (target + ".json"), DisplayName(s.root, target + ".json")};
+    }
+    // Asked of the file system outside the lock: the races of a batch resolve addresses at once.
     std::error_code ec;
     if (!std::filesystem::is_regular_file(file.path, ec))
         return Failure("no content at address \"" + std::string(address) + "\" (" + file.display +
@@ -185,6 +210,14 @@ Result<Content::File> Content::Resolve(std::string_view address) {
 
 bool Content::Exists(std::string_view address) {
     return Resolve(address).ok();
+}
+
+bool Content::FileExists(std::string_view path) {
+    if (path.empty()) return false;
+    std::filesystem::path file(path);
+    if (file.is_relative()) file = Root() / file;
+    std::error_code ec;
+    return std::filesystem::is_regular_file(file, ec);
 }
 
 Result<json> Content::ReadJson(const File& file) {
@@ -209,23 +242,33 @@ std::vector<std::string> Content::FindByLabel(std::string_view label) {
     return found;
 }
 
-Result<const ObjectTemplate*> Content::LoadTemplate(std::string_view address) {
-    Store& s = TheStore();
-    std::lock_guard lock(s.mutex);
-    auto file = Resolve(address);
-    if (!file) return Failure(file.error());
-    if (auto it = s.templates.find(file.value().address); it != s.templates.end()) return it->second.get();
-    if (s.templatesBuilding.count(file.value().address))
-        return Failure(file.value().display + ": the template contains an instance of itself");
-    auto doc = ReadJson(file.value());
+namespace {
+
+// The template of a resolved file, built on first use; the caller holds the store's lock.
+Result<const ObjectTemplate*> TemplateOf(Store& s, const Content::File& file) {
+    if (auto it = s.templates.find(file.address); it != s.templates.end()) return it->second.get();
+    if (s.templatesBuilding.count(file.address))
+        return Failure(file.display + ": the template contains an instance of itself");
+    auto doc = Content::ReadJson(file);
     if (!doc) return Failure(doc.error());
-    s.templatesBuilding.insert(file.value().address);
-    auto built = detail::BuildTemplate(file.value(), doc.value());
-    s.templatesBuilding.erase(file.value().address);
+    s.templatesBuilding.insert(file.address);
+    auto built = detail::BuildTemplate(file, doc.value());
+    s.templatesBuilding.erase(file.address);
     if (!built) return Failure(built.error());
     std::shared_ptr<const ObjectTemplate> shared = std::move(built.value());
-    s.templates.emplace(file.value().address, shared);
+    s.templates.emplace(file.address, shared);
     return shared.get();
+}
+
+}  // namespace
+
+Result<const ObjectTemplate*> Content::LoadTemplate(std::string_view address) {
+    Store& s = TheStore();
+    // Resolved before the lock is taken, so the file system is not asked under it.
+    auto file = Resolve(address);
+    if (!file) return Failure(file.error());
+    std::lock_guard lock(s.mutex);
+    return TemplateOf(s, file.value());
 }
 
 Result<const ObjectTemplate*> ObjectTemplateRef::Get() const {
@@ -238,18 +281,18 @@ namespace detail {
 
 Result<const ObjectTemplate*> LoadTemplateForRef(std::string_view address) {
     Store& s = TheStore();
-    std::lock_guard lock(s.mutex);
     auto file = Content::Resolve(address);
     if (!file) return Failure(file.error());
+    std::lock_guard lock(s.mutex);
     if (s.templatesBuilding.count(file.value().address)) return static_cast<const ObjectTemplate*>(nullptr);
-    return Content::LoadTemplate(address);
+    return TemplateOf(s, file.value());
 }
 
 Result<const void*> LoadAsset(std::string_view address, const AssetKind& kind) {
     Store& s = TheStore();
-    std::lock_guard lock(s.mutex);
     auto file = Content::Resolve(address);
     if (!file) return Failure(file.error());
+    std::lock_guard lock(s.mutex);
     const std::string& key = file.value().address;
     if (auto it = s.assets.find(key); it != s.assets.end()) {
         if (it->second.type != kind.type)

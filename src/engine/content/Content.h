@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -35,6 +36,9 @@ public:
     /// Forgets cached templates and assets (those already handed out stay valid).
     static void SetRoot(std::filesystem::path root);
     static std::filesystem::path Root();
+    /// Changes whenever SetRoot does, so what was loaded from one root can be remembered
+    /// without asking for the root (and its lock) each time.
+    static uint64_t RootGeneration();
 
     /// Turns layer names into indices, -1 for names it does not know. Without one, content
     /// gives layers as numbers only. Set at start-up, before the first load.
@@ -45,6 +49,9 @@ public:
 
     static Result<File> Resolve(std::string_view address);
     static bool Exists(std::string_view address);
+    /// Whether a plain file (an image, a sound) is at `path`, relative to the root unless absolute.
+    /// Art named in settings may not be shipped yet: callers keep their template's look without it.
+    static bool FileExists(std::string_view path);
     /// The file's JSON (comments allowed); the error names the file and the line.
     static Result<nlohmann::json> ReadJson(const File& file);
     /// Aliases carrying `label` in addresses.json, in name order.

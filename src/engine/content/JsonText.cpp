@@ -121,6 +121,9 @@ private:
 
 template <typename Json>
 Result<Json> Parse(std::string_view text, std::string_view source, bool comments) {
+    // Good files, nearly all of them, are read by the library alone; keeping the path costs a
+    // copy of every key, so it is only kept on a second read that explains what was wrong.
+    if (Json parsed = Json::parse(text, nullptr, false, comments); !parsed.is_discarded()) return parsed;
     Json root;
     PathTracker<Json> tracker(root);
     if (Json::sax_parse(text, &tracker, nlohmann::json::input_format_t::json, true, comments)) return root;

@@ -496,5 +496,12 @@ uint64_t Time::FrameCount() {
 bool Time::InPhysicsStep() {
     return CurrentClock().inPhysicsStep;
 }
+int Time::TargetFrameRate() {
+    return CurrentClock().targetFrameRate;
+}
+void Time::SetTargetFrameRate(int framesPerSecond) {
+    if (Engine* e = Engine::CurrentOrNull())
+        e->clock().targetFrameRate = framesPerSecond > 1 ? framesPerSecond : 1;
+}
 
 }  // namespace engine

@@ -20,6 +20,10 @@ public:
     static void SetScale(float scale);
     static uint64_t FrameCount();
     static bool InPhysicsStep();
+    /// Frames per second a windowed loop paces itself to; headless runs step as fast as asked.
+    static int TargetFrameRate();
+    /// Values below 1 are taken as 1.
+    static void SetTargetFrameRate(int framesPerSecond);
 };
 
 /// The clock state the engine advances; readable through Time.
@@ -34,6 +38,7 @@ struct Clock {
     uint64_t physicsSteps = 0;
     double accumulator = 0;
     bool inPhysicsStep = false;
+    int targetFrameRate = 60;
 };
 
 }  // namespace engine

@@ -166,7 +166,7 @@ bool Touches(const b2AABB& box, const b2AABB& segment) {
 }
 
 // Columns about a stride of a course wide; a world too wide for this many gets wider ones.
-constexpr float kColumnWidth = 8;
+constexpr float kColumnWidth = 2;
 constexpr size_t kMaxColumns = 4096;
 
 size_t ColumnOf(const detail::ProxyColumns& pc, float x) {

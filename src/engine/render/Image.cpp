@@ -1,6 +1,7 @@
 #include "engine/render/Image.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace engine {
 
@@ -25,26 +26,17 @@ Image::Image(int width, int height, Rgba8 fill) {
     FillRect(0, 0, width, height, fill);
 }
 
-Rgba8 Image::At(int x, int y) const {
-    const std::uint8_t* p = &pixels_[(static_cast<size_t>(y) * size_.width + x) * 4];
-    return {p[0], p[1], p[2], p[3]};
-}
-
-void Image::Set(int x, int y, Rgba8 pixel) {
-    std::uint8_t* p = &pixels_[(static_cast<size_t>(y) * size_.width + x) * 4];
-    p[0] = pixel.r;
-    p[1] = pixel.g;
-    p[2] = pixel.b;
-    p[3] = pixel.a;
-}
-
 void Image::FillRect(int x, int y, int width, int height, Rgba8 pixel) {
     int x0 = std::max(x, 0);
     int y0 = std::max(y, 0);
     int x1 = std::min(x + width, size_.width);
     int y1 = std::min(y + height, size_.height);
-    for (int row = y0; row < y1; ++row)
-        for (int col = x0; col < x1; ++col) Set(col, row, pixel);
+    if (x0 >= x1 || y0 >= y1) return;
+    // One row set pixel by pixel, the others copied from it: a frame is cleared this way.
+    for (int col = x0; col < x1; ++col) Set(col, y0, pixel);
+    const size_t bytes = static_cast<size_t>(x1 - x0) * 4;
+    for (int row = y0 + 1; row < y1; ++row)
+        std::memcpy(&pixels_[Offset(x0, row)], &pixels_[Offset(x0, y0)], bytes);
 }
 
 }  // namespace engine

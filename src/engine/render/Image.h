@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -33,8 +34,17 @@ public:
     PixelSize size() const { return size_; }
     bool empty() const { return pixels_.empty(); }
     /// @warning (x, y) must be inside the image; use InBounds first for positions from outside.
-    Rgba8 At(int x, int y) const;
-    void Set(int x, int y, Rgba8 pixel);
+    Rgba8 At(int x, int y) const {
+        const std::uint8_t* p = &pixels_[Offset(x, y)];
+        return {p[0], p[1], p[2], p[3]};
+    }
+    void Set(int x, int y, Rgba8 pixel) {
+        std::uint8_t* p = &pixels_[Offset(x, y)];
+        p[0] = pixel.r;
+        p[1] = pixel.g;
+        p[2] = pixel.b;
+        p[3] = pixel.a;
+    }
     bool InBounds(int x, int y) const { return x >= 0 && y >= 0 && x < size_.width && y < size_.height; }
     /// Sets the pixels of the rectangle (clipped to the image) to `pixel`.
     void FillRect(int x, int y, int width, int height, Rgba8 pixel);
@@ -44,6 +54,10 @@ public:
     std::vector<std::uint8_t>& bytes() { return pixels_; }
 
 private:
+    size_t Offset(int x, int y) const {
+        return (static_cast<size_t>(y) * static_cast<size_t>(size_.width) + static_cast<size_t>(x)) * 4;
+    }
+
     PixelSize size_;
     std::vector<std::uint8_t> pixels_;
 };

@@ -5,6 +5,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "engine/render/FontRaster.h"
 #include "engine/render/ImageFile.h"
 
 namespace engine {
@@ -19,8 +20,9 @@ Rgba Mix(const Rgba& p, const Rgba& q, const Rgba& s, float wp, float wq, float 
             p.a * wp + q.a * wq + s.a * ws};
 }
 
+// Rounds half up like lround on these non-negative values, without the library call.
 std::uint8_t ToByte(float v) {
-    return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255));
+    return static_cast<std::uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255 + 0.5f);
 }
 
 // Bilinear between the four texels round `uv`, edges clamped: pictures drawn larger than their
@@ -45,6 +47,37 @@ Rgba Sample(const Image& picture, Vec2 uv) {
 // Twice the signed area of (a, b, p): positive when p lies left of a->b in y-down pixels.
 float Edge(Vec2 a, Vec2 b, Vec2 p) {
     return (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x);
+}
+
+// Edge() of one triangle side, worked out from the same end whichever way round the side is
+// walked: the two triangles that share it then get exactly opposite values at every pixel
+// centre, so a centre a hair off a seam (a turned quad's diagonal) falls to one of them, never
+// to neither.
+struct Side {
+    Vec2 from, to;
+    float sign = 1;
+    Side(Vec2 a, Vec2 b) : from(a), to(b) {
+        if (b.x < a.x || (b.x == a.x && b.y < a.y)) {
+            from = b;
+            to = a;
+            sign = -1;
+        }
+    }
+    float At(Vec2 p) const { return sign * Edge(from, to, p); }
+};
+
+// Narrows lo..hi to the pixel columns of the row through `py` that may lie on the inner side
+// of the edge a->b, a pixel wider each way so rounding here never drops a pixel that the exact
+// edge test takes. A nearly level edge leaves the row whole: it is in or out all along.
+void NarrowToEdge(Vec2 a, Vec2 b, float py, float& lo, float& hi) {
+    const float dy = b.y - a.y;
+    if (std::fabs(dy) < 1e-3f) return;
+    const float cross = a.x + (b.x - a.x) * (py - a.y) / dy - 0.5f;
+    if (!std::isfinite(cross)) return;
+    if (dy > 0)
+        hi = std::min(hi, cross + 1);
+    else
+        lo = std::max(lo, cross - 1);
 }
 
 // The top-left rule: a pixel centre exactly on an edge belongs to one of the two triangles
@@ -95,12 +128,26 @@ public:
         }
     }
 
-    void DrawTextRun(const TextRun&, Vec2, Color) override {}
-    Vec2 MeasureText(const TextRun&) override { return {}; }
-    FontMetrics MeasureFont(FontHandle, float) override { return {}; }
-    Result<FontHandle> LoadFont(const std::filesystem::path& path) override {
-        return Failure("cannot load font '" + path.string() + "': this renderer draws no text");
+    void DrawTextRun(const TextRun& run, Vec2 topLeft, Color color) override {
+        const int left = static_cast<int>(std::lround(topLeft.x));
+        const int top = static_cast<int>(std::lround(topLeft.y));
+        for (const PlacedGlyph& glyph : text_.Layout(run)) {
+            const GlyphCoverage& coverage = *glyph.coverage;
+            const int gx = left + glyph.x, gy = top + glyph.y;
+            const int x0 = std::max(clip_.x0, gx), x1 = std::min(clip_.x1, gx + coverage.width);
+            const int y0 = std::max(clip_.y0, gy), y1 = std::min(clip_.y1, gy + coverage.height);
+            for (int y = y0; y < y1; ++y) {
+                const std::uint8_t* row =
+                    coverage.alpha.data() + static_cast<size_t>(y - gy) * static_cast<size_t>(coverage.width);
+                for (int x = x0; x < x1; ++x)
+                    if (const std::uint8_t a = row[x - gx])
+                        Blend(x, y, {color.r, color.g, color.b, color.a * (a / 255.0f)});
+            }
+        }
     }
+    Vec2 MeasureText(const TextRun& run) override { return text_.Measure(run); }
+    FontMetrics MeasureFont(FontHandle font, float size) override { return text_.Metrics(font, size); }
+    Result<FontHandle> LoadFont(const std::filesystem::path& path) override { return text_.Load(path); }
 
     Result<TextureHandle> LoadTexture(const std::filesystem::path& path) override {
         Result<Image> image = ReadImageFile(path);
@@ -144,23 +191,46 @@ private:
         const int x1 = std::min(clip_.x1, static_cast<int>(std::ceil(std::max({a.x, b.x, c.x}))));
         const int y1 = std::min(clip_.y1, static_cast<int>(std::ceil(std::max({a.y, b.y, c.y}))));
         const bool ownA = OwnsEdge(b, c), ownB = OwnsEdge(c, a), ownC = OwnsEdge(a, b);
+        const Side sideA(b, c), sideB(c, a), sideC(a, b);
+        const float perArea = 1 / area;
         const Rgba ca{pa->color.r, pa->color.g, pa->color.b, pa->color.a};
         const Rgba cb{pb->color.r, pb->color.g, pb->color.b, pb->color.a};
         const Rgba cc{pc->color.r, pc->color.g, pc->color.b, pc->color.a};
-        for (int y = y0; y < y1; ++y)
-            for (int x = x0; x < x1; ++x) {
-                const Vec2 p{static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f};
-                const float wa = Edge(b, c, p), wb = Edge(c, a, p), wc = Edge(a, b, p);
+        // Most of a frame is flat-coloured scenery: one colour, and opaque ones need no blend.
+        const bool flat = !picture && pa->color == pb->color && pa->color == pc->color;
+        const bool opaque = flat && pa->color.a >= 1;
+        const Rgba8 solid = ToRgba8(pa->color);
+        for (int y = y0; y < y1; ++y) {
+            const float py = static_cast<float>(y) + 0.5f;
+            float lo = static_cast<float>(x0), hi = static_cast<float>(x1);
+            NarrowToEdge(b, c, py, lo, hi);
+            NarrowToEdge(c, a, py, lo, hi);
+            NarrowToEdge(a, b, py, lo, hi);
+            const int xs = std::max(x0, static_cast<int>(std::floor(std::max(lo, -1e9f))));
+            const int xe = std::min(x1, static_cast<int>(std::ceil(std::min(hi, 1e9f))) + 1);
+            for (int x = xs; x < xe; ++x) {
+                const Vec2 p{static_cast<float>(x) + 0.5f, py};
+                const float wa = sideA.At(p), wb = sideB.At(p), wc = sideC.At(p);
                 if (wa < 0 || wb < 0 || wc < 0) continue;
                 if ((wa == 0 && !ownA) || (wb == 0 && !ownB) || (wc == 0 && !ownC)) continue;
-                Rgba src = Mix(ca, cb, cc, wa / area, wb / area, wc / area);
+                if (opaque) {
+                    frame_.Set(x, y, solid);
+                    continue;
+                }
+                if (flat) {
+                    Blend(x, y, ca);
+                    continue;
+                }
+                const float ta = wa * perArea, tb = wb * perArea, tc = wc * perArea;
+                Rgba src = Mix(ca, cb, cc, ta, tb, tc);
                 if (picture) {
-                    const Vec2 uv = pa->uv * (wa / area) + pb->uv * (wb / area) + pc->uv * (wc / area);
+                    const Vec2 uv = pa->uv * ta + pb->uv * tb + pc->uv * tc;
                     const Rgba texel = Sample(*picture, uv);
                     src = {src.r * texel.r, src.g * texel.g, src.b * texel.b, src.a * texel.a};
                 }
                 Blend(x, y, src);
             }
+        }
     }
 
     void Blend(int x, int y, const Rgba& src) {
@@ -177,6 +247,7 @@ private:
     Clip clip_;
     std::uint32_t nextId_ = 1;
     std::unordered_map<std::uint32_t, Image> textures_;
+    FontRaster text_;
 };
 
 }  // namespace

@@ -21,7 +21,8 @@ namespace engine {
 /// Draws one frame into a window or an offscreen image. Everything here is in pixels with the
 /// origin at the top-left and y down; world space is the DrawList's job. Colours blend with
 /// straight alpha. A frame is BeginFrame, draws, optionally ReadPixels/SavePng, then Present.
-/// Create one with CreateHeadlessRenderer or CreateWindowRenderer (RenderBackend.h).
+/// Create one with CreateImageRenderer (ImageRenderer.h), or CreateWindowRenderer (RenderBackend.h)
+/// for a window.
 class Renderer {
 public:
     virtual ~Renderer() = default;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <string_view>
 
 #include "engine/render/RenderHandles.h"
@@ -18,6 +20,11 @@ struct TextRun {
     bool bold = false;
     bool italic = false;
 };
+
+/// The whole pixel size a run of `size` is rasterised at.
+inline int TextPixelSize(float size) {
+    return std::max(1, static_cast<int>(std::lround(size)));
+}
 
 /// Vertical metrics of a font at one size, in pixels.
 struct FontMetrics {

@@ -18,9 +18,10 @@ struct WindowDef {
     bool resizable = true;
 };
 
-/// Software rendering into an offscreen image of `width` x `height`; needs no display, so it is
-/// what tests, CI and --screenshot runs use.
-Result<std::unique_ptr<Renderer>> CreateHeadlessRenderer(int width, int height);
+/// The window's software rasteriser drawing into an offscreen image of `width` x `height`, with
+/// no display. Headless runs draw with CreateImageRenderer instead; this is what that renderer
+/// is checked against, so headless frames stay what a window shows.
+Result<std::unique_ptr<Renderer>> CreateSdlOffscreenRenderer(int width, int height);
 
 /// A window with a GPU renderer (software when none is available). Fails with a message, never
 /// a crash, when no display can be opened.

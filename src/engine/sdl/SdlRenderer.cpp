@@ -35,10 +35,6 @@ void StopVideo(bool started) {
     if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
 }
 
-int PixelSizeOf(float size) {
-    return std::max(1, static_cast<int>(std::lround(size)));
-}
-
 int StyleOf(const TextRun& run) {
     return (run.bold ? TTF_STYLE_BOLD : 0) | (run.italic ? TTF_STYLE_ITALIC : 0);
 }
@@ -354,7 +350,7 @@ Result<FontHandle> SdlRenderer::LoadFont(const std::filesystem::path& path) {
 TTF_Font* SdlRenderer::Face(FontHandle font, float size, int style) {
     auto it = fonts_.find(font.id);
     if (it == fonts_.end()) return nullptr;
-    const std::pair<int, int> key{PixelSizeOf(size), style};
+    const std::pair<int, int> key{TextPixelSize(size), style};
     auto& faces = it->second.faces;
     if (auto face = faces.find(key); face != faces.end()) return face->second;
     TTF_Font* face = TTF_OpenFont(it->second.path.c_str(), key.first);
@@ -368,7 +364,7 @@ TTF_Font* SdlRenderer::Face(FontHandle font, float size, int style) {
 const SdlRenderer::CachedText* SdlRenderer::RenderText(const TextRun& run) {
     if (run.text.empty()) return nullptr;
     const int style = StyleOf(run);
-    std::string key = std::to_string(run.font.id) + '/' + std::to_string(PixelSizeOf(run.size)) + '/' +
+    std::string key = std::to_string(run.font.id) + '/' + std::to_string(TextPixelSize(run.size)) + '/' +
                       std::to_string(style) + '/';
     key += run.text;
     if (auto it = text_.find(key); it != text_.end()) {
@@ -495,7 +491,7 @@ extern "C" const char* __lsan_default_suppressions() {
 }
 #endif
 
-Result<std::unique_ptr<Renderer>> CreateHeadlessRenderer(int width, int height) {
+Result<std::unique_ptr<Renderer>> CreateSdlOffscreenRenderer(int width, int height) {
     return SdlRenderer::Headless(width, height);
 }
 

@@ -17,7 +17,7 @@ inline constexpr std::string_view kDefaultSpriteLibrary = "skins/stickman";
 
 /// One look a SpriteResolver can select: an image, or a vector look when `sprite` is empty.
 struct SpriteVariant {
-    /// What resolvers ask for ("normal", "hat_cap").
+    /// What resolvers ask for ("normal", "cowboy").
     std::string label;
     /// The skin item id this variant shows ("stickman_head"); lets a figure be dressed by item id
     /// when the id and the label differ.

@@ -20,7 +20,7 @@ class SpriteResolver final : public Component {
 public:
     /// "Hat", "Body", ...
     std::string category;
-    /// The variant within the category ("normal", "hat_cap"); an item id is accepted too.
+    /// The variant within the category ("normal", "cowboy"); an item id is accepted too.
     std::string label;
     /// Library address; empty: the nearest SpriteLibraryHolder on this object or above, else
     /// kDefaultSpriteLibrary.

@@ -17,7 +17,7 @@ inline constexpr std::string_view kDefaultTrailId = "default_trail";
 /// The colours of one equipable trail: the speed trail fades from `headColor` at the runner to
 /// `tailColor` at its end; its particles (when the trail has some) take `sparkColor`.
 struct TrailSkin {
-    /// Catalogue item id ("default_trail", "trail_fire").
+    /// Catalogue item id ("default_trail", "fire_trail").
     std::string id;
     Color headColor{1, 1, 1, 0.8f};
     Color tailColor{1, 1, 1, 0};

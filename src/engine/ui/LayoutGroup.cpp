@@ -1,6 +1,7 @@
 #include "engine/ui/LayoutGroup.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "engine/core/GameObject.h"
@@ -13,7 +14,9 @@ namespace {
 // Content decides the column count; this keeps a typo from making a row of millions.
 constexpr int kMaxColumns = 1000;
 
-thread_local int g_groups = 0;
+// Process-wide: scenes are built on loading threads and go live on the main thread, so a count
+// per thread missed every group of a scene loaded in the background.
+std::atomic<int> g_groups{0};
 
 float& At(Vec2& v, int axis) {
     return axis == 0 ? v.x : v.y;

@@ -49,10 +49,14 @@ void CheckRankTable(ContentProblems& problems, std::string_view file, std::strin
 
 void CheckScenePath(ContentProblems& problems, std::string_view file, std::string_view field,
                     std::string_view path) {
-    if (IsLevelScenePath(path)) return;
-    problems.Add(
-        file, field, {},
-        Quoted(path) + " is not a level scene path (folder/level" + std::string(kSceneExtension) + ")");
+    if (!IsLevelScenePath(path)) {
+        problems.Add(
+            file, field, {},
+            Quoted(path) + " is not a level scene path (folder/level" + std::string(kSceneExtension) + ")");
+        return;
+    }
+    // A level the screens offered would otherwise fail only when the player starts it.
+    if (!engine::Content::Exists(path)) problems.Add(file, field, {}, Quoted(path) + " does not exist");
 }
 
 void CheckWorlds(ContentProblems& problems, const KorvexSettings& settings, std::string_view file) {

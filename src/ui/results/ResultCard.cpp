@@ -6,14 +6,13 @@
 #include "engine/core/Transform.h"
 #include "engine/ui/FormatPattern.h"
 #include "engine/ui/RichText.h"
+#include "ui/widgets/WidgetUtils.h"
 
 namespace korvex {
 
 namespace {
 
-void Show(engine::GameObject* object, bool shown) {
-    if (object) object->SetActive(shown);
-}
+using VelmorLib::UI::Show;
 
 void SetText(engine::Label* label, std::string text) {
     if (label) label->text = std::move(text);

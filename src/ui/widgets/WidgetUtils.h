@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/GameObject.h"
 #include "engine/core/Math.h"
 
 namespace VelmorLib::UI {
@@ -17,6 +18,11 @@ inline float Ease(float value, float target, float delta, float divisor = 5) {
 }
 inline engine::Vec2 Ease(engine::Vec2 value, engine::Vec2 target, float delta, float divisor = 5) {
     return {Ease(value.x, target.x, delta, divisor), Ease(value.y, target.y, delta, divisor)};
+}
+
+/// Shows or hides an optional widget: designer references left unset are skipped.
+inline void Show(engine::GameObject* object, bool shown) {
+    if (object) object->SetActive(shown);
 }
 
 }  // namespace VelmorLib::UI

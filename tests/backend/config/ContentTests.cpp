@@ -36,7 +36,8 @@ TEST(BackendContent, WithoutTheGamesCatalogueItsOwnCopyIsUsed) {
     korvex::test::TempFolder folder;
     fs::create_directories(folder / "backend");
     for (const auto& entry : fs::directory_iterator(kContent / "backend"))
-        fs::copy_file(entry.path(), folder / "backend" / entry.path().filename());
+        if (entry.is_regular_file())
+            fs::copy_file(entry.path(), folder / "backend" / entry.path().filename());
     auto own = LoadContent(folder.path());
     ASSERT_TRUE(own) << own.error().message;
     EXPECT_EQ(own->catalogSource, folder / "backend" / "catalog.json");
@@ -50,7 +51,8 @@ TEST(BackendContent, ContentErrorsNameTheFileAndTheProblem) {
     korvex::test::TempFolder folder;
     fs::create_directories(folder / "backend");
     for (const auto& entry : fs::directory_iterator(kContent / "backend"))
-        fs::copy_file(entry.path(), folder / "backend" / entry.path().filename());
+        if (entry.is_regular_file())
+            fs::copy_file(entry.path(), folder / "backend" / entry.path().filename());
     korvex::test::WriteFile(folder / "backend" / "catalog.json", R"({
         "catalogItems": [{"itemId": "hat", "itemClass": "Hat"}],
         "stores": [{"storeId": "s", "items": [{"itemId": "missing", "price": 5}]}]})");

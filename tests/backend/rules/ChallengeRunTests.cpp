@@ -15,6 +15,7 @@
 
 #include "backend/config/Content.h"
 #include "backend/rules/ChallengeRun.h"
+#include "support/GameContent.h"
 #include "support/TempFolder.h"
 #include "support/TestBackend.h"
 
@@ -23,22 +24,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kGameContent = KORVEX_BACKEND_CONTENT_DIR;
 constexpr int kSeeds = 16;
 constexpr int kParallelRaces = 8;
-
-const Content& GameContent() {
-    static const Content content = [] {
-        auto loaded = LoadContent(kGameContent);
-        if (!loaded) throw std::runtime_error(loaded.error().message);
-        return std::move(loaded.value());
-    }();
-    return content;
-}
-
-const StatisticDef& DailyChallenge() {
-    return *GameContent().FindStatistic("Korvex Daily Challenge");
-}
 
 Point At(const RecordingSample& sample) {
     return {sample.x, sample.y};

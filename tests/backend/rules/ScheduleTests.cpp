@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "backend/core/Clock.h"
 #include "backend/rules/Schedule.h"
 
@@ -30,6 +33,32 @@ TEST(BackendSchedule, EveryMissedDayCountsAsOneReset) {
     EXPECT_EQ(CountResets(due, due).nextMs, UtcMs(2030, 3, 12));
     EXPECT_EQ(CountResets(due, due + 3 * kDayMs + kHourMs).count, 4);
     EXPECT_EQ(CountResets(due, due + 3 * kDayMs + kHourMs).nextMs, UtcMs(2030, 3, 15));
+}
+
+TEST(BackendSchedule, VersionsCountDaysFromTheFirstAtTheResetTime) {
+    const int64_t first = UtcMs(2026, 1, 1);
+    const struct {
+        int64_t now;
+        int resetMinute;
+        int32_t version;
+    } cases[] = {
+        {UtcMs(2026, 1, 1), 0, 1},
+        {UtcMs(2026, 1, 1, 23, 59, 59), 0, 1},
+        {UtcMs(2026, 1, 2), 0, 2},
+        {UtcMs(2027, 1, 1, 12), 0, 366},
+        // Before version 1 there is only version 1.
+        {UtcMs(2025, 12, 30), 0, 1},
+        // With the reset at 06:00, a day runs from 06:00 to 06:00.
+        {UtcMs(2026, 1, 2, 5, 59, 59), 6 * 60, 1},
+        {UtcMs(2026, 1, 2, 6), 6 * 60, 2},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(VersionOnDay(c.now, first, c.resetMinute), c.version) << FormatTime(c.now);
+    const std::vector<std::string> levels{"a", "b", "c"};
+    EXPECT_EQ(DailyLevel(levels, 1), "b");
+    EXPECT_EQ(DailyLevel(levels, 3), "a");
+    EXPECT_EQ(DailyLevel(levels, -1), "c");
+    EXPECT_EQ(DailyLevel({}, 4), "");
 }
 
 }  // namespace

@@ -331,16 +331,16 @@ TEST_F(FigureStickTest, HatAndBodySelectorsDressTheFigure) {
     EXPECT_FALSE(Inked(plain, aboveHead));
     EXPECT_EQ(At(plain, shin), Px(kRed));
 
-    hat->SetCategoryAndLabel("Hat", "hat_tophat");
-    body->SetCategoryAndLabel("Body", "body_suit");
+    hat->SetCategoryAndLabel("Hat", "cowboy");
+    body->SetCategoryAndLabel("Body", "ninja");
     const Image dressed = Render();
-    EXPECT_TRUE(Near(At(dressed, aboveHead), Px(Color{0x1b / 255.0f, 0x1b / 255.0f, 0x22 / 255.0f, 1}), 3))
-        << "the top hat's crown";
-    EXPECT_TRUE(Near(At(dressed, shin), Px(Color{0x1f / 255.0f, 0x2a / 255.0f, 0x44 / 255.0f, 1}), 3))
-        << "the suit colours the limbs";
+    EXPECT_TRUE(Near(At(dressed, aboveHead), Px(Color{0x8b / 255.0f, 0x5a / 255.0f, 0x2b / 255.0f, 1}), 3))
+        << "the cowboy hat's crown";
+    EXPECT_TRUE(Near(At(dressed, shin), Px(Color{0x1a / 255.0f, 0x1a / 255.0f, 0x1a / 255.0f, 1}), 3))
+        << "the ninja suit colours the limbs";
 
     // The selectors decide, not the fields, while they exist.
-    figure_->hatSkin = "hat_crown";
+    figure_->hatSkin = "crown";
     EXPECT_EQ(Differences(dressed, Render()), 0);
     engine::Destroy(&hatObject);
     engine::Destroy(&bodyObject);

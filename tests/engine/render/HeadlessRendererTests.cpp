@@ -7,7 +7,6 @@
 #include "engine/render/ImageFile.h"
 #include "engine/render/RenderTestSupport.h"
 #include "engine/render/Renderer.h"
-#include "engine/sdl/RenderBackend.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -55,7 +54,7 @@ TEST(RenderHeadlessTest, ReportsSizeAndClears) {
 
 TEST(RenderHeadlessTest, RefusesAnEmptyFrame) {
     for (auto [w, h] : {std::pair{0, 10}, std::pair{10, -1}}) {
-        auto r = engine::CreateHeadlessRenderer(w, h);
+        auto r = engine::CreateImageRenderer(w, h);
         EXPECT_FALSE(r.ok());
         EXPECT_NE(r.error().find(std::to_string(w) + "x" + std::to_string(h)), std::string::npos)
             << r.error();

@@ -25,105 +25,10 @@ using korvex::test::kRed;
 using korvex::test::kWhite;
 using korvex::test::Near;
 using korvex::test::Px;
-
-std::unique_ptr<Renderer> InImage(int width, int height) {
-    auto made = engine::CreateImageRenderer(width, height);
-    EXPECT_TRUE(made.ok()) << made.error();
-    return made.ok() ? std::move(made).value() : nullptr;
-}
-
-// A 2x2 picture, one colour per quarter, to see which texel lands where.
-Image Quarters() {
-    Image image(2, 2);
-    image.Set(0, 0, Px(kRed));
-    image.Set(1, 0, Px({0, 1, 0, 1}));
-    image.Set(0, 1, Px(kBlue));
-    image.Set(1, 1, Px({1, 1, 0, 1}));
-    return image;
-}
-
-struct Scene {
-    std::string name;
-    std::function<void(Renderer&)> draw;
-};
-
-// The same frames through the SDL back end's offscreen renderer and through the image renderer:
-// they may part only along edges, where the two rasterisers round differently.
-TEST(ImageRendererTest, DrawsShapesAndPicturesAsTheSdlOffscreenRendererDoes) {
-    const std::vector<Scene> scenes = {
-        {"rectangles",
-         [](Renderer& r) {
-             r.FillRect({10, 10, 60, 30}, kInk);
-             r.FillRect({40, 20, 50, 40}, kBlue);
-         }},
-        {"concave polygon, either winding",
-         [](Renderer& r) {
-             const Vec2 arrow[] = {{10, 10}, {90, 40}, {10, 70}, {40, 40}};
-             r.FillPolygon(arrow, kInk);
-             const Vec2 turned[] = {{100, 70}, {110, 40}, {100, 10}, {70, 40}};
-             r.FillPolygon(turned, kBlue);
-         }},
-        {"circles and a thick line",
-         [](Renderer& r) {
-             r.FillCircle({40, 40}, 25, kRed);
-             r.CircleOutline({80, 40}, 20, 4, kBlue);
-             Stroke stroke;
-             stroke.width = 6;
-             stroke.cap = engine::LineCap::Round;
-             const Vec2 line[] = {{5, 75}, {60, 60}, {115, 75}};
-             r.Polyline(line, stroke, kInk);
-         }},
-        {"translucent over opaque",
-         [](Renderer& r) {
-             r.FillRect({0, 0, 120, 40}, kBlue);
-             r.FillRect({20, 20, 80, 40}, {1, 0, 0, 0.5f});
-         }},
-        {"a texture, tinted",
-         [](Renderer& r) {
-             auto texture = r.CreateTexture(Quarters());
-             ASSERT_TRUE(texture.ok()) << texture.error();
-             engine::TextureDraw draw;
-             draw.texture = texture.value();
-             draw.position = {60, 40};
-             draw.size = {80, 60};
-             draw.tint = {1, 1, 1, 0.75f};
-             r.DrawTexture(draw);
-         }},
-        {"clipped",
-         [](Renderer& r) {
-             r.SetClip(Rect{30, 20, 40, 30});
-             r.FillCircle({50, 40}, 35, kInk);
-             r.SetClip(std::nullopt);
-             r.FillRect({100, 0, 20, 20}, kBlue);
-         }},
-    };
-    for (const Scene& scene : scenes) {
-        SCOPED_TRACE(scene.name);
-        auto sdl = Headless(120, 80);
-        auto ours = InImage(120, 80);
-        ASSERT_TRUE(sdl && ours);
-        for (Renderer* r : {sdl.get(), ours.get()}) {
-            r->BeginFrame(kWhite);
-            scene.draw(*r);
-        }
-        const Image expected = sdl->ReadPixels();
-        const Image got = ours->ReadPixels();
-        ASSERT_EQ(got.size(), expected.size());
-        int differ = 0;
-        int inked = 0;
-        for (int y = 0; y < got.height(); ++y)
-            for (int x = 0; x < got.width(); ++x) {
-                if (!Near(expected.At(x, y), Px(kWhite))) ++inked;
-                if (!Near(got.At(x, y), expected.At(x, y), 3)) ++differ;
-            }
-        EXPECT_GT(inked, 100) << "the scene draws something";
-        // Edges are a few percent of the inked pixels; a wrong fill, blend or texel is far more.
-        EXPECT_LE(differ, inked / 10) << differ << " of " << inked << " inked pixels differ";
-    }
-}
+using korvex::test::Quarters;
 
 TEST(ImageRendererTest, BlendsWithStraightAlphaAndShowsEachTexelAtItsCorner) {
-    auto r = InImage(40, 40);
+    auto r = Headless(40, 40);
     ASSERT_TRUE(r);
     r->BeginFrame(kWhite);
     r->FillRect({0, 0, 20, 20}, {1, 0, 0, 0.5f});
@@ -146,7 +51,7 @@ TEST(ImageRendererTest, BlendsWithStraightAlphaAndShowsEachTexelAtItsCorner) {
 TEST(ImageRendererTest, SharedEdgesAreFilledOnce) {
     // Two translucent triangles of one quad: a pixel on their diagonal blended twice would be
     // darker than the rest.
-    auto r = InImage(16, 16);
+    auto r = Headless(16, 16);
     ASSERT_TRUE(r);
     r->BeginFrame(kWhite);
     r->FillRect({0, 0, 16, 16}, {0, 0, 0, 0.5f});
@@ -157,7 +62,7 @@ TEST(ImageRendererTest, SharedEdgesAreFilledOnce) {
 
 TEST(ImageRendererTest, WhatItCannotDrawIsRefusedOrLeftOut) {
     EXPECT_FALSE(engine::CreateImageRenderer(0, 10).ok());
-    auto r = InImage(20, 20);
+    auto r = Headless(20, 20);
     ASSERT_TRUE(r);
     auto font = r->LoadFont("fonts/any.ttf");
     ASSERT_FALSE(font.ok());

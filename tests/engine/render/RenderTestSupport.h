@@ -7,8 +7,8 @@
 #include <ostream>
 
 #include "engine/render/Image.h"
+#include "engine/render/ImageRenderer.h"
 #include "engine/render/Renderer.h"
-#include "engine/sdl/RenderBackend.h"
 
 namespace engine {
 // Readable failures: "(200, 30, 40, 255)" instead of a byte dump.
@@ -38,9 +38,19 @@ inline bool Near(engine::Rgba8 a, engine::Rgba8 b, int tolerance = 2) {
 }
 
 inline std::unique_ptr<engine::Renderer> Headless(int width, int height) {
-    auto made = engine::CreateHeadlessRenderer(width, height);
+    auto made = engine::CreateImageRenderer(width, height);
     EXPECT_TRUE(made.ok()) << made.error();
     return made.ok() ? std::move(made).value() : nullptr;
+}
+
+/// A 2x2 picture, one colour per quarter, to see which texel lands where.
+inline engine::Image Quarters() {
+    engine::Image image(2, 2);
+    image.Set(0, 0, Px(kRed));
+    image.Set(1, 0, Px({0, 1, 0, 1}));
+    image.Set(0, 1, Px(kBlue));
+    image.Set(1, 1, Px({1, 1, 0, 1}));
+    return image;
 }
 
 /// Smallest rect holding every pixel that differs from `background`; empty when none does.

@@ -87,8 +87,8 @@ TEST(SpriteSkinContentTest, AnUnknownTrailGetsTheDefaultWithOneWarning) {
     // Warnings are once per id for the whole process: a repeated run needs an id of its own.
     static int run = 0;
     const std::string unknown = "trail_of_tears_" + std::to_string(run++);
-    const TrailSkin& fire = engine::FindTrailSkin("trail_fire");
-    EXPECT_EQ(fire.id, "trail_fire");
+    const TrailSkin& fire = engine::FindTrailSkin("fire_trail");
+    EXPECT_EQ(fire.id, "fire_trail");
     const TrailSkin& fallback = engine::FindTrailSkin(unknown);
     EXPECT_EQ(fallback.id, engine::kDefaultTrailId);
     EXPECT_EQ(&engine::FindTrailSkin(unknown), &fallback);

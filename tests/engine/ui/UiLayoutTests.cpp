@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/content/Clone.h"
@@ -182,6 +184,16 @@ TEST_F(UiLayoutTest, ACopiedGroupStillLaysOutOnceItsOriginalIsGone) {
     item->anchoredPosition = {999, -999};
     Frame();
     EXPECT_TRUE(RectNear(item->GetWorldRect(), {0, 170, 100, 30}));
+}
+
+TEST_F(UiLayoutTest, AGroupMadeOnALoadingThreadCountsOnTheMainThread) {
+    // Scenes are built on loading threads; their groups must still wake the canvas's layout walk.
+    const int before = LayoutGroup::Count();
+    std::unique_ptr<VerticalLayout> built;
+    std::thread([&] { built = std::make_unique<VerticalLayout>(); }).join();
+    EXPECT_EQ(LayoutGroup::Count(), before + 1);
+    built.reset();
+    EXPECT_EQ(LayoutGroup::Count(), before);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 
 #include "race/Game.h"
 #include "race/MapProgress.h"
+#include "race/RaceBatch.h"
 #include "race/StartPistol.h"
 #include "support/CaseName.h"
 #include "support/TestCourses.h"
@@ -150,7 +151,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(BadLevel{"", 10, "no level given"},
                       BadLevel{"levels/test/missing.scene.json", 10,
                                "no level \"levels/test/missing.scene.json\""},
-                      BadLevel{"vale_ponte", 10, "which does not exist"},
+                      // A level id whose scene is missing cannot get this far: the settings refuse it.
+                      BadLevel{"no_such_level", 10, "neither a scene under the content root nor a level id"},
                       BadLevel{"settings/physics", 10, "failed to load"},
                       BadLevel{"levels/test/no_game.scene.json", 10, "has no race controller"},
                       BadLevel{"levels/test/straight.scene.json", 0, "more than 0"},
@@ -389,6 +391,34 @@ TEST_F(RaceShippedCourses, ABatchKeepsItsOrderAndGivesEachBadRaceItsOwnError) {
     EXPECT_EQ(results[2].value().seed, 7u);
     ASSERT_FALSE(results[1].ok());
     EXPECT_THAT(results[1].error(), ::testing::HasSubstr("levels/nowhere.scene.json"));
+}
+
+// Worker processes send their lines back through pipes: the batch must come back whole, in its
+// order, each line the race's own, however the races fall to the workers.
+TEST_F(RaceShippedCourses, ABatchOnWorkerProcessesGivesEachRaceItsLineAloneInOrder) {
+    const std::vector<SimOptions> races = {{"levels/world1/level1.scene.json", 1, 240, std::nullopt},
+                                           {"levels/nowhere.scene.json", 1, 240, std::nullopt},
+                                           {"levels/world1/level4.scene.json", 7, 240, std::nullopt},
+                                           {"levels/world1/level1.scene.json", 7, 0.5f, std::nullopt}};
+    const auto lines = RunRaceBatch(races, 3);
+    ASSERT_EQ(lines.size(), races.size());
+    for (size_t i = 0; i < races.size(); ++i) {
+        SCOPED_TRACE(races[i].level + " seed " + std::to_string(races[i].seed));
+        auto alone = RunRaceSimulation(races[i]);
+        if (!alone) {
+            EXPECT_EQ(lines[i].outcome, BatchLine::Outcome::failed);
+            EXPECT_EQ(lines[i].json, SimErrorJson(races[i].level, races[i].seed, alone.error()));
+            continue;
+        }
+        EXPECT_EQ(lines[i].outcome,
+                  alone.value().finished ? BatchLine::Outcome::finished : BatchLine::Outcome::unfinished);
+        EXPECT_EQ(std::regex_replace(lines[i].json, std::regex("\"wallSeconds\":[^,]*,"), ""),
+                  WithoutWallClock(alone.value()));
+    }
+    EXPECT_EQ(lines[3].outcome, BatchLine::Outcome::unfinished) << "half a second finishes no race";
+    const auto here = RunRaceBatch(races, 1);
+    ASSERT_EQ(here.size(), races.size());
+    for (size_t i = 0; i < races.size(); ++i) EXPECT_EQ(here[i].outcome, lines[i].outcome) << i;
 }
 
 }  // namespace

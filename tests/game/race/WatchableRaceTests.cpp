@@ -31,6 +31,15 @@ int DarkPixels(const Image& image, int left, int top, int width, int height) {
     return n;
 }
 
+/// Pixels in the box (window pixels, y down) that differ from `behind` by more than 60.
+int PixelsUnlike(const Image& image, Rgba8 behind, int left, int top, int width, int height) {
+    int n = 0;
+    for (int y = top; y < top + height; ++y)
+        for (int x = left; x < left + width; ++x)
+            if (ColourDiff(image.At(x, y), behind) > 60) ++n;
+    return n;
+}
+
 class WatchableRaceTest : public DrawnSceneFixture {
 protected:
     void SetUp() override { DrawnSceneFixture::SetUp(); }
@@ -58,6 +67,7 @@ TEST_F(WatchableRaceTest, RunnersStandOnDrawnGroundUnderTheirNames) {
     const engine::Color ground = CourseView::ST()->groundColor;
     const Rgba8 groundPixel{static_cast<uint8_t>(ground.r * 255), static_cast<uint8_t>(ground.g * 255),
                             static_cast<uint8_t>(ground.b * 255), 255};
+    const Rgba8 sky = frame.At(kWidth / 2, kHeight / 2 - static_cast<int>(4 * unit));
     for (PlayerEntity* runner : runners) {
         const engine::Vec2 feet = view.WorldToScreen(runner->transform().position2D());
         const int x = static_cast<int>(feet.x), y = static_cast<int>(feet.y);
@@ -65,8 +75,10 @@ TEST_F(WatchableRaceTest, RunnersStandOnDrawnGroundUnderTheirNames) {
         ASSERT_LT(x, kWidth - 30) << runner->playerName;
         EXPECT_LT(ColourDiff(frame.At(x, y + static_cast<int>(unit)), groundPixel), 30)
             << runner->playerName << " stands on filled ground";
-        EXPECT_GT(DarkPixels(frame, x - 10, y - static_cast<int>(1.5f * unit), 20, static_cast<int>(unit)),
-                  20)
+        // Skins recolour the figures (a cream llama, a grey robot): any ink over the sky counts.
+        EXPECT_GT(
+            PixelsUnlike(frame, sky, x - 10, y - static_cast<int>(1.5f * unit), 20, static_cast<int>(unit)),
+            20)
             << runner->playerName << "'s figure";
         // The name's line is centred 2.35 units over the feet, clear of the head.
         const int nameTop = y - static_cast<int>(2.7f * unit);
@@ -74,7 +86,6 @@ TEST_F(WatchableRaceTest, RunnersStandOnDrawnGroundUnderTheirNames) {
             << runner->playerName << "'s name";
     }
     // Map bounds and progress lines are triggers on the interface layer: nothing of them shows.
-    const Rgba8 sky = frame.At(kWidth / 2, kHeight / 2 - static_cast<int>(4 * unit));
     EXPECT_GT(sky.b, sky.g) << "a blue sky, not one tinted by the map's bounds";
 }
 

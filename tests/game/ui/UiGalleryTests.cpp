@@ -159,7 +159,7 @@ TEST_F(UiGalleryTest, ShowsEveryPopupInTurn) {
     gallery_->holdSeconds = 0.2f;
     gallery_->gapSeconds = 0.1f;
     std::vector<std::string> shown;
-    for (int i = 0; i < 60 * 20 && shown.size() < 8; ++i) {
+    for (int i = 0; i < 60 * 20 && shown.size() < 12; ++i) {
         engine().StepFrames(1);
         auto* popup = gallery_->current();
         if (!popup || (!shown.empty() && shown.back() == popup->gameObject().name())) continue;
@@ -175,6 +175,10 @@ TEST_F(UiGalleryTest, ShowsEveryPopupInTurn) {
                                                "Connection Fail Accept Only",
                                                "Min Version Denied",
                                                "FastFeedbackPopup",
+                                               "Multiply Prize Popup",
+                                               "Settings Popup",
+                                               "Nickname Popup",
+                                               "House Advert",
                                                "MessageYesNo"};
     EXPECT_EQ(shown, expected) << "every popup in turn, then round again";
 }

@@ -30,17 +30,21 @@ protected:
     const KorvexCatalog* catalog_ = nullptr;
 };
 
-TEST_F(SettingsRealContent, WorldsOfSixLevelsEachWithUniqueScenes) {
-    ASSERT_GE(settings_->WorldCount(), 3);
+// Worlds list only the courses that exist (the load refuses a missing scene): six in the
+// first world, the second's first four so far.
+TEST_F(SettingsRealContent, WorldsOfBuiltLevelsEachWithUniqueScenes) {
+    ASSERT_GE(settings_->WorldCount(), 2);
     std::set<std::string> scenes;
     for (int w = 0; w < settings_->WorldCount(); ++w) {
         const WorldSO* world = settings_->GetWorld(w);
         ASSERT_NE(world, nullptr);
-        EXPECT_EQ(world->LevelCount(), 6) << world->worldName;
+        EXPECT_GE(world->LevelCount(), 4) << world->worldName;
+        EXPECT_LE(world->LevelCount(), 6) << world->worldName;
         for (const std::string& scene : world->levels) EXPECT_TRUE(scenes.insert(scene).second) << scene;
     }
+    EXPECT_EQ(settings_->GetWorld(0)->LevelCount(), 6);
     EXPECT_EQ(settings_->GetLevelName(0, 0), "level1");
-    EXPECT_EQ(settings_->GetWorld(2)->GetLevelName(5), "world3/level6");
+    EXPECT_EQ(settings_->GetWorld(1)->GetLevelName(3), "world2/level4");
 }
 
 TEST_F(SettingsRealContent, EveryEffectNameTheGamePlaysIsInTheLibrary) {
@@ -69,7 +73,7 @@ TEST_F(SettingsRealContent, PowerupsSkillsAndDailyPool) {
         for (const auto& entry : table.mapping) skills.insert(entry.skill->skillType);
     EXPECT_EQ(skills.size(), 5u);
 
-    ASSERT_GE(settings_->levels.size(), 10u);
+    ASSERT_GE(settings_->levels.size(), 8u);
     for (const auto& level : settings_->levels) {
         EXPECT_EQ(settings_->GetLevel(level->levelId), level.Get());
         // A locked level must be obtainable: it is a catalogue item.
@@ -102,7 +106,7 @@ TEST_F(SettingsRealContent, PrizeAssetsLoad) {
     ASSERT_TRUE(bundle.ok()) << bundle.error();
     EXPECT_EQ(bundle.value()->headSkin->skinType, SkinPrize::SkinType::Head);
     EXPECT_EQ(bundle.value()->bodySkin->skinType, SkinPrize::SkinType::Body);
-    auto level = engine::Content::LoadAsset<LevelPrize>("settings/prizes/level_gelo_caverna");
+    auto level = engine::Content::LoadAsset<LevelPrize>("settings/prizes/level_deserto_piramide");
     ASSERT_TRUE(level.ok()) << level.error();
     ASSERT_NE(settings_->GetLevel(level.value()->skinId), nullptr);
     EXPECT_FALSE(settings_->GetLevel(level.value()->skinId)->freeFromStart);

@@ -50,6 +50,10 @@ const BrokenCase kBrokenCases[] = {
      "(content/settings/levels/one.json); level ids must be unique"},
     {"empty_level_id",
      "content/settings/levels/one.json: field \"levelId\": empty (a level is looked up by its id)"},
+    {"level_without_scene",
+     "content/settings/worlds/world1.json: field \"levels[1]\": \"levels/alpha/missing.scene.json\" does not "
+     "exist\n"
+     "content/settings/levels/one.json: field \"scene\": \"levels/alpha/gone.scene.json\" does not exist"},
     {"level_scene_path",
      "content/settings/levels/one.json: field \"scene\": \"alpha.scene.json\" is not a level scene path "
      "(folder/level.scene.json)"},
