@@ -14,7 +14,16 @@ void PlayerEntity::RefreshProgress() {
     const MapProgress* map = MapProgress::ST().Get();
     const Game* game = Game::ST().Get();
     const engine::Vec2 at = transform().position2D();
-    const float p = map ? map->GetProgress(at.x, at.y) : 0.0f;
+    float p = map ? map->GetProgress(at.x, at.y) : 0.0f;
+    // Where a lap course starts a little past its finish line, the stretch between the two lies at
+    // the end of the map: a runner that has just counted a lap is at the start of the next one,
+    // not at its end, until it reaches the start of the map.
+    if (justCountedLap_) {
+        if (p < 0.5f)
+            justCountedLap_ = false;
+        else
+            p = 0;
+    }
     progress = MapProgress::RaceProgress(p, hasKey, lapCount, game ? game->totalLaps : 0);
 }
 
@@ -30,6 +39,7 @@ void PlayerEntity::NextLap() {
 void PlayerEntity::NextLap(float raceTime) {
     ++lapCount;
     Game* game = Game::ST().Get();
+    justCountedLap_ = true;
     if (!game || lapCount < game->totalLaps) return;
 
     finishTime = raceTime;

@@ -65,6 +65,9 @@ public:
 
 protected:
     void OnFrame() override { RefreshProgress(); }
+
+private:
+    bool justCountedLap_ = false;
 };
 
 }  // namespace korvex

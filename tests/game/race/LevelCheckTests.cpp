@@ -142,5 +142,16 @@ TEST_F(LevelCheckShipped, ListsEveryWorldLevelOnceInPlayOrder) {
         for (size_t j = i + 1; j < levels.size(); ++j) EXPECT_NE(levels[i], levels[j]);
 }
 
+// The lap course starts past its finish line: the stretch between them must not rank a runner
+// that has just counted its first lap as nearly done.
+TEST_F(LevelCheckShipped, ALapCourseProgressDoesNotFoldAfterTheLine) {
+    LevelCheckOptions options;
+    options.levels = {"levels/world1/level4.scene.json"};
+    auto reports = CheckLevels(options);
+    ASSERT_EQ(reports.size(), 1u);
+    for (const std::string& problem : reports.front().problems)
+        EXPECT_THAT(problem, ::testing::Not(HasSubstr("progress map"))) << problem;
+}
+
 }  // namespace
 }  // namespace korvex::test
