@@ -6,7 +6,6 @@
 #include <charconv>
 #include <random>
 
-#include "backend/http/Server.h"
 #include "engine/content/ComponentRegistry.h"
 #include "engine/content/Content.h"
 #include "engine/core/Context.h"
@@ -21,6 +20,7 @@
 #include "online/AnalyticsManager.h"
 #include "online/AppRestarter.h"
 #include "online/DeviceIdentifier.h"
+#include "online/EmbeddedService.h"
 #include "online/FeedbackPopup.h"
 #include "online/HouseAds.h"
 #include "online/PlayerPrefsSync.h"
@@ -80,6 +80,12 @@ bool IsLoopbackUrl(std::string_view url) {
 PlayfabManager::PlayfabManager() = default;
 PlayfabManager::~PlayfabManager() = default;
 
+EmbeddedServiceStarter PlayfabManager::embeddedStarter_ = nullptr;
+
+void PlayfabManager::SetEmbeddedServiceStarter(EmbeddedServiceStarter starter) {
+    embeddedStarter_ = starter;
+}
+
 void PlayfabManager::OnCreate() {
     if (!engine::ClaimSingleton(Instance(), *this)) return;
     if (deviceUniqueIdentifier.empty()) deviceUniqueIdentifier = DeviceUniqueIdentifier();
@@ -114,24 +120,18 @@ BackendClient& PlayfabManager::Client() {
     if (client_) return *client_;
     std::string url = backendUrl;
     if (url.empty()) {
-        korvex::backend::ServerOptions options;
-        options.database = engine::DataFolder() / "backend.db";
-        options.contentDir = engine::Content::Root();
-        options.config.threads = 8;
-        // A player alone on this service races the bots' runs of the daily level.
-        options.config.rivalRuns = true;
-        options.clock = embeddedServiceClock;
-        korvex::backend::ReadConfigEnvironment(options.config);
-        // The service inside the game takes the game's feedback with a token of this run's own.
-        if (options.config.feedbackToken.empty()) options.config.feedbackToken = NewRequestId();
-        auto started = korvex::backend::Server::Start(options);
+        // Only the game installs the starter: the headless tools race without the service.
+        auto started = embeddedStarter_ ? embeddedStarter_({engine::DataFolder() / "backend.db",
+                                                            engine::Content::Root(), embeddedServiceClock})
+                                        : engine::Result<std::unique_ptr<EmbeddedService>>(
+                                              engine::Failure("this program has no service of its own"));
         if (started) {
             embedded_ = std::move(started.value());
-            embeddedFeedbackToken_ = options.config.feedbackToken;
+            embeddedFeedbackToken_ = embedded_->feedbackToken();
             url = embedded_->url();
             engine::Log::Info("Backend embutido em " + url);
         } else {
-            engine::Log::Error("Não foi possível iniciar o backend embutido: " + started.error().message);
+            engine::Log::Error("Não foi possível iniciar o backend embutido: " + started.error());
         }
     }
     client_ = std::make_unique<BackendClient>(url, requestTimeoutSeconds);
@@ -562,21 +562,3 @@ std::string PlayfabManager::NewRequestId() {
 }
 
 }  // namespace VelmorLib::Playfab
-
-namespace korvex {
-
-void RegisterOnlineComponents(engine::ComponentRegistry& registry) {
-    registry.Register<VelmorLib::Playfab::PlayfabManager>("PlayfabManager");
-    registry.Register<VelmorLib::Playfab::PlayerPrefsSync>("PlayerPrefsSync");
-    registry.Register<VelmorLib::Playfab::AppRestarter>("AppRestarter");
-    registry.Register<VelmorLib::Analytics::AnalyticsManager>("AnalyticsManager");
-    registry.Register<VelmorLib::Ads::MobileAdManager>("MobileAdManager");
-    registry.Register<VelmorLib::Ads::HouseAdAdapter>("HouseAdAdapter");
-    registry.Register<VelmorLib::Ads::AdsMiddleware>("AdsMiddleware");
-    registry.Register<VelmorLib::Ads::HouseAdPopup>("HouseAdPopup");
-    registry.Register<VelmorLib::Playfab::FeedbackPopup>("FeedbackPopup");
-    registry.Register<VelmorLib::Playfab::SettingsPopup>("SettingsPopup");
-    registry.Register<VelmorLib::Playfab::NicknamePopup>("NicknamePopup");
-}
-
-}  // namespace korvex

@@ -17,6 +17,7 @@
 #include "engine/render/Image.h"
 #include "online/BackendClient.h"
 #include "online/BackendRecords.h"
+#include "online/EmbeddedService.h"
 
 namespace engine {
 class ComponentRegistry;
@@ -26,7 +27,6 @@ namespace korvex {
 struct NormalLevelSO;
 namespace backend {
 class Clock;
-class Server;
 }  // namespace backend
 }  // namespace korvex
 
@@ -274,6 +274,9 @@ public:
     BackendClient& Client();
     /// The embedded service's address, empty when none runs.
     std::string EmbeddedServiceUrl() const;
+    /// How a program that runs the service itself starts it (the online services' registration
+    /// installs it); without one an empty service address fails every request.
+    static void SetEmbeddedServiceStarter(EmbeddedServiceStarter starter);
 
 protected:
     void OnCreate() override;
@@ -326,7 +329,8 @@ private:
 
     using BatchMap = std::unordered_map<const void*, std::shared_ptr<FailureRegistry>>;
     std::shared_ptr<BatchMap> batches_ = std::make_shared<BatchMap>();
-    std::unique_ptr<korvex::backend::Server> embedded_;
+    std::unique_ptr<EmbeddedService> embedded_;
+    static EmbeddedServiceStarter embeddedStarter_;
     std::unique_ptr<BackendClient> client_;
     std::string embeddedFeedbackToken_;
     uint64_t userDataSequence_ = 0;

@@ -16,6 +16,7 @@
 #include "engine/content/ComponentRegistry.h"
 #include "engine/ui/UiTestSupport.h"
 #include "game/ui/InterfaceTestSupport.h"
+#include "online/EmbeddedService.h"
 #include "online/PlayfabManager.h"
 #include "persistence/settings/GameSettings.h"
 #include "support/ReservedPort.h"
@@ -71,6 +72,7 @@ protected:
               if (serviceOptions_) serviceOptions_(options);
           })) {
         RegisterInterfaceTypes();
+        PlayfabManager::SetEmbeddedServiceStarter(&VelmorLib::Playfab::StartEmbeddedService);
         auto& registry = engine::ComponentRegistry::Get();
         if (!registry.Find("PopupManager")) RegisterPopupComponents(registry);
         static const bool settingsLoaded = LoadGameSettings().ok();
