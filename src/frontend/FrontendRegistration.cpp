@@ -5,7 +5,6 @@
 #include "frontend/LevelSelect.h"
 #include "frontend/LevelSortManager.h"
 #include "frontend/MainMenuManager.h"
-#include "frontend/MultiplyPrizePopup.h"
 #include "frontend/PowerupShopManager.h"
 #include "frontend/SkinSelectionManager.h"
 #include "persistence/save/SaveGameManager.h"
@@ -23,7 +22,6 @@ void RegisterFrontendComponents(engine::ComponentRegistry& registry) {
     registry.Register<WorldUI>("WorldUI");
     registry.Register<LevelGroupUI>("LevelGroupUI");
     registry.Register<LevelSortManager>("LevelSortManager");
-    registry.Register<MultiplyPrizePopup>("MultiplyPrizePopup");
     registry.Register<SkinSelectionManager>("SkinSelectionManager");
     registry.Register<OfferCard>("OfferCard");
     registry.Register<PowerupShopManager>("PowerupShopManager");

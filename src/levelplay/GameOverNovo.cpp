@@ -14,7 +14,10 @@
 #include "engine/ui/RectNode.h"
 #include "levelplay/LeaderboardEntryUI.h"
 #include "levelplay/LevelPlayScenes.h"
+#include "online/AnalyticsManager.h"
+#include "online/MultiplyPrizePopup.h"
 #include "online/PlayfabManager.h"
+#include "online/RewardedVideos.h"
 #include "persistence/save/KorvexSave.h"
 #include "persistence/save/SaveGameManager.h"
 #include "persistence/settings/KorvexSettings.h"
@@ -164,6 +167,52 @@ engine::Routine GameOverNovo::SetCompetitorsRank(std::vector<CompetitorRunData> 
     // The cards have no entry animation of their own to carry the swoosh.
     if (!currentPodium.empty()) CardSwoosh();
     Show(buttonGroup, false);
+    // An offer without a video to show would only be a refusal.
+    const VelmorLib::Ads::RewardedVideos* videos = VelmorLib::Ads::RewardedVideos::Current();
+    if (showTrophyMultiplyOffer && videos && videos->IsRewardedLoaded())
+        co_await TrophyMultiplyRoutine();
+    else
+        co_await TrophyAnimationRoutine();
+}
+
+namespace {
+
+// Made outside the routine: GCC 12 destroys a capturing lambda built inside a coroutine twice.
+std::function<void()> MultipliedTrophies(engine::Ref<GameOverNovo> self, bool challenge, int32_t won,
+                                         int32_t multiplier) {
+    return [self, challenge, won, multiplier] {
+        if (auto* analytics = VelmorLib::Analytics::AnalyticsManager::Instance().Get())
+            analytics->SendEvent(TrophyMultiplyEvent(challenge, won));
+        GameOverNovo* popup = self.Get();
+        if (!popup || !popup->playerFrame) return;
+        popup->playerFrame->trophiesWon = won * multiplier;
+        popup->playerFrame->UpdateUI();
+    };
+}
+
+auto UntilClosed(engine::Ref<VelmorLib::Popup::PopupWindow> open) {
+    return engine::WaitUntil([open] { return !open || !open->isOpen; });
+}
+
+}  // namespace
+
+engine::Routine GameOverNovo::TrophyMultiplyRoutine() {
+    auto hasPlayer = engine::WaitUntil([this] { return playerFrame.Get() != nullptr; });
+    co_await hasPlayer;
+    const int32_t won = playerFrame->trophiesWon;
+    const std::string& address = won < 0 ? trophyMultiplyPopupBad : trophyMultiplyPopup;
+    VelmorLib::Popup::PopupWindow* window = address.empty() ? nullptr
+                                                            : co_await PopupManager::Get().OpenPopupRoutine(
+                                                                  address, PopupManager::kOrdinaryLayer);
+    if (auto* offer = dynamic_cast<MultiplyPrizePopup*>(window)) {
+        const int32_t multiplier =
+            TrophyMultiplier(challengeMode, LevelHandOver::WorldIndex(), playerFrame->rank);
+        offer->SetAmounts(std::to_string(multiplier), std::abs(won), won * multiplier);
+        if (offer->multiplierText) offer->multiplierText->gameObject().SetActive(won >= 0);
+        offer->OnAccept = MultipliedTrophies(RefTo<GameOverNovo>(), challengeMode, won, multiplier);
+        auto closed = UntilClosed(offer->RefTo<VelmorLib::Popup::PopupWindow>());
+        co_await closed;
+    }
     co_await TrophyAnimationRoutine();
 }
 

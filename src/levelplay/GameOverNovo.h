@@ -75,10 +75,16 @@ public:
     engine::Ref<engine::GameObject> statusSentObject;
     bool normalGame = false;
     bool spectator = false;
+    /// Before the count-up, offers to multiply the trophies for a rewarded video (when one can
+    /// be shown): the popups for a win and for a loss.
+    bool showTrophyMultiplyOffer = false;
+    std::string trophyMultiplyPopup;
+    std::string trophyMultiplyPopupBad;
     ENGINE_FIELDS(GameOverNovo, animator, backgroundImage, maxCoinAnimationTime, challengeMode,
                   competitorFrameTemplate, playerFrameTemplate, coinsText, competitorFrameParents,
                   buttonGroup, interstitialOnExit, loadingAnimation, entryParentList, entryTemplate,
-                  entryScroll, errorObject, statusSentObject, normalGame, spectator)
+                  entryScroll, errorObject, statusSentObject, normalGame, spectator, showTrophyMultiplyOffer,
+                  trophyMultiplyPopup, trophyMultiplyPopupBad)
     ENGINE_METHODS(GameOverNovo, RestartClicked, LeaveClicked, NextLevelClicked, OpenFeedbackPopup,
                    CardSwoosh, RetryLeaderboard, ClosePopup, OnBeginShow, OnEndShow, OnBeginClose, OnEndClose)
 
@@ -112,6 +118,8 @@ public:
     void HoldUntilClosed(engine::Subscription subscription);
 
     engine::Routine TrophyAnimationRoutine();
+    /// The multiplier offer, then the count-up.
+    engine::Routine TrophyMultiplyRoutine();
 
     void RestartClicked();
     void LeaveClicked();

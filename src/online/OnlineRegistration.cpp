@@ -4,6 +4,7 @@
 #include "online/FeedbackPopup.h"
 #include "online/HouseAds.h"
 #include "online/MobileAdManager.h"
+#include "online/MultiplyPrizePopup.h"
 #include "online/PlayerPrefsSync.h"
 #include "online/PlayfabManager.h"
 #include "online/SettingsPopups.h"
@@ -20,6 +21,8 @@ void RegisterOnlineComponents(engine::ComponentRegistry& registry) {
     registry.Register<VelmorLib::Ads::AdsMiddleware>("AdsMiddleware");
     registry.Register<VelmorLib::Ads::HouseAdPopup>("HouseAdPopup");
     registry.Register<VelmorLib::Playfab::FeedbackPopup>("FeedbackPopup");
+    // The menu's free trophies and the results' multiplied trophies both offer it.
+    registry.Register<korvex::MultiplyPrizePopup>("MultiplyPrizePopup");
     registry.Register<VelmorLib::Playfab::SettingsPopup>("SettingsPopup");
     registry.Register<VelmorLib::Playfab::NicknamePopup>("NicknamePopup");
 }

@@ -6,9 +6,9 @@
 #include "engine/content/SceneManager.h"
 #include "engine/ui/Button.h"
 #include "frontend/MainMenuManager.h"
-#include "frontend/MultiplyPrizePopup.h"
 #include "game/frontend/FrontendFixture.h"
 #include "online/MobileAdManager.h"
+#include "online/MultiplyPrizePopup.h"
 #include "persistence/save/SaveSystem.h"
 #include "support/LogCapture.h"
 
@@ -229,8 +229,11 @@ TEST_F(MainMenuTest, TheEnjoymentQuestionComesAfterTenMinutesOncePerProcess) {
             EXPECT_EQ(openedUrls_.front().rfind("market://details?id=", 0), 0u);
             EXPECT_EQ(engine::Preferences::Get().GetInt(MainMenuManager::kRatingOpenedKey), 1);
         } else {
-            EXPECT_NE(WaitForPopup("FastFeedbackPopup"), nullptr);
+            VelmorLib::Popup::PopupWindow* form = WaitForPopup("FastFeedbackPopup");
+            ASSERT_NE(form, nullptr);
             EXPECT_EQ(engine::Preferences::Get().GetInt(MainMenuManager::kRatingOpenedKey), 0);
+            // The player leaves the form without writing.
+            form->ClosePopup();
         }
         // Back to the menu in the same process: not asked again.
         VelmorLib::Transitions::Transition::Goto(InitialLoader::kMainMenuScene);

@@ -3,10 +3,10 @@
 
 #include <string>
 
-#include "frontend/MultiplyPrizePopup.h"
 #include "game/frontend/FrontendScreenFixture.h"
 #include "online/HouseAds.h"
 #include "online/MobileAdManager.h"
+#include "online/MultiplyPrizePopup.h"
 #include "ui/popup/PopupManager.h"
 
 namespace korvex::test {

@@ -15,9 +15,14 @@
 #include "levelplay/GameOverNovo.h"
 #include "levelplay/LeaderboardEntryUI.h"
 #include "levelplay/LeaderboardManager.h"
+#include "online/HouseAds.h"
+#include "online/MobileAdManager.h"
+#include "online/MultiplyPrizePopup.h"
 #include "persistence/save/KorvexSave.h"
 #include "persistence/save/SaveGameManager.h"
 #include "persistence/settings/GameSettings.h"
+#include "race/LevelHandOver.h"
+#include "ui/popup/PopupManager.h"
 
 namespace korvex::test {
 namespace {
@@ -166,6 +171,31 @@ TEST_F(ResultsPopupTest, WonTrophiesCountUpIntoTheBalanceOverTheirDuration) {
     EXPECT_EQ(popup->playerFrame->trophiesWon, 0);
     popup->AddEntry(Podium(0)[4]);
     EXPECT_EQ(popup->currentPodium.size(), 4u) << "late finishers past four cards are not shown";
+}
+
+// With a video to show, the trophies are offered multiplied first: watched to the end, the card
+// and the count-up carry the multiplied prize; the multiplier is the level's world's.
+TEST_F(ResultsPopupTest, AWatchedVideoMultipliesTheTrophiesBeforeTheyAreCounted) {
+    VelmorLib::Popup::PopupManager::Get();
+    auto* adapter = Spawn("Ads Adapter").AddComponent<VelmorLib::Ads::AdsMiddleware>();
+    adapter->rewardedSeconds = 1;
+    Spawn("Ads").AddComponent<VelmorLib::Ads::MobileAdManager>();
+    Frame();
+    LevelHandOver::WorldIndex() = 0;
+    const int32_t multiplier = TrophyMultiplier(false, 0, 1);
+    ASSERT_GT(multiplier, 1);
+    engine::RoutineHandle counting = popup->StartRoutine(popup->SetCompetitorsRank(Podium(30), true));
+    MultiplyPrizePopup* offer = nullptr;
+    for (int i = 0; i < 120 && !(offer = engine::FindObjectOfType<MultiplyPrizePopup>()); ++i) Frame();
+    ASSERT_NE(offer, nullptr) << "the offer comes before the count-up";
+    for (int i = 0; i < 30; ++i) Frame();
+    EXPECT_EQ(Balance(), 40) << "nothing counted while the offer is open";
+    offer->AcceptButtonClick();
+    for (int i = 0; i < 3 * 60 && counting.IsRunning(); ++i) Frame();
+    EXPECT_EQ(Balance(), 40 + 30 * multiplier);
+    for (int i = 0; i < 10 * 60 && counting.IsRunning(); ++i) Frame();
+    EXPECT_FALSE(counting.IsRunning());
+    EXPECT_EQ(popup->coinsText->text, "Troféus: " + std::to_string(40 + 30 * multiplier));
 }
 
 TEST_F(ResultsPopupTest, LostTrophiesLeaveAtOnceAndTheCardCountsBackToZero) {

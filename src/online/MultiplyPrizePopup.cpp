@@ -1,4 +1,4 @@
-#include "frontend/MultiplyPrizePopup.h"
+#include "online/MultiplyPrizePopup.h"
 
 #include <string>
 
