@@ -1,6 +1,7 @@
 #include "engine/render/ImageRenderer.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 #include <unordered_map>
@@ -25,6 +26,16 @@ std::uint8_t ToByte(float v) {
     return static_cast<std::uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255 + 0.5f);
 }
 
+// A stored byte as a fraction: the same float the division gives, without a division per pixel.
+const std::array<float, 256>& UnitOfByte() {
+    static const std::array<float, 256> table = [] {
+        std::array<float, 256> out{};
+        for (int d = 0; d < 256; ++d) out[static_cast<size_t>(d)] = static_cast<float>(d) / 255.0f;
+        return out;
+    }();
+    return table;
+}
+
 // Bilinear between the four texels round `uv`, edges clamped: pictures drawn larger than their
 // texels stay smooth, as they do through the window's renderer.
 Rgba Sample(const Image& picture, Vec2 uv) {
@@ -36,7 +47,8 @@ Rgba Sample(const Image& picture, Vec2 uv) {
         const int ix = std::clamp(static_cast<int>(x), 0, picture.width() - 1);
         const int iy = std::clamp(static_cast<int>(y), 0, picture.height() - 1);
         const Rgba8 p = picture.At(ix, iy);
-        return Rgba{p.r / 255.0f, p.g / 255.0f, p.b / 255.0f, p.a / 255.0f};
+        const std::array<float, 256>& unit = UnitOfByte();
+        return Rgba{unit[p.r], unit[p.g], unit[p.b], unit[p.a]};
     };
     const Rgba none{0, 0, 0, 0};
     const Rgba top = Mix(texel(x0, y0), texel(x0 + 1, y0), none, 1 - tx, tx, 0);
@@ -238,9 +250,10 @@ private:
         if (sa <= 0) return;
         const Rgba8 dst = frame_.At(x, y);
         const float keep = 1 - sa;
+        const std::array<float, 256>& unit = UnitOfByte();
         frame_.Set(x, y,
-                   {ToByte(src.r * sa + dst.r / 255.0f * keep), ToByte(src.g * sa + dst.g / 255.0f * keep),
-                    ToByte(src.b * sa + dst.b / 255.0f * keep), ToByte(sa + dst.a / 255.0f * keep)});
+                   {ToByte(src.r * sa + unit[dst.r] * keep), ToByte(src.g * sa + unit[dst.g] * keep),
+                    ToByte(src.b * sa + unit[dst.b] * keep), ToByte(sa + unit[dst.a] * keep)});
     }
 
     Image frame_;
