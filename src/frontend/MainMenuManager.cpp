@@ -61,12 +61,6 @@ bool& MainMenuManager::ShowSkinTutorial() {
     return show;
 }
 
-VelmorLib::Playfab::DateTime MainMenuManager::Now() const {
-    if (PlayfabManager* facade = Facade(); facade && facade->utcNow) return facade->utcNow();
-    // Microseconds: year 1 in nanoseconds is out of range, and a stamp of "0" means year 1.
-    return std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now());
-}
-
 KorvexSave* MainMenuManager::saveGame() const {
     // Looked up each time: a restart or a cloud restore replaces the record under the menu.
     SaveGameManager* saves = SaveGameManager::Instance();
@@ -149,7 +143,7 @@ void MainMenuManager::SetupChallenge() {
 bool MainMenuManager::IsFreeTrophyAvailable() const {
     if (!saveGame()) return false;
     const auto last = VelmorLib::Playfab::FromTicks(StoredTicks(*saveGame()));
-    return Now() - last >= kFreeTrophyInterval;
+    return PlayfabManager::Now() - last >= kFreeTrophyInterval;
 }
 
 void MainMenuManager::OnFrame() {
@@ -322,7 +316,7 @@ engine::Routine MainMenuManager::FreeTrophyPrizeRoutine() {
     }
     KorvexSave* save = saveGame();
     if (!save) co_return;
-    save->SetData(kTimestampKey, std::to_string(VelmorLib::Playfab::ToTicks(Now())));
+    save->SetData(kTimestampKey, std::to_string(VelmorLib::Playfab::ToTicks(PlayfabManager::Now())));
     const int before = save->currency;
     save->AddToDefaultCurrency(*prize);
     // Paid and stamped on disk at once: quitting during the count-up must neither lose the prize

@@ -110,7 +110,6 @@ protected:
 private:
     void SetupChallenge();
     void ShowTooltip(std::string_view text);
-    VelmorLib::Playfab::DateTime Now() const;
 
     int shownCoins_ = 0;
     bool countingUp_ = false;

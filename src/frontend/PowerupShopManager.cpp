@@ -130,12 +130,6 @@ void MultiplyPowerupPopup::WinPrize(bool multiplied) {
 // ---------------------------------------------------------------------------------------------
 // PowerupShopManager
 
-VelmorLib::Playfab::DateTime PowerupShopManager::Now() {
-    if (auto* facade = VelmorLib::Playfab::PlayfabManager::Instance().Get(); facade && facade->utcNow)
-        return facade->utcNow();
-    return std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now());
-}
-
 const StoreItem* PowerupShopManager::ChooseFreeItem(const std::vector<StoreItem>& freebies, KorvexSave& save,
                                                     const std::string& windowId) {
     std::vector<float> weights;
@@ -152,7 +146,7 @@ void PowerupShopManager::OnStart() {
     MakeCards(powerupStore, storeHolder.Get());
     MakeCards(powerupOffers, offerStoreHolder.Get());
 
-    windowId = FreeOfferWindowAt(Now()).id;
+    windowId = FreeOfferWindowAt(VelmorLib::Playfab::PlayfabManager::Now()).id;
     freeOfferAtStart = true;
     OfferCard* freeCard = freeIAP.Get();
     if (saveGame && saveGame->GetData(kFreeOfferKey, "") == windowId) {
@@ -251,7 +245,7 @@ void PowerupShopManager::OnFrame() {
         for (size_t i = 0; i < selectionImages.size(); ++i)
             SetShown(selectionImages[i], static_cast<int>(i) == shown);
     }
-    const VelmorLib::Playfab::DateTime now = Now();
+    const VelmorLib::Playfab::DateTime now = VelmorLib::Playfab::PlayfabManager::Now();
     const std::string remaining = CountdownText(FreeOfferWindowAt(now).next - now);
     if (engine::Label* label = freeIAPhighlight.Get()) {
         const KorvexSettings* settings = KorvexSettings::GetDefaultSettings();

@@ -135,7 +135,6 @@ public:
     static const StoreItem* ChooseFreeItem(const std::vector<StoreItem>& freebies, KorvexSave& save,
                                            const std::string& windowId);
     /// Now, by the facade's clock when there is one.
-    static VelmorLib::Playfab::DateTime Now();
 
 protected:
     void OnStart() override;

@@ -394,10 +394,7 @@ std::string LeaderboardManager::DisplayName() {
 
 void LeaderboardManager::CountDistinctDay() {
     if (!saveGame) return;
-    const PlayfabManager* facade = Facade();
-    const DateTime now =
-        facade ? facade->utcNow()
-               : std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now());
+    const DateTime now = PlayfabManager::Now();
     const std::string last = saveGame->GetData("lastChallengePlayed", "");
     int days = 1;
     bool counted = last.empty();

@@ -83,7 +83,9 @@ void AnalyticsManager::SendEvent(const std::string& eventName,
     json values = json::object();
     for (const EventParameters& p : parameters) values[Identifier(p.key)] = Value(p.value);
     for (const EventParameters& p : GetDefaultParameters()) values[Identifier(p.key)] = Value(p.value);
-    Record({{"name", Identifier(eventName)}, {"time", UtcText(utcNow())}, {"parameters", std::move(values)}},
+    Record({{"name", Identifier(eventName)},
+            {"time", UtcText(VelmorLib::Playfab::PlayfabManager::Now())},
+            {"parameters", std::move(values)}},
            true);
 }
 
@@ -101,7 +103,7 @@ void AnalyticsManager::SetUserProperty(const std::string& key, const std::string
     it->second = value;
     // The service counts events; a property change is one, so an operator sees it by day too.
     Record({{"name", "user_property"},
-            {"time", UtcText(utcNow())},
+            {"time", UtcText(VelmorLib::Playfab::PlayfabManager::Now())},
             {"parameters", {{"key", Value(key)}, {"value", Value(value)}}}},
            true);
 }
@@ -123,7 +125,9 @@ void AnalyticsManager::Record(json line, bool queue) {
 
 void AnalyticsManager::OnFrame() {
     if (dropped_ != droppedLogged_) {
-        Record({{"dropped", dropped_ - droppedLogged_}, {"time", UtcText(utcNow())}}, false);
+        Record({{"dropped", dropped_ - droppedLogged_},
+                {"time", UtcText(VelmorLib::Playfab::PlayfabManager::Now())}},
+               false);
         droppedLogged_ = dropped_;
     }
     if (sending_ || queue_.empty() || engine::Time::RealTime() < nextSendAt_) return;

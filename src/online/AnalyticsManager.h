@@ -68,10 +68,6 @@ public:
     float lastUserPropertiesUpdatedTime = 0;
     bool eventsDisabled = false;
     ENGINE_FIELDS(AnalyticsManager, eventsDisabled)
-    /// Where the time of an event comes from; tests set a fixed clock.
-    std::function<VelmorLib::Playfab::DateTime()> utcNow = [] {
-        return std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now());
-    };
 
     void SendEvent(const std::string& eventName, const std::vector<EventParameters>& parameters = {});
     void UpdateUserProperties();

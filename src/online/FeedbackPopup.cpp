@@ -1,7 +1,5 @@
 #include "online/FeedbackPopup.h"
 
-#include <memory>
-#include <optional>
 #include <sstream>
 
 #include "engine/core/Time.h"
@@ -54,24 +52,15 @@ engine::Routine FeedbackPopup::SendFeedbackRoutine(std::string query) {
         if (engine::Label* status = sendingText.Get()) status->text = "Serviço indisponível";
         co_return;
     }
-    // The answer may come after the time-out, when nobody waits for it any more.
-    auto answer = std::make_shared<std::optional<BackendAnswer>>();
-    facade->StartRoutine([](PlayfabManager* f, std::string q,
-                            std::shared_ptr<std::optional<BackendAnswer>> into) -> engine::Routine {
-        *into = co_await f->SendFeedback(std::move(q));
-    }(facade, std::move(query), answer));
-    const float deadline = engine::Time::RealTime() + kTimeoutSeconds;
-    while (!answer->has_value() && engine::Time::RealTime() < deadline) co_await engine::NextFrame();
+    auto sending = facade->AnswerWithin(facade->FeedbackRequest(std::move(query)), kTimeoutSeconds);
+    const BackendAnswer answer = co_await sending;
     engine::Label* status = sendingText.Get();
-    if (!answer->has_value()) {
-        if (status) status->text = "Tempo esgotado: o serviço não respondeu";
+    // A refusal or the time-out, told as it is.
+    if (answer.error) {
+        if (status) status->text = answer.error->message;
         co_return;
     }
-    if ((*answer)->error) {
-        if (status) status->text = (*answer)->error->message;
-        co_return;
-    }
-    if (status) status->text = (*answer)->bytes;
+    if (status) status->text = answer.bytes;
     co_await engine::WaitRealSeconds(0.5f);
     engine::Preferences::Get().SetInt("Rating Opened", 1);
     ClosePopup();

@@ -82,6 +82,11 @@ PlayfabManager::~PlayfabManager() = default;
 
 EmbeddedServiceStarter PlayfabManager::embeddedStarter_ = nullptr;
 
+DateTime PlayfabManager::Now() {
+    if (const PlayfabManager* facade = Instance().Get(); facade && facade->utcNow) return facade->utcNow();
+    return std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now());
+}
+
 void PlayfabManager::SetEmbeddedServiceStarter(EmbeddedServiceStarter starter) {
     embeddedStarter_ = starter;
 }
@@ -142,7 +147,8 @@ std::string PlayfabManager::EmbeddedServiceUrl() const {
     return embedded_ ? embedded_->url() : std::string();
 }
 
-engine::Task<BackendAnswer> PlayfabManager::Await(BackendClient* client, BackendRequest request) {
+engine::Task<BackendAnswer> PlayfabManager::Await(BackendClient* client, BackendRequest request,
+                                                  float realSeconds) {
     auto holder = std::make_shared<std::optional<BackendAnswer>>();
     uint64_t id =
         client->Send(std::move(request), [holder](BackendAnswer answer) { *holder = std::move(answer); });
@@ -150,7 +156,14 @@ engine::Task<BackendAnswer> PlayfabManager::Await(BackendClient* client, Backend
     std::shared_ptr<void> cancel(nullptr, [client, id, holder](void*) {
         if (!holder->has_value()) client->Cancel(id);
     });
+    const float deadline = engine::Time::RealTime() + realSeconds;
     while (!holder->has_value()) {
+        if (realSeconds > 0 && engine::Time::RealTime() >= deadline) {
+            client->Cancel(id);
+            BackendAnswer late;
+            late.error = RequestError{0, "TimedOut", "Tempo esgotado: o serviço não respondeu"};
+            co_return late;
+        }
         auto frameEnd = engine::EndOfFrame();
         co_await frameEnd;
     }

@@ -134,6 +134,10 @@ public:
     std::function<DateTime()> utcNow = [] {
         return std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now());
     };
+    /// Now by the live facade's clock, so that tests fix the whole game's time in one place; the
+    /// system clock without a facade. In microseconds: year 1 in nanoseconds is out of range, and a
+    /// stored stamp of "0" means year 1.
+    static DateTime Now();
     /// The embedded service's clock; the system clock when null. Tests set one to fix the day.
     /// Must outlive the facade.
     const korvex::backend::Clock* embeddedServiceClock = nullptr;
@@ -250,9 +254,11 @@ public:
     /// The feedback service's access token: KORVEX_FEEDBACK_TOKEN, or for the service inside the
     /// game the one it was started with. Empty when there is none.
     std::string FeedbackToken() const;
-    /// Sends the player's feedback (the query after "send_feedback?"); the answer's text or the
-    /// failure.
-    engine::Task<BackendAnswer> SendFeedback(std::string query);
+    /// The request of the player's feedback (the query after "send_feedback?"), its answer text.
+    BackendRequest FeedbackRequest(std::string query) const;
+    /// Sends `request` as it is (no new login on a refused ticket) and waits at most `realSeconds`
+    /// of real time for its answer: the studio's web services, which the player waits for.
+    engine::Task<BackendAnswer> AnswerWithin(BackendRequest request, float realSeconds);
     /// Sends a batch of analytics events (the service's event records); the failure, if any.
     engine::Task<std::optional<RequestError>> SendAnalytics(nlohmann::json events);
     std::chrono::microseconds TimeSinceLastNicknameChanged() const;
@@ -292,7 +298,10 @@ private:
     /// request once; a failure goes to the on-screen log and to the log file.
     engine::Task<BackendAnswer> Exchange(BackendRequest request, bool redLog = true);
     static engine::Task<BackendAnswer> Exchanged(PlayfabManager* self, BackendRequest request, bool redLog);
-    static engine::Task<BackendAnswer> Await(BackendClient* client, BackendRequest request);
+    /// With `realSeconds` > 0, a request still unanswered after that much real time is cut off
+    /// and answered "TimedOut".
+    static engine::Task<BackendAnswer> Await(BackendClient* client, BackendRequest request,
+                                             float realSeconds = 0);
     /// Logs in again with the last login id unless another request already replaced `refusedTicket`;
     /// whether a ticket is there to repeat the request with.
     static engine::Task<bool> RenewTicket(PlayfabManager* self, std::string refusedTicket);

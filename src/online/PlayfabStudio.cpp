@@ -19,8 +19,7 @@ std::string PlayfabManager::FeedbackToken() const {
     return embeddedFeedbackToken_;
 }
 
-engine::Task<BackendAnswer> PlayfabManager::SendFeedback(std::string query) {
-    BackendClient& client = Client();
+BackendRequest PlayfabManager::FeedbackRequest(std::string query) const {
     BackendRequest request;
     request.path = (feedbackUrl.empty() ? std::string() : feedbackUrl) + "/feedback/send_feedback?" + query;
     request.authorized = false;
@@ -29,7 +28,11 @@ engine::Task<BackendAnswer> PlayfabManager::SendFeedback(std::string query) {
     // In a header: an address ends up in logs along the way.
     if (std::string token = FeedbackToken(); !token.empty())
         request.headers.emplace_back("X-Feedback-Token", token);
-    co_return co_await Await(&client, std::move(request));
+    return request;
+}
+
+engine::Task<BackendAnswer> PlayfabManager::AnswerWithin(BackendRequest request, float realSeconds) {
+    return Await(&Client(), std::move(request), realSeconds);
 }
 
 }  // namespace VelmorLib::Playfab

@@ -1,8 +1,6 @@
 #include "online/SettingsPopups.h"
 
 #include <cmath>
-#include <memory>
-#include <optional>
 
 #include <nlohmann/json.hpp>
 
@@ -57,12 +55,6 @@ void SendEvent(const char* name) {
 
 }  // namespace
 
-DateTime UtcNow() {
-    if (const PlayfabManager* facade = PlayfabManager::Instance().Get(); facade && facade->utcNow)
-        return facade->utcNow();
-    return std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now());
-}
-
 std::string CleanNickname(std::string_view raw) {
     const korvex::backend::DisplayNameCheck check = korvex::backend::CheckDisplayName(raw);
     return check.error.empty() ? check.name : std::string();
@@ -81,7 +73,7 @@ double SettingsPopup::DaysSinceLastNicknameChanged() const {
     if (saveGame_)
         if (auto text = saveGame_->GetData("last_nickname_changed"))
             last = std::strtoll(text->c_str(), nullptr, 10);
-    return static_cast<double>(ToTicks(UtcNow()) - last) / kTicksPerDay;
+    return static_cast<double>(ToTicks(PlayfabManager::Now()) - last) / kTicksPerDay;
 }
 
 std::string SettingsPopup::DaysRemaining() const {
@@ -191,7 +183,7 @@ void SettingsPopup::ChangeNickname() {
         return;
     }
     if (!Waiting() && saveGame_) {
-        StoreNickname(*saveGame_, name, UtcNow());
+        StoreNickname(*saveGame_, name, PlayfabManager::Now());
         WriteSave();
         if (nicknameField) nicknameField->text = name;
         if (engine::Label* alert = alertA.Get()) {
@@ -302,7 +294,7 @@ void NicknamePopup::ChangeNickname() {
         updating = false;
         return;
     }
-    StoreNickname(*saveGame_, name, UtcNow());
+    StoreNickname(*saveGame_, name, PlayfabManager::Now());
     WriteSave();
     SkipToStep2();
 }
@@ -319,19 +311,17 @@ void NicknamePopup::GenerateName() {
 engine::Routine NicknamePopup::Suggest() {
     PlayfabManager* facade = PlayfabManager::Instance().Get();
     if (!facade) co_return;
-    auto answer = std::make_shared<std::optional<BackendAnswer>>();
     BackendRequest request;
     request.path = nameServiceUrl + "/names/?count=1";
     request.authorized = false;
     request.textAnswer = true;
-    facade->Client().Send(std::move(request), [answer](BackendAnswer a) { *answer = std::move(a); });
-    const float deadline = engine::Time::RealTime() + suggestionTimeoutSeconds;
-    while (!answer->has_value() && engine::Time::RealTime() < deadline) co_await engine::NextFrame();
+    auto asking = facade->AnswerWithin(std::move(request), suggestionTimeoutSeconds);
+    const BackendAnswer answer = co_await asking;
     // A failed or late suggestion changes nothing.
-    if (!answer->has_value() || (*answer)->error) co_return;
+    if (answer.error) co_return;
     engine::TextInput* input = nameinput.Get();
     if (!input) co_return;
-    if (std::string name = SuggestionFrom((*answer)->bytes, input->characterLimit); !name.empty())
+    if (std::string name = SuggestionFrom(answer.bytes, input->characterLimit); !name.empty())
         input->text = name;
 }
 

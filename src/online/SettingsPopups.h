@@ -27,9 +27,6 @@ namespace VelmorLib::Playfab {
 /// `raw` cannot be one.
 std::string CleanNickname(std::string_view raw);
 
-/// Now, by the facade's clock when there is one (so tests fix it in one place).
-DateTime UtcNow();
-
 /// "12 horas" or "2 dias": what is left of a waiting period of `periodDays` after `sinceDays`.
 std::string DaysRemainingText(int periodDays, double sinceDays);
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -68,15 +67,9 @@ bool IsAddressKey(const std::string& key) {
 }
 
 // JSON content goes by address ("templates/Crate"); images and sounds by their file under the
-// content root ("ui/icons.png").
+// content root ("ui/icons.png"). Nothing outside the root counts.
 bool AddressResolves(const std::string& address) {
-    const auto dot = address.find_last_of('.');
-    const bool file = dot != std::string::npos && address.find('/', dot) == std::string::npos &&
-                      address.compare(dot, std::string::npos, ".json") != 0;
-    if (file && address.find("..") == std::string::npos) {
-        std::error_code ec;
-        if (std::filesystem::is_regular_file(engine::Content::Root() / address, ec)) return true;
-    }
+    if (address.find("..") == std::string::npos && engine::Content::FileExists(address)) return true;
     return engine::Content::Exists(address);
 }
 

@@ -19,7 +19,6 @@ protected:
     Analytics() {
         analytics_ = Spawn("Analytics").AddComponent<AnalyticsManager>();
         analytics_->analyticsDebugText = false;
-        analytics_->utcNow = [this] { return now_; };
     }
 
     json Counted(const std::string& query = "") {
